@@ -1,0 +1,48 @@
+// The framework's error codes. 0 is success; positive codes are framework
+// conditions; negative codes are file and disk conditions with the numbers of
+// the classic Mac OS file-system results.
+#pragma once
+
+enum : long {
+    kUlvraNoError = 0,
+    kUlvraErrGeneric = 1,
+    kUlvraErrInvalidFormat = 2,
+    kUlvraErrIncorrectVersion = 3,
+    kUlvraErrInvalidTagCode = 4,
+    kUlvraErrInvalidKeyCode = 5,
+    kUlvraErrNotFound = 6,
+    kUlvraErrDuplicated = 7,
+    kUlvraErrDamaged = 8,
+    kUlvraErrOutOfMemory = 9,
+    kUlvraErrCorruptedMemory = 10,
+    kUlvraErrVirtualMemory = 11,
+    kUlvraErrExpansion = 12,
+    kUlvraErrFailedCreation = 13,
+    kUlvraErrUnexpectedType = 14,
+    kUlvraErrUnexpectedStatus = 15,
+    kUlvraErrInvalidParameter = 16,
+    kUlvraErrInUse = 17,
+    kUlvraErrBusy = 18,
+    kUlvraErrTooManyEntries = 19,
+    kUlvraErrNotEnoughEntries = 20,
+    kUlvraErrBufferSize = 21,
+    kUlvraErrInvalidSize = 22,
+    kUlvraErrInvalidNesting = 23,
+    kUlvraErrCancelled = 24,
+    kUlvraErrQuiet = 25,
+    kUlvraErrHandled = 26,
+    kUlvraErrNotImplemented = 27,
+    kUlvraErrDamagedCmFile = 28,
+    kUlvraErrImpossibleToExpand = 29,
+    kUlvraErrCmFileExpected = 100,
+    kUlvraErrFragmentsLink = 110,
+    kUlvraErrCanvasUpdateMemory = 120,
+    kUlvraErrCanvasUpdate = 121,
+
+    kUlvraErrDiskFull = -34,
+    kUlvraErrIO = -36,
+    kUlvraErrEOF = -39,
+    kUlvraErrFileNotFound = -43,
+    kUlvraErrPermission = -54,
+    kUlvraErrInvalidPath = -120,
+};

@@ -1,0 +1,7 @@
+// The Win32 subset that the framework, the image library and the program
+// call. Everything here is our own declaration, built on POSIX.
+#pragma once
+
+#include "Win32Types.h"
+#include "Win32Errors.h"
+#include "Win32Kernel.h"

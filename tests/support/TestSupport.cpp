@@ -1,0 +1,51 @@
+#include "TestSupport.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include <win32/Win32Kernel.h>
+
+namespace orvane::test {
+
+TempDir::TempDir()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "orvane-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    path = pattern;
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ec;
+    // Tests make folders read-only on purpose; give the owner rights back first.
+    for (auto it = std::filesystem::recursive_directory_iterator(path, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(path, ec);
+}
+
+std::filesystem::path InputDir(const std::string& kind) { return std::filesystem::path(ORVANE_TEST_INPUTS) / kind; }
+
+std::vector<unsigned char> ReadBytes(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::filesystem::path& file, const std::vector<unsigned char>& bytes)
+{
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+DebugCapture::DebugCapture() { Win32SetDebugSink(&DebugCapture::Sink, this); }
+
+DebugCapture::~DebugCapture() { Win32SetDebugSink(nullptr, nullptr); }
+
+void DebugCapture::Sink(const char* text, void* self) { static_cast<DebugCapture*>(self)->text += text; }
+
+}  // namespace orvane::test

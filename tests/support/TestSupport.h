@@ -1,0 +1,45 @@
+// Helpers shared by the test programs.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace orvane::test {
+
+// A private folder that is removed, with everything in it, at the end.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& Path() const { return path; }
+    std::string File(const std::string& name) const { return (path / name).string(); }
+
+private:
+    std::filesystem::path path;
+};
+
+// The folder of test inputs of one kind: tests/inputs/<kind>.
+std::filesystem::path InputDir(const std::string& kind);
+
+std::vector<unsigned char> ReadBytes(const std::filesystem::path& file);
+void WriteBytes(const std::filesystem::path& file, const std::vector<unsigned char>& bytes);
+
+// Collects what the framework writes to the debugger output while alive.
+class DebugCapture {
+public:
+    DebugCapture();
+    ~DebugCapture();
+    DebugCapture(const DebugCapture&) = delete;
+    DebugCapture& operator=(const DebugCapture&) = delete;
+    const std::string& Text() const { return text; }
+    void Clear() { text.clear(); }
+
+private:
+    static void Sink(const char* text, void* self);
+    std::string text;
+};
+
+}  // namespace orvane::test
