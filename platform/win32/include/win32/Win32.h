@@ -5,3 +5,4 @@
 #include "Win32Types.h"
 #include "Win32Errors.h"
 #include "Win32Kernel.h"
+#include "Win32Time.h"
