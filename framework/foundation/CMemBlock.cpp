@@ -1,5 +1,6 @@
 #include "CMemBlock.h"
 
+#include "CTmpFile.h"
 #include "UlvraSys.h"
 
 #include <utility>
@@ -128,7 +129,7 @@ bool CMemBlock::Resize(unsigned long newSize, bool keep)
         return false;
     char* p = pool->Allocate(newTotal);
     if (!p)
-        return false;
+        return SpillResize_(newTotal, newSize, keep);
     unsigned long kept = keep ? (total < newTotal ? total : newTotal) : prologue;
     CMemPool::MemCopy(p, raw, kept);
     pool->Dispose(raw);
@@ -172,4 +173,35 @@ void CMemBlock::Attach_(char* dataStart, unsigned long dataSize, char* rawStart,
     total = wholeSize;
     size = dataSize;
     valid = true;
+}
+
+bool CMemBlock::SpillResize_(unsigned long newTotal, unsigned long newSize, bool keep)
+{
+    CTmpFile spill;
+    if (!spill.IsValid() || spill.SetSize(total) || spill.SetFilePos(CFile::kFromStart, 0))
+        return false;
+    unsigned long written = total;
+    if (spill.Write(written, raw) || written != total)
+        return false;
+
+    pool->Dispose(raw);
+    raw = data = nullptr;
+    if (char* p = pool->Allocate(newTotal)) {
+        unsigned long kept = keep ? (total < newTotal ? total : newTotal) : Prologue_();
+        unsigned long got = kept;
+        if (spill.SetFilePos(CFile::kFromStart, 0) || spill.Read(got, p) || got != kept)
+            Fatality_(__FILE__, __LINE__, "Fatal cache block failure.");
+        Record_(p, newTotal, newSize);
+        return true;
+    }
+    // Not even the new size fits: the old contents go back, perhaps at a new
+    // address.
+    char* p = pool->Allocate(total);
+    if (!p)
+        Fatality_(__FILE__, __LINE__, "Cache block reallocation failure. Very rare, but fatal.");
+    unsigned long got = total;
+    if (spill.SetFilePos(CFile::kFromStart, 0) || spill.Read(got, p) || got != total)
+        Fatality_(__FILE__, __LINE__, "Fatal cache block failure.");
+    Record_(p, total, size);
+    return false;
 }

@@ -60,6 +60,9 @@ protected:
     void Destructor_();
 
 private:
+    // Resize when the pool cannot give a second copy: the contents wait in a
+    // temporary file while the old storage is released.
+    bool SpillResize_(unsigned long newTotal, unsigned long newSize, bool keep);
     void Record_(char* newRaw, unsigned long newTotal, unsigned long newSize);
 
     CMemPool* pool = nullptr;

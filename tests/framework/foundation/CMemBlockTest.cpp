@@ -97,6 +97,34 @@ TEST(CMemBlock, ResizeToSameSize)
     EXPECT_EQ(Bytes(block.Get(), 16), std::vector<unsigned char>(16, 0));
 }
 
+TEST(CMemBlock, ResizeThroughTheDiskWhenNoSecondCopyFits)
+{
+    // Room for either the old or the new storage, never for both at once.
+    CMemPool pool(2500);
+    CMemBlock block(1200, &pool, 8);
+    ASSERT_TRUE(block.IsValid());
+    Fill(block.Get_(), 1208, 3);
+    std::vector<unsigned char> before = Bytes(block.Get_(), 1208);
+    ASSERT_GT(pool.Used() + 1400 + 8, pool.Size());
+
+    ASSERT_TRUE(block.Resize(1400, true));
+    EXPECT_EQ(block.Size(), 1400u);
+    EXPECT_EQ(Bytes(block.Get_(), 1208), before);
+    EXPECT_EQ(Bytes(block.Get() + 1200, 200), std::vector<unsigned char>(200, 0));
+
+    ASSERT_TRUE(block.Resize(1300, false));
+    EXPECT_EQ(Bytes(block.Get_(), 8), std::vector<unsigned char>(before.begin(), before.begin() + 8));
+    EXPECT_EQ(Bytes(block.Get(), 1300), std::vector<unsigned char>(1300, 0));
+
+    // No room even for the new storage alone: contents and size stay.
+    Fill(block.Get(), 1300, 9);
+    std::vector<unsigned char> kept = Bytes(block.Get_(), 1308);
+    EXPECT_FALSE(block.Resize(3000, true));
+    ASSERT_TRUE(block.IsValid());
+    EXPECT_EQ(block.Size(), 1300u);
+    EXPECT_EQ(Bytes(block.Get_(), 1308), kept);
+}
+
 TEST(CMemBlock, CopiesAndComparisons)
 {
     CMemPool pool(1 << 20);

@@ -6,3 +6,4 @@
 #include "Win32Errors.h"
 #include "Win32Kernel.h"
 #include "Win32Time.h"
+#include "Win32Files.h"

@@ -1,0 +1,97 @@
+// Kernel file services: handles on files, folders, attributes, times, free
+// space, temporary names and full paths. Paths are native; the temporary
+// folder is private to the process.
+#pragma once
+
+#include "Win32Types.h"
+
+inline constexpr DWORD MAX_PATH = 260;
+
+inline constexpr DWORD GENERIC_READ = 0x80000000;
+inline constexpr DWORD GENERIC_WRITE = 0x40000000;
+
+inline constexpr DWORD FILE_SHARE_READ = 0x00000001;
+inline constexpr DWORD FILE_SHARE_WRITE = 0x00000002;
+
+inline constexpr DWORD CREATE_NEW = 1;
+inline constexpr DWORD CREATE_ALWAYS = 2;
+inline constexpr DWORD OPEN_EXISTING = 3;
+inline constexpr DWORD OPEN_ALWAYS = 4;
+inline constexpr DWORD TRUNCATE_EXISTING = 5;
+
+inline constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x00000001;
+inline constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x00000010;
+inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x00000080;
+inline constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
+
+inline constexpr DWORD FILE_BEGIN = 0;
+inline constexpr DWORD FILE_CURRENT = 1;
+inline constexpr DWORD FILE_END = 2;
+inline constexpr DWORD INVALID_SET_FILE_POINTER = 0xFFFFFFFF;
+inline constexpr DWORD INVALID_FILE_SIZE = 0xFFFFFFFF;
+
+inline constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x00000001;
+
+inline constexpr DWORD ERROR_NEGATIVE_SEEK = 131;
+
+struct SECURITY_ATTRIBUTES;
+
+// 100-nanosecond intervals since 1 January 1601 (UTC).
+struct FILETIME {
+    DWORD dwLowDateTime;
+    DWORD dwHighDateTime;
+};
+
+// Sharing is enforced between every two handles on a file, in one process
+// or in two: an open fails with ERROR_SHARING_VIOLATION when its access is
+// not shared by a handle already open, or when it does not share the access
+// of one. A file without write permission for anyone stands for a read-only
+// file: opening it for writing and deleting it are refused.
+HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, SECURITY_ATTRIBUTES* security, DWORD disposition,
+                   DWORD flags, HANDLE templateFile);
+// Closes any kernel handle of the layer.
+BOOL CloseHandle(HANDLE handle);
+// A short read at the end of the file is no error: *read tells how much.
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, DWORD* read, void* overlapped);
+BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, DWORD* written, void* overlapped);
+DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD method);
+BOOL SetEndOfFile(HANDLE file);
+DWORD GetFileSize(HANDLE file, DWORD* sizeHigh);
+BOOL FlushFileBuffers(HANDLE file);
+BOOL GetFileTime(HANDLE file, FILETIME* creation, FILETIME* lastAccess, FILETIME* lastWrite);
+BOOL SetFileTime(HANDLE file, const FILETIME* creation, const FILETIME* lastAccess, const FILETIME* lastWrite);
+
+BOOL DeleteFileA(LPCSTR name);
+// Fails when the target exists, unless MoveFileExA is told to replace it;
+// a replacement is atomic.
+BOOL MoveFileA(LPCSTR from, LPCSTR to);
+BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags);
+BOOL CreateHardLinkA(LPCSTR newName, LPCSTR existing, SECURITY_ATTRIBUTES* security);
+BOOL CreateDirectoryA(LPCSTR name, SECURITY_ATTRIBUTES* security);
+BOOL RemoveDirectoryA(LPCSTR name);
+DWORD GetFileAttributesA(LPCSTR name);
+
+// The volume that holds the path (a folder or a file in it). Counts that do
+// not fit 32 bits are capped.
+BOOL GetDiskFreeSpaceA(LPCSTR path, DWORD* sectorsPerCluster, DWORD* bytesPerSector, DWORD* freeClusters,
+                       DWORD* totalClusters);
+
+// The process's private temporary folder (made once, mode 0700, under
+// $TMPDIR or $XDG_CACHE_HOME), with a trailing separator.
+DWORD GetTempPathA(DWORD size, LPSTR buffer);
+// With unique nonzero: forms folder + prefix (at most 3 characters) + four
+// upper-case hexadecimal digits of unique + ".TMP" and creates nothing.
+// With 0: finds an unused name and creates the file exclusively.
+UINT GetTempFileNameA(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR buffer);
+// The absolute, lexically normalised form of a path; the length without the
+// terminator, or the size needed with it when the buffer is too small.
+DWORD GetFullPathNameA(LPCSTR name, DWORD size, LPSTR buffer, LPSTR* filePart);
+
+// Test hooks. A fault makes the next call of an operation, after `skip`
+// successful ones, fail with the given error. The free-space figures, when
+// set, are reported for every volume.
+enum class Win32FileOp { Create, Read, Write, Flush, SetEnd, Close, Delete, Move, Link, FileTime };
+void Win32FailFileOp(Win32FileOp op, DWORD error, unsigned skip = 0);
+void Win32ClearFileFaults();
+void Win32SetFreeSpaceForTest(BOOL on, DWORD sectorsPerCluster = 0, DWORD bytesPerSector = 0,
+                              DWORD freeClusters = 0, DWORD totalClusters = 0);
