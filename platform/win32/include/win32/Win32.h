@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Win32Types.h"
+#include "Win32Geometry.h"
 #include "Win32Errors.h"
 #include "Win32Kernel.h"
 #include "Win32Time.h"
