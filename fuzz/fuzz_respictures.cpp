@@ -1,0 +1,15 @@
+// Resource pictures: decode a PNG to ARGB and touch every pixel.
+#include "elements/CResPicture.h"
+
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    CResPicture picture;
+    if (picture.Decode(data, size) != 0)
+        return 0;
+    uint32_t sum = 0;
+    for (uint32_t p : picture.Pixels())
+        sum += p;
+    return sum == 0x12345678 ? 0 : 0;
+}
