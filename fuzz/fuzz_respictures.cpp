@@ -8,8 +8,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CResPicture picture;
     if (picture.Decode(data, size) != 0)
         return 0;
-    uint32_t sum = 0;
+    volatile uint32_t sum = 0;
     for (uint32_t p : picture.Pixels())
-        sum += p;
-    return sum == 0x12345678 ? 0 : 0;
+        sum = sum + p;
+    return 0;
 }

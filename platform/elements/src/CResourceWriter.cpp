@@ -233,23 +233,25 @@ std::string CResourceFile::Format(const CResourceSet& set)
 long CResourceFile::Save(const std::string& path, const CResourceSet& set)
 {
     std::string text = Format(set);
+    // A set built in code may hold what the format cannot carry (a '|' in a
+    // name, a reference to nothing): never write a file that reads back wrong.
+    CResourceSet check;
+    if (long result = Parse(text.data(), text.size(), check); result != kResNoError)
+        return result;
+
     std::string fresh = path + ".new";
     FILE* file = std::fopen(fresh.c_str(), "wb");
     if (!file)
         return ErrnoCode(errno);
-    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    ok = std::fflush(file) == 0 && ok;
-    int error = errno;
-    ok = fsync(fileno(file)) == 0 && ok;
-    if (std::fclose(file) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (ok && std::rename(fresh.c_str(), path.c_str()) != 0) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok) {
+    int error = 0;
+    if (std::fwrite(text.data(), 1, text.size(), file) != text.size() || std::fflush(file) != 0 ||
+        fsync(fileno(file)) != 0)
+        error = errno ? errno : EIO;
+    if (std::fclose(file) != 0 && !error)
+        error = errno ? errno : EIO;
+    if (!error && std::rename(fresh.c_str(), path.c_str()) != 0)
+        error = errno ? errno : EIO;
+    if (error) {
         std::remove(fresh.c_str());
         return ErrnoCode(error);
     }

@@ -406,6 +406,20 @@ TEST(CResourceFile, SaveReplacesTheFileOnlyWhenWritten)
     EXPECT_STREQ(back.Text(1, 0), "one");
 
     EXPECT_EQ(CResourceFile::Save(dir.File("no/such/folder.dat"), set), kResErrFileNotFound);
+
+    // Sets built in code that the format cannot carry are not written.
+    CResourceSet bad;
+    CResElementTemplate element;
+    element.name = "a|b";
+    ASSERT_TRUE(bad.AddTemplate(element));
+    EXPECT_EQ(CResourceFile::Save(path, bad), kResErrDamaged);
+    CResourceSet dangling;
+    element.name = "a";
+    element.images = {77};
+    ASSERT_TRUE(dangling.AddTemplate(element));
+    EXPECT_EQ(CResourceFile::Save(path, dangling), kResErrNotFound);
+    ASSERT_EQ(CResourceFile::Load(path, back), 0);
+    EXPECT_STREQ(back.Text(1, 0), "one") << "the old file stays";
 }
 
 TEST(CResourceFile, MalformedInputsAreRefused)

@@ -52,6 +52,8 @@ public:
     static std::string Format(const CResourceSet& set);
 
     // Writes Format(set) to a new file beside path and renames it over path,
-    // so that a failure leaves the old file as it was.
+    // so that a failure leaves the old file as it was. A set that would not
+    // read back (a name with '|', a reference to a missing list or image) is
+    // refused with the reader's code and nothing is written.
     static long Save(const std::string& path, const CResourceSet& set);
 };

@@ -4,6 +4,9 @@
 // (PNG files beside the resource file). Texts and names are in the Mac
 // character set. The set is plain data: the framework's resource
 // environment, its indexed texts and the elements are built on top of it.
+// An environment keeps one set for its life; the spooled storage of an
+// indexed text is a copy of one list that can always be made again from the
+// set, so purging it under memory pressure loses nothing.
 #pragma once
 
 #include <cstdint>
