@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer harnesses with clang and runs each for a bounded time
+# over its corpus (FUZZ_SECONDS each, default 5). New inputs a run finds go to
+# a scratch folder; a crash leaves its input in build/fuzz/crashes/.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/install-deps.sh"
+build="${ORVANE_FUZZ_BUILD:-$root/build/fuzz}"
+seconds="${FUZZ_SECONDS:-5}"
+jobs="${ORVANE_JOBS:-$(nproc)}"
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DORVANE_FUZZ=ON -DORVANE_TESTS=OFF -DORVANE_WERROR=ON
+cmake --build "$build" -j "$jobs"
+mkdir -p "$build/crashes"
+status=0
+for harness in "$build"/bin/fuzz_*; do
+  [[ -x "$harness" ]] || continue
+  kind="$(basename "$harness")"
+  kind="${kind#fuzz_}"
+  scratch="$(mktemp -d)"
+  seeds=()
+  for dir in "$root/fuzz/corpus/$kind" "$root/tests/inputs/$kind"; do
+    [[ -d "$dir" ]] && seeds+=("$dir")
+  done
+  echo "fuzzing $kind for ${seconds}s"
+  if ! "$harness" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+       -artifact_prefix="$build/crashes/$kind-" "$scratch" "${seeds[@]}" >"$build/$kind.log" 2>&1; then
+    echo "fuzz_$kind found a failure; see $build/$kind.log and $build/crashes/"
+    tail -40 "$build/$kind.log"
+    status=1
+  fi
+  rm -rf "$scratch"
+done
+exit $status
