@@ -8,3 +8,8 @@
 #include "Win32Kernel.h"
 #include "Win32Time.h"
 #include "Win32Files.h"
+#include "Win32Windows.h"
+#include "Win32Input.h"
+#include "Win32Gdi.h"
+#include "Win32Resources.h"
+#include "Win32Presenter.h"

@@ -1,0 +1,280 @@
+#include "Presenter.h"
+
+#include "win32/Win32Input.h"
+#include "win32/Win32Windows.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace win32 {
+
+namespace {
+
+int VirtualKey(const SDL_Keysym& key)
+{
+    // Letters and digits follow the layout; the rest the key's place.
+    if (key.sym >= SDLK_a && key.sym <= SDLK_z)
+        return 'A' + int(key.sym - SDLK_a);
+    if (key.sym >= SDLK_0 && key.sym <= SDLK_9)
+        return '0' + int(key.sym - SDLK_0);
+    SDL_Scancode s = key.scancode;
+    if (s >= SDL_SCANCODE_F1 && s <= SDL_SCANCODE_F12)
+        return VK_F1 + int(s - SDL_SCANCODE_F1);
+    if (s >= SDL_SCANCODE_KP_1 && s <= SDL_SCANCODE_KP_9)
+        return (SDL_GetModState() & KMOD_NUM) ? VK_NUMPAD0 + 1 + int(s - SDL_SCANCODE_KP_1) : 0;
+    static const std::pair<SDL_Scancode, int> table[] = {
+        {SDL_SCANCODE_RETURN, VK_RETURN}, {SDL_SCANCODE_KP_ENTER, VK_RETURN}, {SDL_SCANCODE_ESCAPE, VK_ESCAPE},
+        {SDL_SCANCODE_BACKSPACE, VK_BACK}, {SDL_SCANCODE_TAB, VK_TAB}, {SDL_SCANCODE_SPACE, VK_SPACE},
+        {SDL_SCANCODE_MINUS, VK_OEM_MINUS}, {SDL_SCANCODE_EQUALS, VK_OEM_PLUS},
+        {SDL_SCANCODE_LEFTBRACKET, VK_OEM_4}, {SDL_SCANCODE_RIGHTBRACKET, VK_OEM_6},
+        {SDL_SCANCODE_BACKSLASH, VK_OEM_5}, {SDL_SCANCODE_SEMICOLON, VK_OEM_1},
+        {SDL_SCANCODE_APOSTROPHE, VK_OEM_7}, {SDL_SCANCODE_GRAVE, VK_OEM_3}, {SDL_SCANCODE_COMMA, VK_OEM_COMMA},
+        {SDL_SCANCODE_PERIOD, VK_OEM_PERIOD}, {SDL_SCANCODE_SLASH, VK_OEM_2}, {SDL_SCANCODE_CAPSLOCK, VK_CAPITAL},
+        {SDL_SCANCODE_PRINTSCREEN, VK_SNAPSHOT}, {SDL_SCANCODE_SCROLLLOCK, VK_SCROLL},
+        {SDL_SCANCODE_PAUSE, VK_PAUSE}, {SDL_SCANCODE_INSERT, VK_INSERT}, {SDL_SCANCODE_HOME, VK_HOME},
+        {SDL_SCANCODE_PAGEUP, VK_PRIOR}, {SDL_SCANCODE_DELETE, VK_DELETE}, {SDL_SCANCODE_END, VK_END},
+        {SDL_SCANCODE_PAGEDOWN, VK_NEXT}, {SDL_SCANCODE_RIGHT, VK_RIGHT}, {SDL_SCANCODE_LEFT, VK_LEFT},
+        {SDL_SCANCODE_DOWN, VK_DOWN}, {SDL_SCANCODE_UP, VK_UP}, {SDL_SCANCODE_NUMLOCKCLEAR, VK_NUMLOCK},
+        {SDL_SCANCODE_KP_DIVIDE, VK_DIVIDE}, {SDL_SCANCODE_KP_MULTIPLY, VK_MULTIPLY},
+        {SDL_SCANCODE_KP_MINUS, VK_SUBTRACT}, {SDL_SCANCODE_KP_PLUS, VK_ADD}, {SDL_SCANCODE_KP_0, VK_NUMPAD0},
+        {SDL_SCANCODE_KP_PERIOD, VK_DECIMAL}, {SDL_SCANCODE_APPLICATION, VK_APPS},
+        {SDL_SCANCODE_LCTRL, VK_LCONTROL}, {SDL_SCANCODE_RCTRL, VK_RCONTROL}, {SDL_SCANCODE_LSHIFT, VK_LSHIFT},
+        {SDL_SCANCODE_RSHIFT, VK_RSHIFT}, {SDL_SCANCODE_LALT, VK_LMENU}, {SDL_SCANCODE_RALT, VK_RMENU},
+        {SDL_SCANCODE_LGUI, VK_LWIN}, {SDL_SCANCODE_RGUI, VK_RWIN},
+    };
+    for (auto& [scan, vk] : table)
+        if (scan == s)
+            return (s == SDL_SCANCODE_KP_0 || s == SDL_SCANCODE_KP_PERIOD) && !(SDL_GetModState() & KMOD_NUM) ? 0 : vk;
+    return 0;
+}
+
+// The window that stands for the application on the taskbar.
+HWND TaskbarWindow()
+{
+    HWND fallback = nullptr;
+    for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(h))
+            continue;
+        DWORD ex = DWORD(GetWindowLongA(h, GWL_EXSTYLE));
+        if (ex & WS_EX_APPWINDOW)
+            return h;
+        if (!fallback && !GetWindow(h, GW_OWNER) && !(ex & WS_EX_TOOLWINDOW))
+            fallback = h;
+    }
+    return fallback;
+}
+
+SDL_SystemCursor SdlCursor(int id)
+{
+    switch (id) {
+    case 32513: return SDL_SYSTEM_CURSOR_IBEAM;
+    case 32514: return SDL_SYSTEM_CURSOR_WAIT;
+    case 32515: return SDL_SYSTEM_CURSOR_CROSSHAIR;
+    case 32646: return SDL_SYSTEM_CURSOR_SIZEALL;
+    case 32648: return SDL_SYSTEM_CURSOR_NO;
+    case 32649: return SDL_SYSTEM_CURSOR_HAND;
+    case 32650: return SDL_SYSTEM_CURSOR_WAITARROW;
+    default: return SDL_SYSTEM_CURSOR_ARROW;
+    }
+}
+
+class CSdlBackend final : public CPresenterBackend {
+public:
+    ~CSdlBackend() override
+    {
+        for (SDL_Cursor*& c : cursors)
+            if (c)
+                SDL_FreeCursor(c);
+        if (texture)
+            SDL_DestroyTexture(texture);
+        if (renderer)
+            SDL_DestroyRenderer(renderer);
+        if (window)
+            SDL_DestroyWindow(window);
+        if (initialised)
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    bool Open(float requestedScale)
+    {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            return false;
+        initialised = true;
+        int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+        float scale = requestedScale;
+        if (scale <= 0) {
+            // Fit the desktop to the usable part of the display.
+            SDL_Rect usable{0, 0, w, h};
+            if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0)
+                usable = SDL_Rect{0, 0, w, h};
+            scale = std::min(float(usable.w) / float(w), float(usable.h) / float(h));
+            if (scale <= 0)
+                scale = 1;
+        }
+        window = SDL_CreateWindow("Orvane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, int(float(w) * scale),
+                                  int(float(h) * scale), SDL_WINDOW_RESIZABLE);
+        if (!window)
+            return false;
+        renderer = SDL_CreateRenderer(window, -1, 0);
+        if (!renderer)
+            renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        if (!renderer)
+            return false;
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+        return true;
+    }
+
+    void Present(const uint32_t* desktop, int w, int h) override
+    {
+        if (!texture || w != texW || h != texH) {
+            if (texture)
+                SDL_DestroyTexture(texture);
+            texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
+            texW = w;
+            texH = h;
+            // Aspect kept: SDL letterboxes and maps pointer events back.
+            SDL_RenderSetLogicalSize(renderer, w, h);
+        }
+        if (!texture)
+            return;
+        SDL_UpdateTexture(texture, nullptr, desktop, w * 4);
+        Draw();
+        SDL_RenderPresent(renderer);
+    }
+
+    void Pump() override
+    {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            switch (e.type) {
+            case SDL_QUIT:
+                if (HWND h = TaskbarWindow())
+                    PostMessageA(h, WM_SYSCOMMAND, SC_CLOSE, 0);
+                break;
+            case SDL_WINDOWEVENT:
+                Window(e.window);
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                if (int vk = VirtualKey(e.key.keysym))
+                    Win32InjectKey(vk, e.type == SDL_KEYDOWN);
+                break;
+            case SDL_TEXTINPUT: {
+                // ASCII comes from the key-downs through TranslateMessage.
+                bool ascii = true;
+                for (const char* p = e.text.text; *p; ++p)
+                    ascii = ascii && static_cast<unsigned char>(*p) < 0x80;
+                if (!ascii || textInput)
+                    Win32InjectText(e.text.text);
+                break;
+            }
+            case SDL_MOUSEMOTION:
+                Win32InjectMouseMove(e.motion.x, e.motion.y);
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                int button = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1
+                             : e.button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
+                Win32InjectMouseMove(e.button.x, e.button.y);
+                if (button >= 0)
+                    Win32InjectMouseButton(button, e.type == SDL_MOUSEBUTTONDOWN);
+                break;
+            }
+            case SDL_MOUSEWHEEL:
+                Win32InjectMouseWheel(e.wheel.y * 120);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+
+    bool ReadBack(std::vector<uint32_t>& pixels, int& w, int& h) override
+    {
+        if (!renderer || !texture)
+            return false;
+        if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0 || w <= 0 || h <= 0)
+            return false;
+        Draw();
+        pixels.assign(size_t(w) * size_t(h), 0);
+        if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB888, pixels.data(), w * 4) != 0)
+            return false;
+        for (uint32_t& p : pixels)
+            p &= 0xFFFFFF;
+        return true;
+    }
+
+    void ShowCursor(bool visible, int id) override
+    {
+        SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+        SDL_SystemCursor shape = SdlCursor(id);
+        if (!cursors[shape])
+            cursors[shape] = SDL_CreateSystemCursor(shape);
+        if (cursors[shape])
+            SDL_SetCursor(cursors[shape]);
+    }
+
+    void TextInput(bool on) override
+    {
+        textInput = on;
+        if (on)
+            SDL_StartTextInput();
+        else
+            SDL_StopTextInput();
+    }
+
+private:
+    void Draw()
+    {
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    }
+
+    void Window(const SDL_WindowEvent& e)
+    {
+        switch (e.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED: Win32InjectAppActivation(TRUE); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: Win32InjectAppActivation(FALSE); break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            if (HWND h = TaskbarWindow())
+                ShowWindow(h, SW_MINIMIZE);
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+            for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT))
+                if (IsIconic(h))
+                    ShowWindow(h, SW_RESTORE);
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            if (texture) {
+                Draw();
+                SDL_RenderPresent(renderer);
+            }
+            break;
+        default: break;
+        }
+    }
+
+    bool initialised = false;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int texW = 0, texH = 0;
+    SDL_Cursor* cursors[SDL_NUM_SYSTEM_CURSORS] = {};
+    bool textInput = false;
+};
+
+}  // namespace
+
+std::unique_ptr<CPresenterBackend> MakeSdlBackend(float scale)
+{
+    auto backend = std::make_unique<CSdlBackend>();
+    if (!backend->Open(scale))
+        return nullptr;
+    return backend;
+}
+
+}  // namespace win32
