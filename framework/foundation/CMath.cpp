@@ -1,5 +1,7 @@
 #include "CMath.h"
 
+#include "CMatrix.h"
+
 #include <array>
 #include <utility>
 
@@ -48,6 +50,39 @@ inline void Order(long& a, long& b)
 }  // namespace
 
 CRndSeed CMath::gs_;
+
+// Rows of the Catmull-Rom basis; constant-initialised, so ready before any
+// other static initialiser can call spline_.
+constexpr C44Matrix kCatmullRom(-0.5f, 1.5f, -1.5f, 0.5f, 1.0f, -2.5f, 2.0f, -0.5f, -0.5f, 0.0f, 0.5f, 0.0f, 0.0f, 1.0f,
+                                0.0f, 0.0f);
+const C44Matrix CMath::splineb_ = kCatmullRom;
+
+const C44Matrix& CMath::splineb() { return splineb_; }
+
+double CMath::spline_(double x, const double* p, unsigned long count)
+{
+    // Fewer than 4 values leave no full segment. Without this the unsigned
+    // count - 3 wraps and the segment index runs past the array; these give
+    // the value the curve ends on (p[count - 2]), or the only value.
+    if (count == 0)
+        return 0.0;
+    if (count < 3)
+        return p[0];
+    x = clamp_(x, 0.0, 1.0);
+    const unsigned long n = count - 3;
+    const double position = x * double(n);
+    const unsigned long seg = static_cast<unsigned long>(position);
+    if (seg >= n)
+        return p[count - 2];
+    const double t = position - double(seg);
+    const C44Matrix& b = splineb_;
+    const double p0 = p[seg], p1 = p[seg + 1], p2 = p[seg + 2], p3 = p[seg + 3];
+    const double c0 = b.m00 * p0 + b.m01 * p1 + b.m02 * p2 + b.m03 * p3;
+    const double c1 = b.m10 * p0 + b.m11 * p1 + b.m12 * p2 + b.m13 * p3;
+    const double c2 = b.m20 * p0 + b.m21 * p1 + b.m22 * p2 + b.m23 * p3;
+    const double c3 = b.m30 * p0 + b.m31 * p1 + b.m32 * p2 + b.m33 * p3;
+    return ((c0 * t + c1) * t + c2) * t + c3;
+}
 
 CRndSeed& CMath::gs() { return gs_; }
 

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdint>
 
+class C44Matrix;
+
 // A seed of the framework's random draws; see CMath::randomu_.
 class CRndSeed : public CBaseObject {
 public:
@@ -332,15 +334,21 @@ public:
     static CRndSeed& gs();
     static const uint32_t* noise32();
 
+    // The Catmull-Rom curve through p[1] (at x = 0) to p[count - 2] (at
+    // x = 1); p[0] and p[count - 1] only shape the ends. x is clamped to 0..1.
+    static double spline_(double x, const double* p, unsigned long count);
+
 protected:
     static constexpr float rscale_ = 2.3283064e-10f;  // 2^-32
     static float rscale() { return rscale_; }
+    static const C44Matrix& splineb();
 
     // The bit length of x; 0 for 0.
     static uint32_t left1_(uint32_t x);
 
 private:
     static CRndSeed gs_;
+    static const C44Matrix splineb_;
 
     static int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
     static long Min2(long a, long b) { return b < a ? b : a; }
