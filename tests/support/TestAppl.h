@@ -6,7 +6,7 @@
 
 #include "foundation/CAppl.h"
 #include "foundation/CFileSp.h"
-#include "foundation/CReceiverData.h"
+#include "foundation/CPlatformData.h"
 #include "foundation/CVector.h"
 #include "foundation/CiRect.h"
 #include "foundation/UlvraSys.h"
@@ -141,7 +141,7 @@ protected:
     }
     long heart_p() override
     {
-        CReceiverData data;
+        CPlatformData data;
         long r = Send(kKindPointer, data, 0);
         return r ? r : long(data.Message0());
     }
