@@ -226,7 +226,11 @@ void CAppl::EndOsModality() { ChangeModality_(osModality, kKindOsModality, false
 
 // ---------------------------------------------------------------- input
 
-bool CAppl::EitherButtonDown() { return IsKeyDown(VK_LBUTTON) || IsKeyDown(VK_RBUTTON); }
+// Like ButtonDown, the answer is false while another program is in front.
+bool CAppl::EitherButtonDown()
+{
+    return IsFrontProcess() && (IsKeyDown(VK_LBUTTON) || IsKeyDown(VK_RBUTTON));
+}
 bool CAppl::EitherButtonStillDown() { return EitherButtonDown() && !ButtonDownsInQueue(); }
 
 // ---------------------------------------------------------------- menu bar, erase option

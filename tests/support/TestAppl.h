@@ -159,7 +159,7 @@ public:
     bool ButtonStillDown() override { return ButtonDown(); }
     C2iVector PointerLoc() override { return pointer; }
 
-    bool IsKeyDown(unsigned long key) override { return front && keysDown.count(key) != 0; }
+    bool IsKeyDown(unsigned long key) override { return keysDown.count(key) != 0; }
     bool ShiftDown() override { return shift; }
     bool ControlDown() override { return control; }
     bool OptionDown() override { return false; }
