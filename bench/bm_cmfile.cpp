@@ -19,7 +19,7 @@ bool Pools()
 struct ScratchCmFile {
     ScratchCmFile() : spec(Name()), file(spec)
     {
-        ok = file.Create(CDynParms(64, 64)) == 0 && file.Open(CFile::kReadWrite) == 0;
+        ok = Pools() && file.Create(CDynParms(64, 64)) == 0 && file.Open(CFile::kReadWrite) == 0;
     }
     ~ScratchCmFile()
     {
@@ -41,7 +41,7 @@ void BM_WriteEntry(benchmark::State& state)
 {
     unsigned long size = state.range(0);
     ScratchCmFile scratch;
-    if (!Pools() || !scratch.ok || scratch.file.UseEntry(0) || scratch.file.AllocateEntry(0, size)) {
+    if (!scratch.ok || scratch.file.UseEntry(0) || scratch.file.AllocateEntry(0, size)) {
         state.SkipWithError("no composite file");
         return;
     }
@@ -56,7 +56,7 @@ void BM_ReadEntry(benchmark::State& state)
     unsigned long size = state.range(0);
     ScratchCmFile scratch;
     std::vector<unsigned char> data(size, 0x5A);
-    if (!Pools() || !scratch.ok || scratch.file.UseEntry(0) || scratch.file.AllocateEntry(0, size) ||
+    if (!scratch.ok || scratch.file.UseEntry(0) || scratch.file.AllocateEntry(0, size) ||
         scratch.file.WriteEntry(0, data.data())) {
         state.SkipWithError("no composite file");
         return;
@@ -71,7 +71,7 @@ void BM_ReadEntry(benchmark::State& state)
 void BM_Churn(benchmark::State& state)
 {
     ScratchCmFile scratch;
-    if (!Pools() || !scratch.ok) {
+    if (!scratch.ok) {
         state.SkipWithError("no composite file");
         return;
     }

@@ -1,9 +1,17 @@
 #include "CNavigator.h"
 
-CNavigator::CNavigator(CMemBlock* block, unsigned long bytesPerUnit, unsigned long unitsPerRow,
+#include "CiRect.h"
+
+CNavigator::CNavigator(CMemBlock* block, unsigned long bytesPerUnit, unsigned long unitsPerRow, const CiRect* area,
                        unsigned long bytesPerRow)
 {
-    Construct_(block, bytesPerUnit, unitsPerRow, false, 0, 0, 0, 0, bytesPerRow);
+    if (area) {
+        // The fields in their order: top, left, bottom, right.
+        const int32_t* a = area->Access();
+        Construct_(block, bytesPerUnit, unitsPerRow, true, a[0], a[1], a[2], a[3], bytesPerRow);
+    } else {
+        Construct_(block, bytesPerUnit, unitsPerRow, false, 0, 0, 0, 0, bytesPerRow);
+    }
 }
 
 CNavigator::CNavigator(const CNavigator& other)

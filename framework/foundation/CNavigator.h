@@ -5,10 +5,14 @@
 
 #include "CScanner.h"
 
+class CiRect;
+
 class CNavigator : public CBaseObject {
 public:
-    // bytesPerRow 0 means bytesPerUnit x unitsPerRow.
-    CNavigator(CMemBlock* block, unsigned long bytesPerUnit, unsigned long unitsPerRow, unsigned long bytesPerRow = 0);
+    // bytesPerRow 0 means bytesPerUnit x unitsPerRow. With an area, the
+    // cursor covers its rows and units of the block.
+    CNavigator(CMemBlock* block, unsigned long bytesPerUnit, unsigned long unitsPerRow, const CiRect* area = nullptr,
+               unsigned long bytesPerRow = 0);
     CNavigator(const CNavigator& other);
     CNavigator& operator=(const CNavigator& other);
     ~CNavigator() override;
@@ -94,8 +98,6 @@ public:
 
 protected:
     CNavigator() = default;
-    // With an area, the cursor covers rows top to bottom and units left to
-    // right of the block.
     void Construct_(CMemBlock* block, unsigned long bytesPerUnit, unsigned long unitsPerRow, bool hasArea, long top,
                     long left, long bottom, long right, unsigned long bytesPerRow);
 

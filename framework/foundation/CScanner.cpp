@@ -1,6 +1,14 @@
 #include "CScanner.h"
 
-CScanner::CScanner(CMemBlock* block, unsigned long bytesPerUnit) { Construct_(block, bytesPerUnit, false, 0, 0); }
+#include "CiRect.h"
+
+CScanner::CScanner(CMemBlock* block, unsigned long bytesPerUnit, const CiRange* range)
+{
+    if (range)
+        Construct_(block, bytesPerUnit, true, range->Low(), range->High());
+    else
+        Construct_(block, bytesPerUnit, false, 0, 0);
+}
 
 CScanner::CScanner(const CScanner& other)
     : CBaseObject(other), block(other.block), base(other.base), bytesPerUnit(other.bytesPerUnit),

@@ -5,6 +5,8 @@
 
 #include "CMemBlock.h"
 
+class CiRange;
+
 // The index rules shared by the cursors, for a signed value against a total
 // and its limit (total - 1).
 struct CCursorIndex {
@@ -31,7 +33,8 @@ struct CCursorIndex {
 
 class CScanner : public CBaseObject {
 public:
-    CScanner(CMemBlock* block, unsigned long bytesPerUnit);
+    // With a range, the cursor covers units low to high of the block.
+    CScanner(CMemBlock* block, unsigned long bytesPerUnit, const CiRange* range = nullptr);
     CScanner(const CScanner& other);
     CScanner& operator=(const CScanner& other);
     ~CScanner() override;
@@ -80,7 +83,6 @@ public:
 
 protected:
     CScanner() = default;
-    // With a range, the cursor covers units low to high of the block.
     void Construct_(CMemBlock* block, unsigned long bytesPerUnit, bool hasRange, long low, long high);
 
 private:

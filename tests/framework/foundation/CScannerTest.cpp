@@ -1,5 +1,6 @@
 #include "foundation/CNavigator.h"
 #include "foundation/CScanner.h"
+#include "foundation/CiRect.h"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +92,7 @@ TEST_F(CursorTest, NavigatorGeometry)
 {
     // 3 rows of 4 units of 2 bytes, padded to 10 bytes a row.
     CMemBlock block(34, &pool);
-    CNavigator n(&block, 2, 4, 10);
+    CNavigator n(&block, 2, 4, nullptr, 10);
     ASSERT_TRUE(n.IsValid());
     EXPECT_EQ(n.TotalX(), 4u);
     EXPECT_EQ(n.TotalY(), 3u);
@@ -126,6 +127,28 @@ TEST_F(CursorTest, NavigatorGeometry)
     EXPECT_EQ(packed.TotalY(), 4u);
     CNavigator noRows(&block, 0, 4);
     EXPECT_EQ(noRows.TotalY(), 0u);
+}
+
+TEST_F(CursorTest, RangesAndAreasNarrowTheCursor)
+{
+    CMemBlock block(100, &pool);
+    CiRange range(3, 7);
+    CScanner s(&block, 4, &range);
+    EXPECT_EQ(s.Total(), 4u);
+    EXPECT_EQ(s.B_(), block.Get() + 12);
+    EXPECT_EQ(s.Map(-1), 3u);
+    CiRange inverted(7, 3);
+    EXPECT_EQ(CScanner(&block, 4, &inverted).Total(), 0u) << "an inverted range is empty";
+
+    // Rows of 10 bytes; the area is rows 1 to 3 and units 2 to 5 of 2 bytes.
+    CiRect area(1, 2, 4, 5);
+    CNavigator n(&block, 2, 5, &area, 10);
+    EXPECT_EQ(n.TotalX(), 3u);
+    EXPECT_EQ(n.TotalY(), 3u);
+    EXPECT_EQ(n.B_(), block.Get() + 10 + 4);
+    n.End();
+    EXPECT_EQ(n.At(), block.Get() + 14 + 2 * 10 + 2 * 2);
+    EXPECT_EQ(n.AtRel(1, 1), n.B_()) << "wrapping stays inside the area";
 }
 
 }  // namespace
