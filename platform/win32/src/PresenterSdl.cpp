@@ -92,16 +92,16 @@ public:
         if (renderer)
             SDL_DestroyRenderer(renderer);
         if (window)
-            SDL_DestroyWindow(window);
-        if (initialised)
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            SDL_HideWindow(window);
+        // The video subsystem and the display window stay for the life of the
+        // process: destroying them unloads libraries SDL opened, whose
+        // allocations would then be lost.
     }
 
     bool Open(float requestedScale)
     {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             return false;
-        initialised = true;
         int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
         float scale = requestedScale;
         if (scale <= 0) {
@@ -113,11 +113,21 @@ public:
             if (scale <= 0)
                 scale = 1;
         }
-        window = SDL_CreateWindow("Orvane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, int(float(w) * scale),
-                                  int(float(h) * scale), SDL_WINDOW_RESIZABLE);
+        static SDL_Window* display = nullptr;
+        if (!display)
+            display = SDL_CreateWindow("Orvane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                       int(float(w) * scale), int(float(h) * scale), SDL_WINDOW_RESIZABLE);
+        window = display;
         if (!window)
             return false;
-        renderer = SDL_CreateRenderer(window, -1, 0);
+        SDL_SetWindowSize(window, int(float(w) * scale), int(float(h) * scale));
+        SDL_ShowWindow(window);
+        // Without a real display there is no GPU to win: the software
+        // renderer also spares loading the GL stack.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        bool offscreen = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+        if (!offscreen)
+            renderer = SDL_CreateRenderer(window, -1, 0);
         if (!renderer)
             renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
         if (!renderer)
@@ -258,7 +268,6 @@ private:
         }
     }
 
-    bool initialised = false;
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;

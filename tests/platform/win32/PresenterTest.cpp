@@ -1,0 +1,67 @@
+#include "WindowTestSupport.h"
+
+#include <cstdlib>
+
+namespace orvane::test {
+namespace {
+
+using Presenter = WindowTest;
+
+void Fill(HWND w, COLORREF color)
+{
+    HDC dc = GetDC(w);
+    SetBkColor(dc, color);
+    RECT r;
+    GetClientRect(w, &r);
+    ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
+    ReleaseDC(w, dc);
+}
+
+TEST_F(Presenter, HeadlessDesktopComposesVisibleWindowsInZOrder)
+{
+    Win32SetDesktopSize(320, 240);
+    HWND back = Make(WS_POPUP | WS_VISIBLE, RECT{0, 0, 100, 100});
+    HWND front = Make(WS_POPUP | WS_VISIBLE, RECT{50, 50, 150, 150});
+    HWND hidden = Make(WS_POPUP, RECT{0, 0, 320, 240});
+    Fill(back, RGB(255, 0, 0));
+    Fill(front, RGB(0, 255, 0));
+    Fill(hidden, RGB(0, 0, 255));
+    std::vector<DWORD> desk(320 * 240);
+    ASSERT_TRUE(Win32ReadDesktop(desk.data(), desk.size()));
+    EXPECT_EQ(desk[10 * 320 + 10], 0xFF0000u);
+    EXPECT_EQ(desk[60 * 320 + 60], 0x00FF00u);
+    EXPECT_EQ(desk[200 * 320 + 200], 0u);
+    ShowWindow(front, SW_MINIMIZE);
+    ASSERT_TRUE(Win32ReadDesktop(desk.data(), desk.size()));
+    EXPECT_EQ(desk[60 * 320 + 60], 0xFF0000u);
+    int w = 0, h = 0;
+    ASSERT_TRUE(Win32ReadDisplay(nullptr, 0, &w, &h));
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 240);
+}
+
+TEST_F(Presenter, WindowShownThroughSdlOffscreenDriverPresentsItsFramebuffer)
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    Win32SetDesktopSize(320, 240);
+    Win32SetDisplayScale(2);
+    ASSERT_TRUE(Win32SelectPresenter(kWin32PresenterSdl));
+    EXPECT_EQ(Win32ActivePresenter(), kWin32PresenterSdl);
+    HWND w = Make(WS_POPUP | WS_VISIBLE, RECT{40, 20, 140, 120});
+    Fill(w, RGB(0x20, 0x80, 0xF0));
+    int width = 0, height = 0;
+    ASSERT_TRUE(Win32ReadDisplay(nullptr, 0, &width, &height));
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 480);
+    std::vector<DWORD> shown(size_t(width) * size_t(height));
+    ASSERT_TRUE(Win32ReadDisplay(shown.data(), shown.size(), &width, &height));
+    // The window at twice its logical place; the desktop around it black.
+    EXPECT_EQ(shown[size_t(2 * 70) * 640 + 2 * 90], 0x2080F0u);
+    EXPECT_EQ(shown[size_t(2 * 10) * 640 + 2 * 10], 0u);
+    Win32SetDisplayScale(0);
+    Win32SelectPresenter(kWin32PresenterHeadless);
+    unsetenv("SDL_VIDEODRIVER");
+}
+
+}  // namespace
+}  // namespace orvane::test
