@@ -238,16 +238,19 @@ void CMemPool::SetMemory_(char* p, unsigned char value, unsigned long n)
 
 void CMemPool::Set32b_(uint32_t* p, uint32_t value, unsigned long n)
 {
+    // Word stores through memcpy: callers may hand in a block whose prologue
+    // leaves the data off a 4-byte boundary.
+    auto* bytes = reinterpret_cast<unsigned char*>(p);
     unsigned long words = n / 4;
     unsigned long groups = words / 4;
-    for (unsigned long g = 0; g < groups; ++g, p += 4) {
-        p[0] = value;
-        p[1] = value;
-        p[2] = value;
-        p[3] = value;
+    for (unsigned long g = 0; g < groups; ++g, bytes += 16) {
+        std::memcpy(bytes, &value, 4);
+        std::memcpy(bytes + 4, &value, 4);
+        std::memcpy(bytes + 8, &value, 4);
+        std::memcpy(bytes + 12, &value, 4);
     }
     for (unsigned long i = 0; i < (words & 3); ++i)
-        p[i] = value;
+        std::memcpy(bytes + 4 * i, &value, 4);
 }
 
 void CMemPool::MemCopy(void* destination, const void* source, unsigned long n)

@@ -237,6 +237,15 @@ TEST(CMemPool, Fills)
         unsigned long n;
         size_t words;
     } words[] = {{0, 0}, {3, 0}, {4, 1}, {7, 1}, {16, 4}, {17, 4}, {31, 7}};
+    // Off a word boundary too, as a block with an odd prologue hands it in.
+    unsigned char odd[40];
+    std::fill(std::begin(odd), std::end(odd), 0xEE);
+    const uint32_t value = 0x01020304u;
+    unsigned char pattern[4];
+    std::memcpy(pattern, &value, 4);
+    CMemPool::MemSet(reinterpret_cast<uint32_t*>(odd + 1), value, 18);
+    for (size_t i = 0; i < sizeof odd; ++i)
+        ASSERT_EQ(odd[i], i >= 1 && i < 17 ? pattern[(i - 1) % 4] : 0xEE) << i;
     for (const WordCase& c : words) {
         uint32_t buffer[12];
         std::fill(std::begin(buffer), std::end(buffer), 0xEEEEEEEEu);
