@@ -11,6 +11,8 @@ CWindowsEnv::EAllocMethod CWindowsEnv::envAllocMethod = CWindowsEnv::kAllocGloba
 unsigned short CWindowsEnv::envNumberProcessors = 1;
 unsigned long CWindowsEnv::envProcessorType = 0;
 const char* CWindowsEnv::envProcessorDescription = "Unknown Processor";
+unsigned long CWindowsEnv::envOSScreenDepth = 24;
+void* CWindowsEnv::envOSDrawDibHandle = nullptr;
 intptr_t CWindowsEnv::resrefs[CWindowsEnv::kResRefSlots] = {};
 
 namespace {
@@ -38,6 +40,38 @@ CWindowsEnv::CWindowsEnv()
     envNumberProcessors = static_cast<unsigned short>(info.dwNumberOfProcessors & 0xFFFF);
     envProcessorType = info.dwProcessorType;
     envProcessorDescription = ProcessorName(envProcessorType);
+    TakeScreenStock();
+}
+
+CWindowsEnv::~CWindowsEnv()
+{
+    if (envOSDrawDibHandle)
+        DrawDibClose(envOSDrawDibHandle);
+    envOSDrawDibHandle = nullptr;
+}
+
+void CWindowsEnv::TakeScreenStock()
+{
+    envOSScreenDepth = 24;
+    if (HDC screen = GetDC(nullptr)) {
+        envOSScreenDepth = static_cast<unsigned long>(GetDeviceCaps(screen, BITSPIXEL));
+        ReleaseDC(nullptr, screen);
+    }
+    if (envOSScreenDepth == 8) {
+        if (!envOSDrawDibHandle)
+            envOSDrawDibHandle = DrawDibOpen();
+    } else if (envOSDrawDibHandle) {
+        DrawDibClose(envOSDrawDibHandle);
+        envOSDrawDibHandle = nullptr;
+    }
+}
+
+unsigned long CWindowsEnv::PhysicalMemory()
+{
+    MEMORYSTATUS status{};
+    status.dwLength = sizeof status;
+    GlobalMemoryStatus(&status);
+    return static_cast<unsigned long>(status.dwTotalPhys);
 }
 
 void CWindowsEnv::TakeStock(unsigned long version)
@@ -82,4 +116,85 @@ int CWindowsEnv::RemoveResReference(intptr_t module)
         }
     }
     return 0;
+}
+
+namespace {
+HMODULE SlotModule(int slot) { return reinterpret_cast<HMODULE>(CWindowsEnv::ResReference(slot)); }
+
+// The newest module that has the resource, with the resource itself.
+HMODULE FindNewest(const char* type, long id, HRSRC& found)
+{
+    for (int i = CWindowsEnv::kResRefSlots - 1; i >= 0; --i) {
+        HMODULE module = SlotModule(i);
+        if (!module)
+            continue;
+        if (HRSRC res = FindResourceA(module, MAKEINTRESOURCE(id & 0xFFFF), type)) {
+            found = res;
+            return module;
+        }
+    }
+    found = nullptr;
+    return nullptr;
+}
+}
+
+void* CWindowsEnv::GetResource(const char* type, long id)
+{
+    HRSRC res;
+    HMODULE module = FindNewest(type, id, res);
+    if (!module)
+        return nullptr;
+    HGLOBAL data = LoadResource(module, res);
+    return data ? LockResource(data) : nullptr;
+}
+
+unsigned long CWindowsEnv::GetResourceSize(const char* type, long id)
+{
+    HRSRC res;
+    HMODULE module = FindNewest(type, id, res);
+    return module ? SizeofResource(module, res) : 0;
+}
+
+BITMAPINFOHEADER* CWindowsEnv::GetDIBResource(long id)
+{
+    HRSRC res;
+    HMODULE module = FindNewest(RT_BITMAP, id, res);
+    // A bitmap shorter than its header would be read past its end.
+    if (!module || SizeofResource(module, res) < sizeof(BITMAPINFOHEADER))
+        return nullptr;
+    HGLOBAL data = LoadResource(module, res);
+    return data ? static_cast<BITMAPINFOHEADER*>(LockResource(data)) : nullptr;
+}
+
+HBITMAP CWindowsEnv::GetDDBResource(long id)
+{
+    for (int i = kResRefSlots - 1; i >= 0; --i) {
+        HMODULE module = SlotModule(i);
+        if (!module)
+            continue;
+        if (HBITMAP bitmap = LoadBitmapA(module, MAKEINTRESOURCE(id & 0xFFFF)))
+            return bitmap;
+    }
+    return nullptr;
+}
+
+HCURSOR CWindowsEnv::GetCursorResource(long id) { return GetCursorResource(MAKEINTRESOURCE(id & 0xFFFF)); }
+
+HCURSOR CWindowsEnv::GetCursorResource(const char* name)
+{
+    for (int i = kResRefSlots - 1; i >= 0; --i) {
+        HMODULE module = SlotModule(i);
+        if (!module)
+            continue;
+        if (HCURSOR cursor = LoadCursorA(module, name))
+            return cursor;
+    }
+    return nullptr;
+}
+
+unsigned long CWindowsEnv::GetDIBRowBytes(const BITMAPINFOHEADER& header)
+{
+    // Unsigned, as the callers compute it; 64-bit here, so no wrap.
+    unsigned long bits = static_cast<unsigned long>(header.biBitCount) * static_cast<unsigned long>(uint32_t(header.biWidth));
+    return ((bits + 31) / 32) * 4;
 }

@@ -13,3 +13,4 @@
 #include "Win32Gdi.h"
 #include "Win32Resources.h"
 #include "Win32Presenter.h"
+#include "Win32CodePages.h"
