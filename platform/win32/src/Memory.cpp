@@ -87,6 +87,43 @@ HGLOBAL GlobalFree(HGLOBAL mem)
     return nullptr;
 }
 
+HGLOBAL GlobalReAlloc(HGLOBAL mem, SIZE_T bytes, UINT flags)
+{
+    if (!mem) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    bool zero = (flags & GMEM_ZEROINIT) != 0;
+    auto& t = Moveables();
+    std::lock_guard guard(t.lock);
+    MoveableBlock* block = FindHandle(t, mem);
+    void* old = block ? block->data : mem;
+    SIZE_T oldSize = malloc_usable_size(old);
+    // A fixed block keeps its address unless the caller lets it move.
+    if (!block && !(flags & GMEM_MOVEABLE) && bytes > oldSize) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    if (!block && !(flags & GMEM_MOVEABLE))
+        return mem;
+    void* data = std::realloc(old, bytes ? bytes : 1);
+    if (!data) {
+        // The old block stays as it was.
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    SIZE_T newSize = malloc_usable_size(data);
+    if (zero && newSize > oldSize)
+        std::memset(static_cast<char*>(data) + oldSize, 0, newSize - oldSize);
+    if (!block)
+        return data;
+    t.byData.erase(old);
+    block->data = data;
+    block->size = bytes;
+    t.byData.emplace(data, block);
+    return block;
+}
+
 SIZE_T GlobalSize(HGLOBAL mem)
 {
     if (!mem)

@@ -8,6 +8,7 @@
 #include "Win32Kernel.h"
 #include "Win32Time.h"
 #include "Win32Files.h"
+#include "Win32Shell.h"
 #include "Win32Windows.h"
 #include "Win32Input.h"
 #include "Win32Gdi.h"

@@ -95,3 +95,53 @@ void Win32FailFileOp(Win32FileOp op, DWORD error, unsigned skip = 0);
 void Win32ClearFileFaults();
 void Win32SetFreeSpaceForTest(BOOL on, DWORD sectorsPerCluster = 0, DWORD bytesPerSector = 0,
                               DWORD freeClusters = 0, DWORD totalClusters = 0);
+
+// The current folder of the process.
+BOOL SetCurrentDirectoryA(LPCSTR path);
+// The length without the terminator, or the size needed with it when the
+// buffer is too small; 0 on failure.
+DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer);
+
+// Folder listings. The pattern is a folder and a name with the wildcards
+// '*' and '?', matched ignoring ASCII case; "*.*" also matches names without
+// a dot. The listing is taken whole at FindFirstFileA and comes back sorted
+// by name, with "." and ".." first, so that every machine sees one order.
+struct WIN32_FIND_DATAA {
+    DWORD dwFileAttributes;
+    FILETIME ftCreationTime;
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    DWORD nFileSizeHigh;
+    DWORD nFileSizeLow;
+    DWORD dwReserved0;
+    DWORD dwReserved1;
+    CHAR cFileName[MAX_PATH];
+    CHAR cAlternateFileName[14];
+};
+// INVALID_HANDLE_VALUE with ERROR_FILE_NOT_FOUND when nothing matches, or
+// ERROR_PATH_NOT_FOUND when the folder cannot be listed.
+HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data);
+// FALSE with ERROR_NO_MORE_FILES after the last entry.
+BOOL FindNextFileA(HANDLE find, WIN32_FIND_DATAA* data);
+BOOL FindClose(HANDLE find);
+
+// Calendar times, UTC.
+struct SYSTEMTIME {
+    WORD wYear;
+    WORD wMonth;
+    WORD wDayOfWeek;
+    WORD wDay;
+    WORD wHour;
+    WORD wMinute;
+    WORD wSecond;
+    WORD wMilliseconds;
+};
+BOOL FileTimeToSystemTime(const FILETIME* fileTime, SYSTEMTIME* systemTime);
+BOOL SystemTimeToFileTime(const SYSTEMTIME* systemTime, FILETIME* fileTime);
+// MS-DOS (FAT) dates and times: the date holds day (bits 0-4), month (5-8)
+// and years since 1980 (9-15); the time holds seconds / 2 (0-4), minutes
+// (5-10) and hours (11-15). Times outside 1980 to 2107 are refused with
+// ERROR_INVALID_PARAMETER. File times are taken as they are, without a
+// change of time zone.
+BOOL FileTimeToDosDateTime(const FILETIME* fileTime, WORD* fatDate, WORD* fatTime);
+BOOL DosDateTimeToFileTime(WORD fatDate, WORD fatTime, FILETIME* fileTime);

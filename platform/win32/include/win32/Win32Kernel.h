@@ -40,6 +40,9 @@ inline constexpr UINT GHND = GMEM_MOVEABLE | GMEM_ZEROINIT;
 inline constexpr UINT GPTR = GMEM_FIXED | GMEM_ZEROINIT;
 HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes);
 HGLOBAL GlobalFree(HGLOBAL mem);
+// A moveable block keeps its handle; a fixed block moves only with
+// GMEM_MOVEABLE. On failure null, and the old block stays as it was.
+HGLOBAL GlobalReAlloc(HGLOBAL mem, SIZE_T bytes, UINT flags);
 SIZE_T GlobalSize(HGLOBAL mem);
 LPVOID GlobalLock(HGLOBAL mem);
 BOOL GlobalUnlock(HGLOBAL mem);
@@ -109,3 +112,14 @@ HMODULE GetModuleHandleA(LPCSTR name);
 BOOL DisableThreadLibraryCalls(HMODULE module);
 
 void Sleep(DWORD milliseconds);
+
+// Loadable libraries on dlopen. A module handle is the library's load
+// address, the same value GetModuleHandleA gives for it. A name without a
+// folder is looked for in the current folder first, as Windows does, then
+// on the loader's search path. LoadLibraryA counts its loads; the library
+// goes when FreeLibrary has been called as often.
+using FARPROC = intptr_t (*)();
+HMODULE LoadLibraryA(LPCSTR name);
+BOOL FreeLibrary(HMODULE module);
+// Null with ERROR_PROC_NOT_FOUND when the library lacks the symbol.
+FARPROC GetProcAddress(HMODULE module, LPCSTR name);

@@ -16,3 +16,10 @@ void Win32StepTestClock(DWORD milliseconds);
 void Win32SetTestClockAutoStep(DWORD millisecondsPerRead);
 void Win32UseSystemClock();
 BOOL Win32TestClockActive();
+
+struct SYSTEMTIME;
+// The current calendar time, UTC.
+void GetSystemTime(SYSTEMTIME* time);
+// Test hook: a fixed calendar time that GetSystemTime reports instead of the
+// real one; null restores the real clock.
+void Win32SetTestSystemTime(const SYSTEMTIME* time);

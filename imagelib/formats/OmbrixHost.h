@@ -1,0 +1,28 @@
+// What the image library asks of the application that loaded it: the
+// application folder, the cancel key, error display, the pointer and the host
+// canvas. One table, so that the library runs the same under the program and
+// under a test that stands in for it.
+#pragma once
+
+#include <win32/Win32Types.h>
+
+class CFileSp;
+
+struct SOmbrixHost {
+    // spec := the application folder followed by name (an empty name gives
+    // the folder itself); 0 or a framework error code.
+    long (*resolveApplRelative)(const char* name, CFileSp& spec);
+    bool (*userCancelDown)();
+    void (*notifyError)(const char* text);
+    void (*setPointerBusy)(bool busy);
+    void (*repaintHostCanvas)();
+    HWND (*hostCanvasWindow)();
+};
+
+// The table in use. Until an application installs its own, the folder cannot
+// be resolved (16), the cancel key is Escape, errors go to the debugger
+// output and the canvas calls do nothing.
+const SOmbrixHost& OmbrixHost();
+// Installs a table (copied; null entries keep the defaults); null restores
+// the defaults.
+void SetOmbrixHost(const SOmbrixHost* host);

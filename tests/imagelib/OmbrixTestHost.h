@@ -1,0 +1,90 @@
+// Stands in for the application that loads the image library: an
+// application folder of its own, a cancel key the test presses, and the
+// errors the library shows.
+#pragma once
+
+#include "TestSupport.h"
+
+#include <formats/OmbrixFileLayer.h>
+#include <formats/OmbrixHost.h>
+#include <formats/OmbrixSettings.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace orvane::test {
+
+class CTestOmbrixHost {
+public:
+    CTestOmbrixHost() : app(root.Path() / "App")
+    {
+        std::filesystem::create_directories(app);
+        Folder() = app.string();
+        Cancel() = false;
+        Errors().clear();
+        SOmbrixHost host{};
+        host.resolveApplRelative = Resolve;
+        host.userCancelDown = [] { return Cancel(); };
+        host.notifyError = [](const char* text) { Errors().emplace_back(text ? text : ""); };
+        SetOmbrixHost(&host);
+        ResetApplicationFolder();
+        ResetOmbrixSettings();
+    }
+    ~CTestOmbrixHost()
+    {
+        SetOmbrixHost(nullptr);
+        ResetApplicationFolder();
+        ResetOmbrixSettings();
+    }
+    CTestOmbrixHost(const CTestOmbrixHost&) = delete;
+    CTestOmbrixHost& operator=(const CTestOmbrixHost&) = delete;
+
+    const std::filesystem::path& App() const { return app; }
+    const std::filesystem::path& Root() const { return root.Path(); }
+    std::string AppFile(const std::string& name) const { return (app / name).string(); }
+    // Moves the installation: the application folder is another one from now on.
+    void MoveApp(const std::filesystem::path& to)
+    {
+        std::filesystem::rename(app, to);
+        app = to;
+        Folder() = app.string();
+        ResetApplicationFolder();
+    }
+    static bool& Cancel()
+    {
+        static bool down = false;
+        return down;
+    }
+    static std::vector<std::string>& Errors()
+    {
+        static std::vector<std::string> errors;
+        return errors;
+    }
+
+private:
+    static std::string& Folder()
+    {
+        static std::string folder;
+        return folder;
+    }
+    static long Resolve(const char* name, CFileSp& spec)
+    {
+        std::string path = Folder();
+        if (name && *name)
+            path += std::string("/") + name;
+        return spec.Set(path.c_str());
+    }
+
+    TempDir root;
+    std::filesystem::path app;
+};
+
+inline FSSpec SpecOf(const std::string& path)
+{
+    FSSpec spec{};
+    SetFSSpecPath(path.c_str(), spec);
+    return spec;
+}
+
+}  // namespace orvane::test
