@@ -20,7 +20,7 @@ struct Received {
 };
 
 class WindowTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override;
     void TearDown() override;
 

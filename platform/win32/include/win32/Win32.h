@@ -15,3 +15,4 @@
 #include "Win32Resources.h"
 #include "Win32Presenter.h"
 #include "Win32CodePages.h"
+#include "Win32Dialogs.h"

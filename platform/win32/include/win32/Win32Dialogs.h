@@ -1,0 +1,169 @@
+// Message boxes, the open and save dialogs, and the folder browser. All go
+// through one dialog driver: a script of the test's own when one is set, the
+// desktop's dialog tool (zenity or kdialog) when there is one and a display,
+// and otherwise a headless answer (a message box's default button, a file
+// dialog cancelled). While a dialog is up the thread's other windows keep
+// receiving their messages, and hook procedures get theirs.
+#pragma once
+
+#include "Win32Geometry.h"
+
+// Message boxes.
+inline constexpr UINT MB_OK = 0x0000;
+inline constexpr UINT MB_OKCANCEL = 0x0001;
+inline constexpr UINT MB_ABORTRETRYIGNORE = 0x0002;
+inline constexpr UINT MB_YESNOCANCEL = 0x0003;
+inline constexpr UINT MB_YESNO = 0x0004;
+inline constexpr UINT MB_RETRYCANCEL = 0x0005;
+inline constexpr UINT MB_ICONHAND = 0x0010;
+inline constexpr UINT MB_ICONERROR = 0x0010;
+inline constexpr UINT MB_ICONQUESTION = 0x0020;
+inline constexpr UINT MB_ICONEXCLAMATION = 0x0030;
+inline constexpr UINT MB_ICONWARNING = 0x0030;
+inline constexpr UINT MB_ICONASTERISK = 0x0040;
+inline constexpr UINT MB_ICONINFORMATION = 0x0040;
+inline constexpr UINT MB_DEFBUTTON1 = 0x0000;
+inline constexpr UINT MB_DEFBUTTON2 = 0x0100;
+inline constexpr UINT MB_DEFBUTTON3 = 0x0200;
+inline constexpr UINT MB_APPLMODAL = 0x0000;
+inline constexpr UINT MB_SYSTEMMODAL = 0x1000;
+inline constexpr UINT MB_TASKMODAL = 0x2000;
+inline constexpr UINT MB_SETFOREGROUND = 0x00010000;
+inline constexpr UINT MB_TOPMOST = 0x00040000;
+inline constexpr int IDOK = 1;
+inline constexpr int IDCANCEL = 2;
+inline constexpr int IDABORT = 3;
+inline constexpr int IDRETRY = 4;
+inline constexpr int IDIGNORE = 5;
+inline constexpr int IDYES = 6;
+inline constexpr int IDNO = 7;
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+
+// Open and save dialogs.
+using LPOFNHOOKPROC = UINT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
+struct OPENFILENAMEA {
+    DWORD lStructSize;
+    HWND hwndOwner;
+    HINSTANCE hInstance;
+    LPCSTR lpstrFilter;
+    LPSTR lpstrCustomFilter;
+    DWORD nMaxCustFilter;
+    DWORD nFilterIndex;
+    LPSTR lpstrFile;
+    DWORD nMaxFile;
+    LPSTR lpstrFileTitle;
+    DWORD nMaxFileTitle;
+    LPCSTR lpstrInitialDir;
+    LPCSTR lpstrTitle;
+    DWORD Flags;
+    WORD nFileOffset;
+    WORD nFileExtension;
+    LPCSTR lpstrDefExt;
+    LPARAM lCustData;
+    LPOFNHOOKPROC lpfnHook;
+    LPCSTR lpTemplateName;
+};
+inline constexpr DWORD OFN_READONLY = 0x00000001;
+inline constexpr DWORD OFN_OVERWRITEPROMPT = 0x00000002;
+inline constexpr DWORD OFN_HIDEREADONLY = 0x00000004;
+inline constexpr DWORD OFN_NOCHANGEDIR = 0x00000008;
+inline constexpr DWORD OFN_ENABLEHOOK = 0x00000020;
+inline constexpr DWORD OFN_ENABLETEMPLATE = 0x00000040;
+inline constexpr DWORD OFN_NOVALIDATE = 0x00000100;
+inline constexpr DWORD OFN_ALLOWMULTISELECT = 0x00000200;
+inline constexpr DWORD OFN_PATHMUSTEXIST = 0x00000800;
+inline constexpr DWORD OFN_FILEMUSTEXIST = 0x00001000;
+inline constexpr DWORD OFN_CREATEPROMPT = 0x00002000;
+inline constexpr DWORD OFN_NOREADONLYRETURN = 0x00008000;
+inline constexpr DWORD OFN_EXPLORER = 0x00080000;
+// A path that does not fit the caller's buffer fails with
+// FNERR_BUFFERTOOSMALL, the size needed in the buffer's first two bytes.
+BOOL GetOpenFileNameA(OPENFILENAMEA* ofn);
+BOOL GetSaveFileNameA(OPENFILENAMEA* ofn);
+inline constexpr DWORD CDERR_STRUCTSIZE = 0x0001;
+inline constexpr DWORD CDERR_INITIALIZATION = 0x0002;
+inline constexpr DWORD CDERR_DIALOGFAILURE = 0xFFFF;
+inline constexpr DWORD FNERR_INVALIDFILENAME = 0x3002;
+inline constexpr DWORD FNERR_BUFFERTOOSMALL = 0x3003;
+DWORD CommDlgExtendedError();
+
+// The folder browser, with the shell's item lists and allocator.
+using HRESULT = LONG;
+inline constexpr HRESULT S_OK = 0;
+inline constexpr HRESULT S_FALSE = 1;
+inline constexpr HRESULT E_FAIL = HRESULT(0x80004005u);
+inline constexpr HRESULT E_INVALIDARG = HRESULT(0x80070057u);
+struct ITEMIDLIST;
+using LPITEMIDLIST = ITEMIDLIST*;
+using LPCITEMIDLIST = const ITEMIDLIST*;
+struct IMalloc {
+    virtual HRESULT QueryInterface(const void* iid, void** out) = 0;
+    virtual ULONG AddRef() = 0;
+    virtual ULONG Release() = 0;
+    virtual void* Alloc(SIZE_T bytes) = 0;
+    virtual void* Realloc(void* block, SIZE_T bytes) = 0;
+    virtual void Free(void* block) = 0;
+    virtual SIZE_T GetSize(void* block) = 0;
+    virtual int DidAlloc(void* block) = 0;
+    virtual void HeapMinimize() = 0;
+
+protected:
+    ~IMalloc() = default;
+};
+HRESULT CoInitialize(LPVOID reserved);
+void CoUninitialize();
+HRESULT SHGetMalloc(IMalloc** out);
+inline constexpr int CSIDL_DESKTOP = 0x0000;
+inline constexpr int CSIDL_DRIVES = 0x0011;
+// CSIDL_DRIVES is the root of the file system.
+HRESULT SHGetSpecialFolderLocation(HWND owner, int folder, LPITEMIDLIST* out);
+BOOL SHGetPathFromIDListA(LPCITEMIDLIST item, LPSTR path);
+void CoTaskMemFree(LPVOID block);
+
+using BFFCALLBACK = int (*)(HWND, UINT, LPARAM, LPARAM);
+struct BROWSEINFOA {
+    HWND hwndOwner;
+    LPCITEMIDLIST pidlRoot;
+    LPSTR pszDisplayName;
+    LPCSTR lpszTitle;
+    UINT ulFlags;
+    BFFCALLBACK lpfn;
+    LPARAM lParam;
+    int iImage;
+};
+inline constexpr UINT BIF_RETURNONLYFSDIRS = 0x0001;
+inline constexpr UINT BFFM_INITIALIZED = 1;
+inline constexpr UINT BFFM_SELCHANGED = 2;
+inline constexpr UINT BFFM_SETSELECTIONA = 0x0400 + 102;
+// The chosen folder, to be freed with the shell allocator; null on cancel.
+LPITEMIDLIST SHBrowseForFolderA(BROWSEINFOA* info);
+
+// The dialog driver's script, for tests. The request tells what is asked;
+// the script answers in place. `dialog` is the dialog window that hooks saw
+// (it stays until the script returns).
+enum Win32DialogKind {
+    kWin32MessageBox = 1,
+    kWin32OpenFile = 2,
+    kWin32SaveFile = 3,
+    kWin32Folder = 4,
+};
+struct Win32DialogRequest {
+    Win32DialogKind kind;
+    HWND owner;
+    HWND dialog;
+    const char* title;
+    const char* text;  // a message box's text
+    UINT style;        // MB_ or OFN_ flags
+    const char* filter;
+    const char* initialDir;
+    const char* initialName;
+    const char* selection;  // the folder a browse callback pre-selected
+    // The answer: a message box's button, or IDOK / IDCANCEL with the path.
+    int button;
+    char path[4096];
+    DWORD filterIndex;  // 0 keeps the caller's
+    DWORD error;        // a common-dialog error to fail with instead
+};
+using Win32DialogScript = void (*)(Win32DialogRequest* request, void* context);
+// A script selects the scripted backend; null returns to the default one.
+void Win32SetDialogScript(Win32DialogScript script, void* context);

@@ -1,0 +1,394 @@
+#include "DialogDriver.h"
+
+#include "win32/Win32Errors.h"
+#include "win32/Win32Windows.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+namespace win32 {
+
+void PumpModal()
+{
+    MSG msg;
+    for (int i = 0; i < 1000 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+namespace {
+
+thread_local DWORD tDialogError = 0;
+
+struct ScriptState {
+    std::mutex lock;
+    Win32DialogScript script = nullptr;
+    void* context = nullptr;
+};
+
+ScriptState& Script()
+{
+    static auto* s = new ScriptState;
+    return *s;
+}
+
+class CScriptedDialogs final : public CDialogBackend {
+public:
+    CScriptedDialogs(Win32DialogScript s, void* c) : script(s), context(c) {}
+    bool Run(Win32DialogRequest& r) override
+    {
+        // The modal loop runs around the answer, as it would while a user reads.
+        PumpModal();
+        script(&r, context);
+        PumpModal();
+        return true;
+    }
+
+private:
+    Win32DialogScript script;
+    void* context;
+};
+
+// No display and no script: what a user who presses Enter at once would get.
+class CHeadlessDialogs final : public CDialogBackend {
+public:
+    bool Run(Win32DialogRequest& r) override
+    {
+        if (r.kind != kWin32MessageBox) {
+            r.button = IDCANCEL;
+            return true;
+        }
+        std::fprintf(stderr, "%s: %s\n", r.title ? r.title : "", r.text ? r.text : "");
+        static const int first[] = {IDOK, IDOK, IDABORT, IDYES, IDYES, IDRETRY};
+        static const int second[] = {IDOK, IDCANCEL, IDRETRY, IDNO, IDNO, IDCANCEL};
+        static const int third[] = {IDOK, IDCANCEL, IDIGNORE, IDCANCEL, IDNO, IDCANCEL};
+        UINT buttons = std::min<UINT>(r.style & 0xF, 5);
+        UINT def = (r.style >> 8) & 0xF;
+        r.button = def == 1 ? second[buttons] : def == 2 ? third[buttons] : first[buttons];
+        return true;
+    }
+};
+
+std::unique_ptr<CDialogBackend> Backend()
+{
+    {
+        auto& s = Script();
+        std::lock_guard g(s.lock);
+        if (s.script)
+            return std::make_unique<CScriptedDialogs>(s.script, s.context);
+    }
+    const char* env = std::getenv("ORVANE_DIALOGS");
+    if (!env || std::strcmp(env, "none") != 0)
+        if (auto interactive = MakeInteractiveDialogs())
+            return interactive;
+    return std::make_unique<CHeadlessDialogs>();
+}
+
+// The dialog window that hooks and browse callbacks are given.
+struct DialogWindow {
+    HWND window = nullptr;
+    std::string selection;
+};
+thread_local DialogWindow* tDialog = nullptr;
+
+LRESULT DialogProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == BFFM_SETSELECTIONA && tDialog && tDialog->window == w) {
+        if (wParam && lParam)
+            tDialog->selection = reinterpret_cast<const char*>(lParam);
+        return TRUE;
+    }
+    return DefWindowProcA(w, message, wParam, lParam);
+}
+
+class CModalDialog {
+public:
+    CModalDialog(HWND owner, const char* title, int width, int height) : owner(owner)
+    {
+        static std::once_flag registered;
+        std::call_once(registered, [] {
+            WNDCLASSA wc{};
+            wc.lpfnWndProc = DialogProc;
+            wc.lpszClassName = "#32770";
+            RegisterClassA(&wc);
+        });
+        state.window = CreateWindowExA(WS_EX_DLGMODALFRAME, "#32770", title ? title : "",
+                                       WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, width, height, owner, nullptr,
+                                       nullptr, nullptr);
+        previous = tDialog;
+        tDialog = &state;
+        ownerWasEnabled = owner && IsWindowEnabled(owner);
+        if (ownerWasEnabled)
+            EnableWindow(owner, FALSE);
+    }
+    ~CModalDialog()
+    {
+        if (ownerWasEnabled)
+            EnableWindow(owner, TRUE);
+        tDialog = previous;
+        if (state.window)
+            DestroyWindow(state.window);
+    }
+    CModalDialog(const CModalDialog&) = delete;
+    CModalDialog& operator=(const CModalDialog&) = delete;
+    HWND Window() const { return state.window; }
+    const std::string& Selection() const { return state.selection; }
+
+private:
+    HWND owner;
+    bool ownerWasEnabled = false;
+    DialogWindow state;
+    DialogWindow* previous = nullptr;
+};
+
+Win32DialogRequest NewRequest(Win32DialogKind kind, HWND owner, HWND dialog)
+{
+    Win32DialogRequest r{};
+    r.kind = kind;
+    r.owner = owner;
+    r.dialog = dialog;
+    r.button = IDCANCEL;
+    return r;
+}
+
+bool IsDirectory(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string CurrentFolder()
+{
+    char buffer[PATH_MAX];
+    return getcwd(buffer, sizeof buffer) ? buffer : "/";
+}
+
+BOOL FileDialog(OPENFILENAMEA* ofn, bool save)
+{
+    tDialogError = 0;
+    if (!ofn || ofn->lStructSize != sizeof(OPENFILENAMEA)) {
+        tDialogError = CDERR_STRUCTSIZE;
+        return FALSE;
+    }
+    if (!ofn->lpstrFile || ofn->nMaxFile == 0) {
+        tDialogError = CDERR_INITIALIZATION;
+        return FALSE;
+    }
+    std::string initialName(ofn->lpstrFile, strnlen(ofn->lpstrFile, ofn->nMaxFile));
+    std::string initialDir = ofn->lpstrInitialDir ? ofn->lpstrInitialDir : CurrentFolder();
+    CModalDialog dialog(ofn->hwndOwner, ofn->lpstrTitle, 420, 320);
+    if ((ofn->Flags & OFN_ENABLEHOOK) && ofn->lpfnHook)
+        ofn->lpfnHook(dialog.Window(), WM_INITDIALOG, 0, reinterpret_cast<LPARAM>(ofn));
+    Win32DialogRequest r = NewRequest(save ? kWin32SaveFile : kWin32OpenFile, ofn->hwndOwner, dialog.Window());
+    r.title = ofn->lpstrTitle;
+    r.style = ofn->Flags;
+    r.filter = ofn->lpstrFilter;
+    r.filterIndex = 0;
+    r.initialDir = initialDir.c_str();
+    r.initialName = initialName.c_str();
+    if (!Backend()->Run(r)) {
+        tDialogError = CDERR_DIALOGFAILURE;
+        return FALSE;
+    }
+    if (r.error) {
+        tDialogError = r.error;
+        return FALSE;
+    }
+    r.path[sizeof r.path - 1] = 0;
+    std::string path = r.path;
+    if (r.button != IDOK || path.empty())
+        return FALSE;
+    if (path[0] != '/')
+        path = initialDir + "/" + path;
+    size_t slash = path.rfind('/');
+    size_t dot = path.rfind('.');
+    bool hasExtension = dot != std::string::npos && dot > slash + 1;
+    if (!hasExtension && ofn->lpstrDefExt && *ofn->lpstrDefExt)
+        path += std::string(".") + ofn->lpstrDefExt;
+    // What the dialog itself would refuse to return.
+    if ((ofn->Flags & OFN_PATHMUSTEXIST) && !IsDirectory(FolderOf(path)))
+        return FALSE;
+    if (!save && (ofn->Flags & OFN_FILEMUSTEXIST) && !Exists(path))
+        return FALSE;
+    if (path.size() + 1 > ofn->nMaxFile) {
+        tDialogError = FNERR_BUFFERTOOSMALL;
+        if (ofn->nMaxFile >= 2) {
+            WORD need = WORD(std::min<size_t>(path.size() + 1, 0xFFFF));
+            std::memcpy(ofn->lpstrFile, &need, 2);
+        }
+        return FALSE;
+    }
+    std::memcpy(ofn->lpstrFile, path.c_str(), path.size() + 1);
+    slash = path.rfind('/');
+    dot = path.rfind('.');
+    ofn->nFileOffset = WORD(slash + 1);
+    ofn->nFileExtension = WORD(dot != std::string::npos && dot > slash ? dot + 1 : path.size());
+    if (ofn->lpstrFileTitle && ofn->nMaxFileTitle) {
+        std::string title = path.substr(slash + 1);
+        size_t n = std::min<size_t>(title.size(), ofn->nMaxFileTitle - 1);
+        std::memcpy(ofn->lpstrFileTitle, title.data(), n);
+        ofn->lpstrFileTitle[n] = 0;
+    }
+    if (r.filterIndex)
+        ofn->nFilterIndex = r.filterIndex;
+    return TRUE;
+}
+
+// Shell item lists: a path behind a mark, freed with the shell allocator.
+struct ItemList {
+    uint32_t magic = 0x4944494C;
+    char path[4096];
+};
+
+class CShellMalloc final : public IMalloc {
+public:
+    HRESULT QueryInterface(const void*, void** out) override
+    {
+        if (out)
+            *out = this;
+        return S_OK;
+    }
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+    void* Alloc(SIZE_T bytes) override { return std::malloc(bytes ? bytes : 1); }
+    void* Realloc(void* block, SIZE_T bytes) override { return std::realloc(block, bytes ? bytes : 1); }
+    void Free(void* block) override { std::free(block); }
+    SIZE_T GetSize(void*) override { return SIZE_T(-1); }
+    int DidAlloc(void*) override { return -1; }
+    void HeapMinimize() override {}
+};
+CShellMalloc gShellMalloc;
+
+LPITEMIDLIST NewItem(const std::string& path)
+{
+    if (path.size() >= sizeof(ItemList::path))
+        return nullptr;
+    auto* item = static_cast<ItemList*>(gShellMalloc.Alloc(sizeof(ItemList)));
+    if (!item)
+        return nullptr;
+    item->magic = 0x4944494C;
+    std::memcpy(item->path, path.c_str(), path.size() + 1);
+    return reinterpret_cast<LPITEMIDLIST>(item);
+}
+
+}  // namespace
+}  // namespace win32
+
+using namespace win32;
+
+void Win32SetDialogScript(Win32DialogScript script, void* context)
+{
+    auto& s = Script();
+    std::lock_guard g(s.lock);
+    s.script = script;
+    s.context = context;
+}
+
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
+{
+    CModalDialog dialog(owner, caption, 300, 120);
+    Win32DialogRequest r = NewRequest(kWin32MessageBox, owner, dialog.Window());
+    r.title = caption ? caption : "Error";
+    r.text = text ? text : "";
+    r.style = type;
+    r.button = 0;
+    if (!Backend()->Run(r)) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return 0;
+    }
+    return r.button;
+}
+
+BOOL GetOpenFileNameA(OPENFILENAMEA* ofn) { return FileDialog(ofn, false); }
+BOOL GetSaveFileNameA(OPENFILENAMEA* ofn) { return FileDialog(ofn, true); }
+DWORD CommDlgExtendedError() { return tDialogError; }
+
+HRESULT CoInitialize(LPVOID) { return S_OK; }
+void CoUninitialize() {}
+
+HRESULT SHGetMalloc(IMalloc** out)
+{
+    if (!out)
+        return E_INVALIDARG;
+    *out = &gShellMalloc;
+    return S_OK;
+}
+
+HRESULT SHGetSpecialFolderLocation(HWND, int folder, LPITEMIDLIST* out)
+{
+    if (!out)
+        return E_INVALIDARG;
+    *out = nullptr;
+    if (folder != CSIDL_DRIVES && folder != CSIDL_DESKTOP)
+        return E_FAIL;
+    *out = NewItem("/");
+    return *out ? S_OK : E_FAIL;
+}
+
+BOOL SHGetPathFromIDListA(LPCITEMIDLIST item, LPSTR path)
+{
+    auto* list = reinterpret_cast<const ItemList*>(item);
+    if (!list || !path || list->magic != 0x4944494C)
+        return FALSE;
+    // The caller's buffer holds MAX_PATH (260) characters.
+    size_t n = strnlen(list->path, sizeof list->path);
+    if (n >= 260) {
+        path[0] = 0;
+        return FALSE;
+    }
+    std::memcpy(path, list->path, n + 1);
+    return TRUE;
+}
+
+void CoTaskMemFree(LPVOID block) { gShellMalloc.Free(block); }
+
+LPITEMIDLIST SHBrowseForFolderA(BROWSEINFOA* info)
+{
+    if (!info)
+        return nullptr;
+    CModalDialog dialog(info->hwndOwner, info->lpszTitle, 320, 400);
+    if (info->lpfn)
+        info->lpfn(dialog.Window(), BFFM_INITIALIZED, 0, info->lParam);
+    Win32DialogRequest r = NewRequest(kWin32Folder, info->hwndOwner, dialog.Window());
+    r.title = info->lpszTitle;
+    r.style = info->ulFlags;
+    std::string start = dialog.Selection().empty() ? CurrentFolder() : dialog.Selection();
+    r.selection = dialog.Selection().empty() ? nullptr : dialog.Selection().c_str();
+    r.initialDir = start.c_str();
+    if (!Backend()->Run(r) || r.error || r.button != IDOK)
+        return nullptr;
+    r.path[sizeof r.path - 1] = 0;
+    std::string path = r.path;
+    if (path.empty() || ((info->ulFlags & BIF_RETURNONLYFSDIRS) && !IsDirectory(path)))
+        return nullptr;
+    if (info->pszDisplayName) {
+        size_t slash = path.find_last_of('/');
+        std::string name = slash == std::string::npos || path.size() == 1 ? path : path.substr(slash + 1);
+        size_t n = std::min<size_t>(name.size(), 259);
+        std::memcpy(info->pszDisplayName, name.data(), n);
+        info->pszDisplayName[n] = 0;
+    }
+    return NewItem(path);
+}

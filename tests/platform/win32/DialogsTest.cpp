@@ -1,0 +1,236 @@
+#include "WindowTestSupport.h"
+
+#include "TestSupport.h"
+
+#include <cstring>
+#include <string>
+
+namespace orvane::test {
+namespace {
+
+// Answers every dialog from a table the test fills, and notes what it was asked.
+struct Script {
+    int button = IDOK;
+    std::string path;
+    DWORD error = 0;
+    std::vector<Win32DialogRequest> asked;  // its strings are gone after the call
+    std::string initialName, selection, text;
+    RECT dialogRect{};
+    bool ownerEnabled = true;
+    size_t deliveredBefore = 0;
+    WindowTest* test = nullptr;
+    static void Answer(Win32DialogRequest* r, void* self)
+    {
+        auto* s = static_cast<Script*>(self);
+        s->asked.push_back(*r);
+        s->initialName = r->initialName ? r->initialName : "";
+        s->selection = r->selection ? r->selection : "";
+        s->text = r->text ? r->text : "";
+        GetWindowRect(r->dialog, &s->dialogRect);
+        s->ownerEnabled = r->owner ? IsWindowEnabled(r->owner) != FALSE : true;
+        s->deliveredBefore = s->test ? s->test->Got(WM_USER + 7).size() : 0;
+        r->button = s->button;
+        r->error = s->error;
+        std::strncpy(r->path, s->path.c_str(), sizeof r->path - 1);
+    }
+};
+
+class Dialogs : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        script.test = this;
+        Win32SetDialogScript(&Script::Answer, &script);
+    }
+    void TearDown() override
+    {
+        Win32SetDialogScript(nullptr, nullptr);
+        WindowTest::TearDown();
+    }
+    Script script;
+    TempDir dir;
+};
+
+UINT_PTR CentreHook(HWND dialog, UINT message, WPARAM, LPARAM)
+{
+    if (message != WM_INITDIALOG)
+        return 0;
+    RECT r;
+    GetWindowRect(dialog, &r);
+    int x = (GetSystemMetrics(SM_CXSCREEN) - (r.right - r.left)) >> 1;
+    int y = (GetSystemMetrics(SM_CYSCREEN) - (r.bottom - r.top)) >> 1;
+    SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOACTIVATE | SWP_NOSIZE | SWP_NOZORDER);
+    return 1;
+}
+
+OPENFILENAMEA Request(char* buffer, DWORD size, DWORD flags, HWND owner)
+{
+    OPENFILENAMEA ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = owner;
+    ofn.lpstrFilter = "Pictures\0*.bmp;*.jpg\0All\0*.*\0";
+    ofn.lpstrFile = buffer;
+    ofn.nMaxFile = size;
+    ofn.lpstrTitle = "Open a picture";
+    ofn.Flags = flags;
+    ofn.lpfnHook = CentreHook;
+    return ofn;
+}
+
+TEST_F(Dialogs, OpenReturnsTheChosenPathAfterTheHookAndTheQueueRan)
+{
+    HWND owner = Make(WS_POPUP | WS_VISIBLE);
+    std::string file = dir.File("picture.bmp");
+    WriteBytes(file, {1, 2, 3});
+    script.path = file;
+    char name[260] = "start.bmp";
+    OPENFILENAMEA ofn = Request(name, sizeof name, 0x1824, owner);
+    PostMessageA(owner, WM_USER + 7, 0, 0);
+    ASSERT_TRUE(GetOpenFileNameA(&ofn));
+    EXPECT_EQ(std::string(name), file);
+    EXPECT_EQ(std::string(name + ofn.nFileOffset), "picture.bmp");
+    EXPECT_EQ(std::string(name + ofn.nFileExtension), "bmp");
+    ASSERT_EQ(script.asked.size(), 1u);
+    EXPECT_EQ(script.asked[0].kind, kWin32OpenFile);
+    EXPECT_STREQ(script.asked[0].title, "Open a picture");
+    EXPECT_EQ(script.initialName, "start.bmp");
+    EXPECT_EQ(script.asked[0].style, 0x1824u);
+    // The hook centred the 420 x 320 dialog on the 1024 x 768 screen.
+    EXPECT_EQ(script.dialogRect.left, (1024 - 420) / 2);
+    EXPECT_EQ(script.dialogRect.top, (768 - 320) / 2);
+    EXPECT_FALSE(script.ownerEnabled);
+    EXPECT_TRUE(IsWindowEnabled(owner));
+    EXPECT_EQ(script.deliveredBefore, 1u);  // the owner's message got through while the dialog was up
+    EXPECT_EQ(CommDlgExtendedError(), 0u);
+}
+
+TEST_F(Dialogs, CancelsRefusalsAndErrors)
+{
+    std::string existing = dir.File("there.jpg");
+    WriteBytes(existing, {0});
+    struct Case {
+        const char* what;
+        bool save;
+        DWORD flags;
+        int button;
+        std::string path;
+        DWORD scriptError;
+        DWORD bufferSize;
+        BOOL result;
+        DWORD error;
+    } cases[] = {
+        {"cancelled", false, 0x1824, IDCANCEL, existing, 0, 260, FALSE, 0},
+        {"missing file", false, 0x1824, IDOK, dir.File("nothing.jpg"), 0, 260, FALSE, 0},
+        {"missing folder", true, 0x826, IDOK, dir.File("no/such.jpg"), 0, 260, FALSE, 0},
+        {"too long for the buffer", false, 0x1824, IDOK, existing, 0, DWORD(existing.size()), FALSE,
+         FNERR_BUFFERTOOSMALL},
+        {"dialog failure", false, 0x1824, IDOK, existing, CDERR_DIALOGFAILURE, 260, FALSE, CDERR_DIALOGFAILURE},
+        {"save of a new file", true, 0x826, IDOK, dir.File("new.jpg"), 0, 260, TRUE, 0},
+    };
+    for (auto& c : cases) {
+        script.button = c.button;
+        script.path = c.path;
+        script.error = c.scriptError;
+        std::vector<char> buffer(c.bufferSize, 0);
+        OPENFILENAMEA ofn = Request(buffer.data(), c.bufferSize, c.flags, nullptr);
+        BOOL got = c.save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn);
+        EXPECT_EQ(got, c.result) << c.what;
+        EXPECT_EQ(CommDlgExtendedError(), c.error) << c.what;
+        if (c.error == FNERR_BUFFERTOOSMALL) {
+            WORD need;
+            std::memcpy(&need, buffer.data(), 2);
+            EXPECT_EQ(need, existing.size() + 1);
+        }
+    }
+    OPENFILENAMEA bad{};
+    EXPECT_FALSE(GetOpenFileNameA(&bad));
+    EXPECT_EQ(CommDlgExtendedError(), CDERR_STRUCTSIZE);
+}
+
+TEST_F(Dialogs, SaveAddsTheDefaultExtension)
+{
+    script.path = dir.File("show");
+    char name[260] = "";
+    OPENFILENAMEA ofn = Request(name, sizeof name, 0x826, nullptr);
+    ofn.lpstrDefExt = "shw";
+    char title[8];
+    ofn.lpstrFileTitle = title;
+    ofn.nMaxFileTitle = sizeof title;
+    ASSERT_TRUE(GetSaveFileNameA(&ofn));
+    EXPECT_EQ(std::string(name), dir.File("show.shw"));
+    EXPECT_STREQ(title, "show.sh");  // cut to its buffer
+    EXPECT_EQ(script.asked.at(0).kind, kWin32SaveFile);
+}
+
+TEST_F(Dialogs, MessageBoxAnswersWithTheScriptsButtonAndHeadlessWithTheDefault)
+{
+    script.button = IDNO;
+    EXPECT_EQ(MessageBoxA(nullptr, "Save the show?", "Orvane", MB_YESNO | MB_ICONQUESTION), IDNO);
+    ASSERT_EQ(script.asked.size(), 1u);
+    EXPECT_EQ(script.text, "Save the show?");
+    EXPECT_STREQ(script.asked[0].title, "Orvane");
+    Win32SetDialogScript(nullptr, nullptr);
+    setenv("ORVANE_DIALOGS", "none", 1);
+    struct Case {
+        UINT type;
+        int expected;
+    } cases[] = {
+        {MB_OK, IDOK}, {MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL}, {MB_YESNO, IDYES},
+        {MB_YESNOCANCEL | MB_DEFBUTTON3, IDCANCEL}, {MB_RETRYCANCEL, IDRETRY},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(MessageBoxA(nullptr, "text", "caption", c.type), c.expected) << c.type;
+    char name[260] = "";
+    OPENFILENAMEA ofn = Request(name, sizeof name, 0x1824, nullptr);
+    EXPECT_FALSE(GetOpenFileNameA(&ofn));
+    EXPECT_EQ(CommDlgExtendedError(), 0u);
+    unsetenv("ORVANE_DIALOGS");
+}
+
+int BrowseCallback(HWND dialog, UINT message, LPARAM, LPARAM data)
+{
+    if (message == BFFM_INITIALIZED)
+        SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE, data);
+    return 0;
+}
+
+TEST_F(Dialogs, FolderBrowserGivesAFolderPathThroughTheShellAllocator)
+{
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    IMalloc* shell = nullptr;
+    ASSERT_EQ(SHGetMalloc(&shell), S_OK);
+    LPITEMIDLIST root = nullptr;
+    ASSERT_EQ(SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, &root), S_OK);
+    char path[260];
+    ASSERT_TRUE(SHGetPathFromIDListA(root, path));
+    EXPECT_STREQ(path, "/");
+    std::string start = dir.Path().string();
+    BROWSEINFOA bi{};
+    bi.pidlRoot = root;
+    bi.lpszTitle = "Choose a folder";
+    bi.ulFlags = BIF_RETURNONLYFSDIRS;
+    bi.lpfn = BrowseCallback;
+    bi.lParam = reinterpret_cast<LPARAM>(start.c_str());
+    script.path = start;
+    LPITEMIDLIST chosen = SHBrowseForFolderA(&bi);
+    ASSERT_NE(chosen, nullptr);
+    ASSERT_TRUE(SHGetPathFromIDListA(chosen, path));
+    EXPECT_EQ(std::string(path), start);
+    ASSERT_EQ(script.asked.size(), 1u);
+    EXPECT_EQ(script.selection, start);
+    shell->Free(chosen);
+    // A file is not a folder; a cancel gives nothing.
+    script.path = dir.File("file");
+    WriteBytes(script.path, {0});
+    EXPECT_EQ(SHBrowseForFolderA(&bi), nullptr);
+    script.button = IDCANCEL;
+    script.path = start;
+    EXPECT_EQ(SHBrowseForFolderA(&bi), nullptr);
+    shell->Free(root);
+    shell->Release();
+    CoUninitialize();
+}
+
+}  // namespace
+}  // namespace orvane::test
