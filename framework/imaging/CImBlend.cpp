@@ -163,8 +163,9 @@ void CImBlend::BlendIVsRGB(unsigned long level, const Plane& d, const CImVector&
         [c, l](V dv) { return WithAlphaOf(LerpLevel(dv, Splat32(c), l), dv); }, level <= 256);
 }
 
-// Measured on 1920 x 1080 frames: the SSE2 form runs at the speed of the
-// plain -O3 loop of the level blend, which the memory bus limits.
+// bm_blend, 1920 x 1080 at level 128: the SSE2 level blends run at 1.4 to
+// 1.7 G pixels/s, level with a plain -O3 byte loop of the same formula (the
+// memory bus); the per-pixel form without SSE2 at 0.59 G.
 void CImBlend::BlendIVs(const Plane& d, const Plane& s, Size width, Size height)
 {
     if (mmx64::hasmmx)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -13,18 +14,33 @@
 namespace {
 
 // Columns filtered side by side in the column pass. Eight wide pixels make
-// one 64-byte element, so the column walk reads whole cache lines; one
-// column at a time, as the line routines go, was 6 times slower on
-// 2560 x 1600 (each pixel of a column on its own line).
+// one 64-byte element, so the column walk uses whole cache lines. Measured on
+// 2560 x 1600, both passes, with the SSE2 conversions and filter: 49, 75 and
+// 84 ms at radius 1, 10 and 30, against 132, 258 and 294 ms for one line at a
+// time through the line routines.
 constexpr unsigned long kColumns = 8;
 
 uint32_t Quarter(uint32_t left, uint32_t centre, uint32_t right) { return (left + 2 * centre + right + 2) >> 2; }
 
 // Colour divided by alpha: alpha byte A16 >> 8; colour 0 below A16 = 256;
 // otherwise (q * C16 + 0x700000) >> 23 with q = 2^31 / A16, in 32 bits.
+// The reciprocals 2^31 / A16 for every wide alpha, 0 below 256, so that the
+// division by alpha is a table lookup (256 KB, built on first use).
+const uint32_t* Reciprocals()
+{
+    static const std::vector<uint32_t> table = [] {
+        std::vector<uint32_t> t(65536, 0);
+        for (uint32_t a = 256; a < 65536; ++a)
+            t[a] = 0x80000000u / a;
+        return t;
+    }();
+    return table.data();
+}
+
 uint32_t DivideOut(uint32_t a16, uint32_t r16, uint32_t g16, uint32_t b16)
 {
-    const uint32_t q = a16 >= 256 ? 0x80000000u / a16 : 0;
+    static const uint32_t* const reciprocal = Reciprocals();
+    const uint32_t q = reciprocal[a16 & 0xFFFF];
     auto c = [q](uint32_t v) { return ((q * v + 0x700000u) >> 23) & 0xFF; };
     return ((a16 >> 8) << 24) | (c(r16) << 16) | (c(g16) << 8) | c(b16);
 }
@@ -151,7 +167,8 @@ uint16_t* Filter(uint16_t* data, uint16_t* scratch, unsigned long n, unsigned lo
 enum class Enc { Premultiplied, Expanded, Colour, Alpha };
 
 // Lanes in the order blue, green, red, alpha.
-void In(Enc enc, uint32_t p, uint16_t* lanes)
+template <Enc enc>
+inline void In(uint32_t p, uint16_t* lanes)
 {
     const uint32_t a = p >> 24, r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
     switch (enc) {
@@ -172,7 +189,8 @@ void In(Enc enc, uint32_t p, uint16_t* lanes)
 
 enum class Dec { Divide, High, Colour, Alpha };
 
-uint32_t Out(Dec dec, const uint16_t* lanes, uint32_t old)
+template <Dec dec>
+inline uint32_t Out(const uint16_t* lanes, uint32_t old)
 {
     const uint32_t high = (uint32_t(lanes[3] >> 8) << 24) | (uint32_t(lanes[2] >> 8) << 16) |
                           (uint32_t(lanes[1] >> 8) << 8) | uint32_t(lanes[0] >> 8);
@@ -197,28 +215,96 @@ struct Lines {
     unsigned long g;
 };
 
-void Gather(const Lines& l, Enc enc, uint16_t* lanes)
+#ifdef ORVANE_SSE2
+// Two pixels of 16-bit lanes from the low or high half of four.
+template <Enc enc>
+inline __m128i InHalf(__m128i bytes, bool high)
 {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    if (enc == Enc::Premultiplied) {
+        const __m128i c = high ? _mm_unpackhi_epi8(bytes, zero) : _mm_unpacklo_epi8(bytes, zero);
+        const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(c, 0xFF), 0xFF);
+        // Colour times alpha, alpha times 257.
+        const __m128i m = _mm_or_si128(_mm_andnot_si128(alphaLanes, a), _mm_and_si128(alphaLanes, _mm_set1_epi16(257)));
+        return _mm_mullo_epi16(c, m);
+    }
+    // c * 257 is the byte doubled.
+    const __m128i x = high ? _mm_unpackhi_epi8(bytes, bytes) : _mm_unpacklo_epi8(bytes, bytes);
+    if (enc == Enc::Colour)
+        return _mm_andnot_si128(alphaLanes, x);
+    if (enc == Enc::Alpha)
+        return _mm_and_si128(alphaLanes, x);
+    return x;
+}
+#endif
+
+template <Enc enc>
+void Gather(const Lines& l, uint16_t* lanes)
+{
+    if (l.n > 1 && l.step == l.g)  // a row: one run of pixels
+        return Gather<enc>(Lines{l.first, 1, 0, l.n * l.g}, lanes);
     for (unsigned long i = 0; i < l.n; ++i) {
         const uint32_t* p = reinterpret_cast<const uint32_t*>(l.first + i * l.step);
-        for (unsigned long c = 0; c < l.g; ++c, lanes += 4)
-            In(enc, p[c], lanes);
+        unsigned long c = 0;
+#ifdef ORVANE_SSE2
+        for (; c + 4 <= l.g; c += 4, lanes += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + c));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), InHalf<enc>(bytes, false));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes + 8), InHalf<enc>(bytes, true));
+        }
+#endif
+        for (; c < l.g; ++c, lanes += 4)
+            In<enc>(p[c], lanes);
     }
 }
 
-void Scatter(const Lines& l, Dec dec, const uint16_t* lanes)
+template <Dec dec>
+void Scatter(const Lines& l, const uint16_t* lanes)
 {
+    if (l.n > 1 && l.step == l.g)
+        return Scatter<dec>(Lines{l.first, 1, 0, l.n * l.g}, lanes);
     for (unsigned long i = 0; i < l.n; ++i) {
         uint32_t* p = reinterpret_cast<uint32_t*>(l.first + i * l.step);
-        for (unsigned long c = 0; c < l.g; ++c, lanes += 4)
-            p[c] = Out(dec, lanes, p[c]);
+        unsigned long c = 0;
+#ifdef ORVANE_SSE2
+        if (dec != Dec::Divide)
+            for (; c + 4 <= l.g; c += 4, lanes += 16) {
+                const __m128i lo = _mm_srli_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes)), 8);
+                const __m128i hi = _mm_srli_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes + 8)), 8);
+                __m128i v = _mm_packus_epi16(lo, hi);
+                if (dec != Dec::High) {
+                    const __m128i alpha = _mm_set1_epi32(int(0xFF000000));
+                    const __m128i keep = dec == Dec::Colour ? alpha : _mm_set1_epi32(0x00FFFFFF);
+                    const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + c));
+                    v = _mm_or_si128(_mm_and_si128(old, keep), _mm_andnot_si128(keep, v));
+                }
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(p + c), v);
+            }
+#endif
+        for (; c < l.g; ++c, lanes += 4)
+            p[c] = Out<dec>(lanes, p[c]);
     }
 }
 
-void BlockLines(const Lines& l, Enc enc, Dec dec, unsigned long radius, bool wrap, uint16_t* a, uint16_t* b)
+template <Enc enc, Dec dec>
+void BlockLines(const Lines& l, unsigned long radius, bool wrap, uint16_t* a, uint16_t* b)
 {
-    Gather(l, enc, a);
-    Scatter(l, dec, Filter(a, b, l.n, 4 * l.g, radius, wrap));
+    Gather<enc>(l, a);
+    Scatter<dec>(l, Filter(a, b, l.n, 4 * l.g, radius, wrap));
+}
+
+using BlockFn = void (*)(const Lines&, unsigned long, bool, uint16_t*, uint16_t*);
+
+BlockFn BlockFor(Enc e, Dec d)
+{
+    if (e == Enc::Premultiplied)
+        return d == Dec::High ? BlockLines<Enc::Premultiplied, Dec::High> : BlockLines<Enc::Premultiplied, Dec::Divide>;
+    if (e == Enc::Expanded)
+        return BlockLines<Enc::Expanded, Dec::Divide>;
+    if (e == Enc::Colour)
+        return BlockLines<Enc::Colour, Dec::Colour>;
+    return BlockLines<Enc::Alpha, Dec::Alpha>;
 }
 
 // --- The line-routine form: one line at a time, as the routines are given ----
@@ -391,13 +477,13 @@ void CImBlur::BlurIVs(EChannels channels, const CImPlane& block, unsigned long w
 
     uint16_t* a = static_cast<uint16_t*>(buffer);
     uint16_t* b = a + 4 * std::max(width, kColumns * height);
+    const BlockFn rows = BlockFor(cv.rowIn, cv.rowOut), columns = BlockFor(cv.columnIn, cv.columnOut);
     if (rx)
         for (unsigned long y = 0; y < height; ++y)
-            BlockLines(Lines{block.Row(y), width, 1, 1}, cv.rowIn, cv.rowOut, rx, wrap != 0, a, b);
+            rows(Lines{block.Row(y), width, 1, 1}, rx, wrap != 0, a, b);
     if (ry)
         for (unsigned long x = 0; x < width; x += kColumns)
-            BlockLines(Lines{block.first + x, height, column, std::min(kColumns, width - x)}, cv.columnIn,
-                       cv.columnOut, ry, wrap != 0, a, b);
+            columns(Lines{block.first + x, height, column, std::min(kColumns, width - x)}, ry, wrap != 0, a, b);
 }
 
 void CImBlur::ScrollIVs(const CImPlane& block, unsigned long width, unsigned long height, long dx, long dy,

@@ -131,8 +131,8 @@ void CImageMMX::BlendIVsMMX_(unsigned long level, const Plane& d, const CImVecto
         [c, l](V dv) { return LerpLevel(dv, Splat32(c), l); });
 }
 
-// Measured on 1920 x 1080 frames: the by-alpha form runs at the memory
-// speed of a plain level blend; spreading alpha costs no time there.
+// bm_blend, 1920 x 1080: 1.14 G pixels/s by alpha against 1.28 G for a
+// plain -O3 loop of the level blend; spreading alpha costs the difference.
 void CImageMMX::BlendIVsMMX_(const Plane& d, const Plane& s, Size width, Size height)
 {
     CMMXContext context;
