@@ -5,7 +5,7 @@
 
 #include "Win32Types.h"
 
-constexpr bool IS_INTRESOURCE(LPCSTR name) { return uintptr_t(name) < 0x10000; }
+inline bool IS_INTRESOURCE(LPCSTR name) { return uintptr_t(name) < 0x10000; }
 inline LPCSTR MAKEINTRESOURCEA(uintptr_t id) { return reinterpret_cast<LPCSTR>(id & 0xFFFF); }
 #define MAKEINTRESOURCE(id) MAKEINTRESOURCEA(uintptr_t(id))
 
