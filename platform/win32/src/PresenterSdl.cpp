@@ -1,5 +1,6 @@
 #include "Presenter.h"
 
+#include "win32/Win32Ime.h"
 #include "win32/Win32Input.h"
 #include "win32/Win32Windows.h"
 
@@ -176,10 +177,15 @@ public:
                 bool ascii = true;
                 for (const char* p = e.text.text; *p; ++p)
                     ascii = ascii && static_cast<unsigned char>(*p) < 0x80;
-                if (!ascii || textInput)
+                if (!ascii || textInput) {
+                    Win32InjectComposition("");
                     Win32InjectText(e.text.text);
+                }
                 break;
             }
+            case SDL_TEXTEDITING:
+                Win32InjectComposition(e.edit.text);
+                break;
             case SDL_MOUSEMOTION:
                 Win32InjectMouseMove(e.motion.x, e.motion.y);
                 break;

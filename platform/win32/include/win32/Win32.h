@@ -16,3 +16,4 @@
 #include "Win32Presenter.h"
 #include "Win32CodePages.h"
 #include "Win32Dialogs.h"
+#include "Win32Ime.h"

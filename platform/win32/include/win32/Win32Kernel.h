@@ -123,3 +123,12 @@ HMODULE LoadLibraryA(LPCSTR name);
 BOOL FreeLibrary(HMODULE module);
 // Null with ERROR_PROC_NOT_FOUND when the library lacks the symbol.
 FARPROC GetProcAddress(HMODULE module, LPCSTR name);
+
+// The path of a module's file (null: the program). Like Windows XP and
+// later, a path that does not fit is cut, terminated, and the result is the
+// buffer size with ERROR_INSUFFICIENT_BUFFER.
+DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
+// The Windows folder is the user's configuration home: $XDG_CONFIG_HOME
+// when it is an absolute path, otherwise ~/.config (made when missing).
+// The length without the terminator, or the size needed with it.
+UINT GetWindowsDirectoryA(LPSTR buffer, UINT size);
