@@ -14,6 +14,8 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1:strict_stri
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-offscreen}"
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
+# Tests read framebuffers back; no window should appear on a developer's display.
+export ORVANE_PRESENTER="${ORVANE_PRESENTER:-headless}"
 # A short fuzzing pass over every reader (FUZZ_SECONDS each; 0 skips it).
 if [[ "${FUZZ_SECONDS:-5}" != 0 ]]; then
   FUZZ_SECONDS="${FUZZ_SECONDS:-5}" "$root/scripts/fuzz.sh"
