@@ -1,5 +1,6 @@
 #include "OmbrixHost.h"
 
+#include <foundation/CAppl.h>
 #include <foundation/CFileSp.h>
 #include <foundation/UlvraErrors.h>
 
@@ -7,21 +8,44 @@
 
 namespace {
 
-long NoFolder(const char*, CFileSp&) { return kUlvraErrInvalidParameter; }
-
-bool EscapeDown() { return (GetAsyncKeyState(VK_ESCAPE) & 0x8000) != 0; }
-
-void DebugError(const char* text)
+// The application object answers while there is one.
+long ApplFolder(const char* name, CFileSp& spec)
 {
+    CAppl* appl = CAppl::Appl();
+    return appl ? appl->ResolveApplRelative(name, spec) : long(kUlvraErrInvalidParameter);
+}
+
+bool ApplCancelDown()
+{
+    if (CAppl* appl = CAppl::Appl())
+        return appl->UserCancelDown();
+    return (GetAsyncKeyState(VK_ESCAPE) & 0x8000) != 0;
+}
+
+void ApplError(const char* text)
+{
+    if (CAppl* appl = CAppl::Appl()) {
+        appl->NotifyError(text ? text : "");
+        return;
+    }
     OutputDebugStringA(text ? text : "");
     OutputDebugStringA("\r\n");
 }
 
-void NoPointer(bool) {}
+void ApplPointer(bool busy)
+{
+    CAppl* appl = CAppl::Appl();
+    if (!appl)
+        return;
+    if (busy)
+        appl->SetPointerBusy();
+    else
+        appl->SetPointerReady();
+}
 void NoRepaint() {}
 HWND NoWindow() { return nullptr; }
 
-constexpr SOmbrixHost kDefaults{NoFolder, EscapeDown, DebugError, NoPointer, NoRepaint, NoWindow};
+constexpr SOmbrixHost kDefaults{ApplFolder, ApplCancelDown, ApplError, ApplPointer, NoRepaint, NoWindow};
 
 SOmbrixHost gHost = kDefaults;
 

@@ -19,9 +19,11 @@ struct SOmbrixHost {
     HWND (*hostCanvasWindow)();
 };
 
-// The table in use. Until an application installs its own, the folder cannot
-// be resolved (16), the cancel key is Escape, errors go to the debugger
-// output and the canvas calls do nothing.
+// The table in use. By default everything goes to the application object
+// (CAppl::Appl()); without one the folder cannot be resolved (16), the
+// cancel key is Escape and errors go to the debugger output. The host
+// canvas belongs to the program's own application class, which installs
+// its entries; until then they do nothing.
 const SOmbrixHost& OmbrixHost();
 // Installs a table (copied; null entries keep the defaults); null restores
 // the defaults.

@@ -6,8 +6,10 @@
 #include "TestSupport.h"
 
 #include <formats/OmbrixFileLayer.h>
+#include <formats/OmbrixFrame.h>
 #include <formats/OmbrixHost.h>
 #include <formats/OmbrixSettings.h>
+#include <services/COmbrix_Options.h>
 
 #include <filesystem>
 #include <string>
@@ -28,14 +30,12 @@ public:
         host.userCancelDown = [] { return Cancel(); };
         host.notifyError = [](const char* text) { Errors().emplace_back(text ? text : ""); };
         SetOmbrixHost(&host);
-        ResetApplicationFolder();
-        ResetOmbrixSettings();
+        Reset();
     }
     ~CTestOmbrixHost()
     {
         SetOmbrixHost(nullptr);
-        ResetApplicationFolder();
-        ResetOmbrixSettings();
+        Reset();
     }
     CTestOmbrixHost(const CTestOmbrixHost&) = delete;
     CTestOmbrixHost& operator=(const CTestOmbrixHost&) = delete;
@@ -62,7 +62,22 @@ public:
         return errors;
     }
 
+    // Puts the library's data file where the library looks for it.
+    void InstallDataFile() const
+    {
+        std::filesystem::create_directories(app / "keloos" / "data");
+        std::filesystem::copy_file(InputDir("resources").parent_path().parent_path().parent_path() / "data" / "keloos" / "data" / "ombrix.dat",
+                                   app / "keloos" / "data" / "ombrix.dat");
+    }
+
 private:
+    static void Reset()
+    {
+        ResetApplicationFolder();
+        ResetOmbrixSettings();
+        ResetOmbrixOptions();
+        CloseOmbrixTexts();
+    }
     static std::string& Folder()
     {
         static std::string folder;

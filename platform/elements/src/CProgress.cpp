@@ -1,0 +1,86 @@
+#include "elements/CProgress.h"
+
+#include <foundation/CCmFunction.h>
+#include <foundation/CMemPool.h>
+#include <foundation/UlvraErrors.h>
+
+
+namespace {
+CProgress* gLevels[CProgress::kMaxLevels];
+long gDepth = 0;
+bool gThread = false;
+CCmFunction* gListeners = nullptr;
+}  // namespace
+
+CProgress::CProgress(unsigned long total, const char* title, unsigned char) : total(total)
+{
+    if (gDepth >= kMaxLevels) {
+        result = kUlvraErrInvalidNesting;
+        return;
+    }
+    try {
+        this->title = title ? title : "";
+    } catch (const std::bad_alloc&) {
+        result = kUlvraErrOutOfMemory;
+        return;
+    }
+    level = gDepth;
+    gLevels[gDepth++] = this;
+    Tell(kListenStarted);
+}
+
+CProgress::~CProgress()
+{
+    if (level < 0)
+        return;
+    // Levels end innermost first; one that ends early takes the deeper
+    // ones' places with it.
+    for (long i = level; i + 1 < gDepth; ++i) {
+        gLevels[i] = gLevels[i + 1];
+        gLevels[i]->level = i;
+    }
+    --gDepth;
+    gLevels[gDepth] = nullptr;
+}
+
+void CProgress::Advance(const char* text, unsigned long steps)
+{
+    if (level < 0)
+        return;
+    try {
+        label = text ? text : "";
+    } catch (const std::bad_alloc&) {
+        label.clear();
+    }
+    position = steps > total - position ? total : position + steps;
+    Tell(kListenAdvanced);
+}
+
+void CProgress::Tell(long what)
+{
+    if (!gThread)
+        return;
+    if (CCmFunction* listeners = ThreadListenersCF())
+        listeners->Execute(CCFEntryParms(0, what, reinterpret_cast<intptr_t>(this), 0, 0, 0));
+}
+
+void CProgress::StartThread() { gThread = true; }
+void CProgress::StopThread() { gThread = false; }
+bool CProgress::ThreadActive() { return gThread; }
+long CProgress::ActiveLevel() { return gDepth - 1; }
+CProgress* CProgress::Get(long level) { return level >= 0 && level < gDepth ? gLevels[level] : nullptr; }
+
+CCmFunction* CProgress::ThreadListenersCF()
+{
+    if (!gListeners) {
+        // A pool of its own: the list outlives the application's pools,
+        // which come and go with the application object.
+        static CMemPool* pool = new CMemPool(1ul << 20);
+        gListeners = pool ? new CCmFunction(CDynParms(4, 4), pool) : nullptr;
+        if (gListeners && !gListeners->IsValid()) {
+            delete gListeners;
+            gListeners = nullptr;
+        }
+    }
+    return gListeners;
+}
