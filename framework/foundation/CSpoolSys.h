@@ -87,6 +87,7 @@ protected:
     static int PrioritySortP(const void* a, const void* b) { return CCmFunction::PrioritySortP(a, b); }
 
 private:
+    void SortByAccess_();
     static long ReportProc_(CCFEntryParms& parms);
     static bool InRecovery_();
 
