@@ -1,5 +1,7 @@
 #include "CIntlSupport.h"
 
+#include "CPlatform.h"
+
 #include <clocale>
 #include <cstring>
 
@@ -66,6 +68,8 @@ void CIntlSupport::Initialize()
 {
     std::setlocale(LC_ALL, "");
     _setmbcp(_MB_CP_ANSI);
+    CPlatform* app = CPlatform::Appl();
+    imewnd = app ? ImmGetDefaultIMEWnd(app->AppWindow()) : nullptr;
 }
 
 void CIntlSupport::Terminate() { imewnd = nullptr; }
@@ -84,6 +88,31 @@ void CIntlSupport::ConvertFromSys(char* dst, const char* src)
 {
     if (dst)
         CharWinToMac(dst, src);
+}
+
+unsigned char CIntlSupport::SetImeShowStatus(unsigned char open)
+{
+    if (!imewnd)
+        return 1;
+    HIMC context = ImmGetContext(imewnd);
+    if (!context)
+        return 1;
+    BOOL answer = ImmSetOpenStatus(context, open);
+    ImmReleaseContext(imewnd, context);
+    return answer ? 1 : 0;
+}
+
+unsigned char CIntlSupport::ResolveIme()
+{
+    if (!imewnd)
+        return 0;
+    HIMC context = ImmGetContext(imewnd);
+    if (!context)
+        return 0;
+    ImmNotifyIME(context, NI_COMPOSITIONSTR, CPS_CONVERT, 0);
+    BOOL answer = ImmNotifyIME(context, NI_COMPOSITIONSTR, CPS_COMPLETE, 0);
+    ImmReleaseContext(imewnd, context);
+    return answer ? 1 : 0;
 }
 
 UINT CIntlSupport::CodePage()

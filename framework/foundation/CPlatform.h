@@ -79,11 +79,21 @@ public:
     bool UpdatesInQueue() override;
     void FlushQueue() override;
     CiRect UlvraDesktop() override;
+    // A message box over everything, captioned with the application name.
+    void NotifyError(const char* text) override;
 
     CiRect MenuBarRect() override;
     bool HideMenuBar() override;
     bool ShowMenuBar() override;
     bool Minimized() override;
+
+    // The standard dialogs: 0 with the choice in spec, 24 when cancelled, a
+    // mapped common-dialog error, or the error of a path spec cannot hold.
+    long GetDirectory(CFileSp& spec, const char* title) override;
+    long GetFile(CFileSp& spec, const char* filter, const char* title, const char* initialName) override;
+    // exists: the chosen file is there and nobody holds it open.
+    long PutFile(CFileSp& spec, unsigned char& exists, const char* filter, const char* title,
+                 const char* initialName) override;
 
 protected:
     virtual void SetAppWindow(HWND window) { appWindow = window; }

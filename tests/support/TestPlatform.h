@@ -32,7 +32,6 @@ public:
     std::function<void()> onProcess;
     unsigned long stopAfter = 8;
     unsigned long passes = 0;
-    std::vector<std::string> errors;
 
     using CPlatform::DefaultKeyProcessing;
     using CPlatform::heart_;
@@ -52,15 +51,6 @@ public:
     char* EnvLocDirectory_(const CFileSp*) override { return enlodir_; }
     long ResolvePersRelative(const char*, CFileSp&) override { return kUlvraErrInvalidPath; }
     long ResolveApplRelative(const char*, CFileSp&) override { return kUlvraErrInvalidPath; }
-
-    void NotifyError(const char* text) override { errors.push_back(text); }
-    long GetDirectory(CFileSp&, const char*) override { return kUlvraErrCancelled; }
-    long GetFile(CFileSp&, const char*, const char*, const char*) override { return kUlvraErrCancelled; }
-    long PutFile(CFileSp&, unsigned char& exists, const char*, const char*, const char*) override
-    {
-        exists = 0;
-        return kUlvraErrCancelled;
-    }
 };
 
 }  // namespace orvane::test
