@@ -1,0 +1,21 @@
+// Puts the bytes on a byte stack and reads image-link show records off its
+// top until one fails; every record read is written back once.
+#include "document/CStack.h"
+#include "formats/CImLink.h"
+
+#include <foundation/CMemPool.h>
+
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static bool pools = CMemPool::Initialize(16 << 20, 1 << 20, 64 << 20);
+    CStack stack, out;
+    if (!pools || !stack.IsValid() || !out.IsValid() || stack.Push(data, size))
+        return 0;
+    CImLink link;
+    while (CImLink2::ShowExpand(&link, stack) == 0) {
+        CImLink2::ShowFlatten(&link, out);
+    }
+    return 0;
+}

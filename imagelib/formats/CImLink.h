@@ -1,0 +1,146 @@
+// Image links: the handle on one picture the program uses without holding
+// its pixels (a picture file, a picture in a memory block, or one still to be
+// acquired). A link caches the picture's information once read, tells
+// whether the picture is reachable and carries four words of the program's
+// own data. CImLink2 holds the static operations on links, among them the
+// 608-byte big-endian record that show files keep a link in.
+#pragma once
+
+#include <foundation/CBaseObject.h>
+#include <foundation/CFileSp.h>
+#include <foundation/CVector.h>
+
+#include <cstdint>
+
+class CImage;
+class CImImageFile;
+class CMemBlock;
+class CMrImage;
+class CStack;
+template <typename T>
+class CSpoolDynTable;
+
+enum EAcquireType : long {
+    kAcquireFile = 0,
+    kAcquireTwain = 1,
+    kAcquirePlugin = 2,
+    kAcquireUnsupported = 3,
+    kAcquireMemBlock = 5,
+    kAcquireNone = 6,
+};
+
+enum eOnlineStatus : long {
+    kOnlineReachable = 0,
+    kOnlineMissingOnPresentDrive = 1,  // never given: the file layer cannot tell it from 2
+    kOnlineNotReachable = 2,
+    kOnlineUndetermined = 3,
+};
+
+class CImLink : public CBaseObject {
+public:
+    static constexpr unsigned long kImageNameRoom = 32;  // 31 characters and the terminator
+
+    CImLink();
+    CImLink(const CImLink& other);
+    CImLink& operator=(const CImLink& other);
+    ~CImLink() override;
+
+    virtual long SetTwainSpec();
+    virtual long FileInfo();
+    virtual bool IsValid() const { return valid != 0; }
+    virtual bool IsLinked() const { return infoKnown != 0; }
+    virtual eOnlineStatus OnlineStatus() const { return onlineStatus; }
+    virtual EAcquireType AcquireType() const { return acquireType; }
+    virtual eOnlineStatus DetermineOnlineStatus();
+    virtual long SetFileSpec(const CFileSp& file);
+    virtual void SetImageName(const char* name);
+    virtual long SetImageName(const CFileSp& file);
+    virtual const char* ImageType();
+    virtual C2iVector ImageSize();
+    virtual void ImageDPI(float& horizontal, float& vertical);
+    virtual long GetOriginalImageBitdepth();
+    virtual CFileSp& FileSpec() { return fileSpec; }
+    virtual const char* FileName();
+    virtual const char* ImageName() const { return imageName; }
+    virtual void SetImageDescription(char* const text) { description = text; }
+    virtual char* ImageDescription() const { return description; }
+
+    unsigned long UserData0() const { return userData[0]; }
+    unsigned long UserData1() const { return userData[1]; }
+    unsigned long UserData2() const { return userData[2]; }
+    unsigned long UserData3() const { return userData[3]; }
+    void SetUserData0(unsigned long v) { userData[0] = v; }
+    void SetUserData1(unsigned long v) { userData[1] = v; }
+    void SetUserData2(unsigned long v) { userData[2] = v; }
+    void SetUserData3(unsigned long v) { userData[3] = v; }
+
+    // The cached information as it stands, without reading it first.
+    long TypeCode() const { return typeCode; }
+    long Width() const { return width; }
+    long Height() const { return height; }
+    float HorizontalDPI() const { return hdpi; }
+    float VerticalDPI() const { return vdpi; }
+    long BitDepth() const { return bitDepth; }
+    unsigned char LinkFlag() const { return linkFlag; }
+
+    // A copy of a file link's data for this process only (the caller owns
+    // the block); null for other links or without memory.
+    CMemBlock* Flatten() const;
+    // Takes the data of a block made by Flatten; 2 for any other block.
+    long Expand(const CMemBlock& block);
+
+    static long CopyCImLinkAbsoluteData(const CImLink* from, CImLink* to);
+
+    // Whether the table holds a file link to exactly this path (case
+    // matters), walking from the last entry.
+    static bool LinkExists(CSpoolDynTable<CImLink*>* table, const CFileSp* file);
+    static CImLink* FindSameLink(CSpoolDynTable<CImLink*>* table, CImLink* link);
+
+protected:
+    friend class CImLink2;
+
+    long ReadFileInfo_();
+
+    unsigned char valid = 1;
+    eOnlineStatus onlineStatus = kOnlineUndetermined;
+    unsigned char infoKnown = 0;
+    unsigned long userData[4] = {};
+    EAcquireType acquireType = kAcquireNone;
+    long typeCode = 0;
+    char imageName[kImageNameRoom] = {};
+    char* description = nullptr;
+    long width = 0;
+    long height = 0;
+    float hdpi = 0;
+    float vdpi = 0;
+    long bitDepth = 0;
+    unsigned char linkFlag = 1;
+    CFileSp fileSpec;
+};
+
+// The links that the acquire operations make.
+class CImLink_Local : public CImLink {
+public:
+    CImLink_Local() = default;
+    CImLink_Local(const CImLink_Local&) = default;
+    CImLink_Local& operator=(const CImLink_Local&) = default;
+    ~CImLink_Local() override;
+};
+
+class CImLink2 : public CBaseObject {
+public:
+    // The show record of one file link.
+    static constexpr unsigned long kShowRecordSize = 608;
+    static constexpr unsigned long kShowPathRoom = 512;
+
+    // Reads the information first when it is not known.
+    static long GetImageTypeCode(CImLink* link, long& typeCode);
+
+    // Pushes the record of a file link; any other link pushes nothing and
+    // gives 0.
+    static long ShowFlatten(CImLink* link, CStack& stack);
+    // Pops one record. A record that cannot be taken whole, is not of a file
+    // link (2) or carries values no picture has (8) leaves the link as it
+    // was; the caller drops it.
+    static long ShowExpand(CImLink* link, CStack& stack);
+};
