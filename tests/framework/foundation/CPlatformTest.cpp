@@ -649,3 +649,47 @@ TEST_F(PlatformTest, PointerPrimitivesSetTheDisplayCounterExactly)
     app.SetPointerReady();
     EXPECT_EQ(Win32CursorId(GetCursor()), 32512);
 }
+
+namespace {
+void SilentDialogs(Win32DialogRequest* r, void*) { r->button = IDOK; }
+}
+
+using PlatformDeathTest = PlatformTest;
+
+TEST_F(PlatformDeathTest, ConstructionEndsTheProgramWhenThePlatformCannotStart)
+{
+    EXPECT_EXIT(
+        {
+            Win32SetDialogScript(&SilentDialogs, nullptr);
+            CWindowsEnv::AddResReference(reinterpret_cast<intptr_t>(GetModuleHandleA(nullptr)));
+            TestPlatform app;
+        },
+        testing::ExitedWithCode(kUlvraFatalityExitCode), "Failed to register the resource instance.");
+    EXPECT_EXIT(
+        {
+            Win32SetDialogScript(&SilentDialogs, nullptr);
+            WNDCLASSA wc{};
+            wc.lpfnWndProc = &DefWindowProcA;
+            wc.hInstance = GetModuleHandleA(nullptr);
+            wc.lpszClassName = CPlatform::classname;
+            RegisterClassA(&wc);
+            TestPlatform app;
+        },
+        testing::ExitedWithCode(kUlvraFatalityExitCode), "Platform-specific application initialization failed.");
+}
+
+TEST_F(PlatformTest, AnObjectWithoutItsPoolsBuildsNoWindow)
+{
+    CWindowsEnv::EAllocMethod method = CWindowsEnv::AllocMethod();
+    {
+        CWindowsEnv::SetAllocMethod(static_cast<CWindowsEnv::EAllocMethod>(0));
+        TestPlatform broken;
+        CWindowsEnv::SetAllocMethod(method);
+        EXPECT_FALSE(broken.IsValid());
+        EXPECT_EQ(broken.AppWindow(), nullptr);
+        EXPECT_EQ(FindWindowA(CPlatform::classname, nullptr), nullptr);
+    }
+    TestPlatform next;
+    EXPECT_TRUE(next.IsValid());
+    EXPECT_NE(next.AppWindow(), nullptr);
+}
