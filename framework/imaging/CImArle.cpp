@@ -136,8 +136,7 @@ unsigned long CImArle::Compress(CImVector* pixels, unsigned long count, const CI
     return static_cast<unsigned long>(length);
 }
 
-long CImArle::Expand(
-    CImVector* pixels, unsigned long count, const CImRowView& active, const unsigned char* stream, unsigned long length)
+long CImArle::ExpandPlanes(CImVector* pixels, unsigned long count, const unsigned char* stream, unsigned long length)
 {
     unsigned char* bytes = reinterpret_cast<unsigned char*>(pixels);
     const unsigned char* in = stream;
@@ -147,6 +146,14 @@ long CImArle::Expand(
         if (code != kUlvraNoError)
             return code;
     }
-    Recorrelate(active);
     return kUlvraNoError;
+}
+
+long CImArle::Expand(
+    CImVector* pixels, unsigned long count, const CImRowView& active, const unsigned char* stream, unsigned long length)
+{
+    const long code = ExpandPlanes(pixels, count, stream, length);
+    if (code == kUlvraNoError)
+        Recorrelate(active);
+    return code;
 }

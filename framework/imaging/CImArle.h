@@ -30,6 +30,10 @@ public:
     static long Expand(CImVector* pixels, unsigned long count, const CImRowView& active, const unsigned char* stream,
         unsigned long length);
 
+    // Expand without the inverse transform, for callers that hold the
+    // active area only afterwards.
+    static long ExpandPlanes(CImVector* pixels, unsigned long count, const unsigned char* stream, unsigned long length);
+
     // One plane: the bytes plane[0], plane[stride], ... of n values.
     static size_t EncodePlane(const unsigned char* plane, size_t stride, size_t n, unsigned char* out);
     // Fills n values at stride from the input, advancing `in`; 0 or 2.

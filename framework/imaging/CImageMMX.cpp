@@ -43,9 +43,9 @@ V HalfV(V d, V s)
 }
 #endif
 
-CImPlane LinePlane(CImVector* p) { return CImPlane{p, 0}; }
+CImPlane LinePlane(CImVector* p) { return CImPlane { p, 0 }; }
 
-}  // namespace
+} // namespace
 
 void CImageMMX::BlendLineMMX_(unsigned long level, CImVector* line, const CImVector& colour, unsigned long count)
 {
@@ -107,15 +107,17 @@ namespace {
 
 void Fill(const CImPlane& d, uint32_t c, unsigned long width, unsigned long height)
 {
-    Each1(d, width, Rows::BottomUp(height), [c](uint32_t) { return c; }, [c](V) { return Splat32(c); });
+    Each1(
+        d, width, Rows::BottomUp(height), [c](uint32_t) { return c; }, [c](V) { return Splat32(c); });
 }
 
 void Copy(const CImPlane& d, const CImPlane& s, unsigned long width, unsigned long height)
 {
-    Each2(d, s, width, Rows::BottomUp(height), [](uint32_t, uint32_t sv) { return sv; }, [](V, V sv) { return sv; });
+    Each2(
+        d, s, width, Rows::BottomUp(height), [](uint32_t, uint32_t sv) { return sv; }, [](V, V sv) { return sv; });
 }
 
-}  // namespace
+} // namespace
 
 void CImageMMX::BlendIVsMMX_(unsigned long level, const Plane& d, const CImVector& colour, Size width, Size height)
 {
@@ -154,8 +156,8 @@ void CImageMMX::BlendIVsMMX_(unsigned long level, const Plane& d, const Plane& s
         [l](V dv, V sv) { return LerpLevel(dv, sv, l); });
 }
 
-void CImageMMX::BlendIVsMMX_(unsigned long level, const Plane& out, const Plane& a, const Plane& b, Size width,
-                             Size height, long* interlace)
+void CImageMMX::BlendIVsMMX_(
+    unsigned long level, const Plane& out, const Plane& a, const Plane& b, Size width, Size height, long* interlace)
 {
     CMMXContext context;
     if (level == 0)
@@ -166,7 +168,7 @@ void CImageMMX::BlendIVsMMX_(unsigned long level, const Plane& out, const Plane&
     if (interlace) {
         const unsigned long p = (unsigned long)(*interlace) & 1;
         ++*interlace;
-        rows = {long(height) - 1 - long(p), -2, height > p ? (height - p + 1) / 2 : 0};
+        rows = { long(height) - 1 - long(p), -2, height > p ? (height - p + 1) / 2 : 0 };
     }
     const uint32_t l = uint32_t(level);
     Each3(

@@ -46,7 +46,7 @@ public:
     // every second row from the bottom (0) or the row above it (1), and the
     // counter is incremented. The image member reads it after its holds.
     static void BlendIVsMMX_(unsigned long level, const Plane& out, const Plane& a, const Plane& b, Size width,
-                             Size height, long* interlace);
+        Size height, long* interlace);
     // Level 0 leaves, 256 or more is the by-alpha form.
     static void BlendScaledIVsMMX_(unsigned long level, const Plane& d, const Plane& s, Size width, Size height);
     static void BlendScaledAlphaIVsMMX_(unsigned long level, const Plane& d, const Plane& s, Size width, Size height);
