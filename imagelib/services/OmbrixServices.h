@@ -34,8 +34,16 @@ bool FindPSFormatPluginForRead(unsigned long type, const char* extension, char* 
                                unsigned long* foundType, unsigned char onlyActive);
 unsigned long FindPSFormatPluginForWrite(unsigned long type, const char* extension, char* name,
                                          unsigned long nameLength);
+long ActivatePSFormatReaderMenuitem(unsigned long type, const char* extension, const char* menuName, unsigned char on);
+long ActivatePSFormatWriterMenuitem(unsigned long type, const char* extension, const char* menuName, unsigned char on);
 long ActivateAllPSFormatReaderMenuitems(unsigned char on);
 long ActivateAllPSFormatWriterMenuitems(unsigned char on);
 long QueryDefaultTwainSourceName(char* name);
 HMENU FindPopupMenuByGroup(long group, long* index);
 void TerminatePSHost();
+
+// Appends a file dialog filter pair for a format: the label "NAME (*.EXT)"
+// and the pattern "*.ext", each terminated, unless the extension is in the
+// buffer already. The caller's extension text is left lower-cased. 1 when
+// the pair does not fit (nothing appended), else 0.
+long AppendFilterEntry(const char* name, char* extension, char* buffer, long& used, long capacity);

@@ -1,0 +1,11 @@
+#include "CExFile.h"
+
+CExFile::CExFile(const CFileSp& file) : CFile(file) {}
+
+CExFile::~CExFile()
+{
+    if (IsOpen()) {
+        Flush();
+        Close();
+    }
+}

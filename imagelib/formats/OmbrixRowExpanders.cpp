@@ -1,0 +1,204 @@
+#include "OmbrixRowExpanders.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+inline unsigned char Expand5(unsigned v) { return static_cast<unsigned char>((v << 3) | (v >> 2)); }
+
+void ResampleRow(long sourceCount, long outputCount, const unsigned char* source, unsigned char* destination,
+                 float step, int channels)
+{
+    if (step < 1.0f || sourceCount <= 0 || outputCount <= 0)
+        return;
+    long n = static_cast<long>(std::floor(step));
+    if (n > sourceCount)
+        n = sourceCount;
+    float p = 0.0f;
+    for (long k = 0; k < outputCount; ++k) {
+        long start = static_cast<long>(std::floor(p));
+        if (start + n > sourceCount)
+            start = sourceCount - n;
+        unsigned long sums[4] = {0, 0, 0, 0};
+        const unsigned char* window = source + start * channels;
+        for (long i = 0; i < n; ++i)
+            for (int c = 0; c < channels; ++c)
+                sums[c] += window[i * channels + c];
+        // Every output lies at or before its window, so writing over the
+        // source is safe: the window was read before this store.
+        for (int c = 0; c < channels; ++c)
+            destination[k * channels + c] = static_cast<unsigned char>(sums[c] / static_cast<unsigned long>(n));
+        p += step;
+    }
+}
+
+void SwapRecords(unsigned char* a, unsigned char* b, long size)
+{
+    for (long i = 0; i < size; ++i) {
+        unsigned char t = a[i];
+        a[i] = b[i];
+        b[i] = t;
+    }
+}
+
+}  // namespace
+
+void Expand1BitToIndices(long count, const unsigned char* source, unsigned char* destination)
+{
+    for (long i = count - 1; i >= 0; --i)
+        destination[i] = static_cast<unsigned char>((source[i >> 3] >> (7 - (i & 7))) & 1);
+}
+
+void Expand4BitToIndices(long count, const unsigned char* source, unsigned char* destination)
+{
+    for (long i = count - 1; i >= 0; --i) {
+        unsigned char b = source[i >> 1];
+        destination[i] = static_cast<unsigned char>((i & 1) ? (b & 0x0F) : (b >> 4));
+    }
+}
+
+void ExpandIndicesThroughPalette(long count, const unsigned char* palette, const unsigned char* indices,
+                                 unsigned char* destination)
+{
+    for (long i = count - 1; i >= 0; --i) {
+        const unsigned char* entry = palette + 4 * static_cast<unsigned>(indices[i]);
+        unsigned char* d = destination + 4 * i;
+        unsigned char b = entry[0], g = entry[1], r = entry[2];
+        d[0] = b;
+        d[1] = g;
+        d[2] = r;
+        d[3] = 0;
+    }
+}
+
+void ExpandIndicesThroughPalette3(long count, const unsigned char* palette, const unsigned char* indices,
+                                  unsigned char* destination)
+{
+    for (long i = count - 1; i >= 0; --i) {
+        const unsigned char* entry = palette + 3 * static_cast<unsigned>(indices[i]);
+        unsigned char* d = destination + 4 * i;
+        unsigned char b = entry[0], g = entry[1], r = entry[2];
+        d[0] = b;
+        d[1] = g;
+        d[2] = r;
+        d[3] = 0;
+    }
+}
+
+void ExpandGreyToQuads(long count, const unsigned char* source, unsigned char* destination)
+{
+    for (long i = count - 1; i >= 0; --i) {
+        unsigned char g = source[i];
+        unsigned char* d = destination + 4 * i;
+        d[0] = g;
+        d[1] = g;
+        d[2] = g;
+        d[3] = 0;
+    }
+}
+
+void Expand555ToTriplets(long count, const unsigned char* source, unsigned char* destination)
+{
+    for (long i = count - 1; i >= 0; --i) {
+        unsigned v = source[2 * i] | (unsigned(source[2 * i + 1]) << 8);
+        unsigned char* d = destination + 3 * i;
+        d[0] = Expand5(v & 0x1F);
+        d[1] = Expand5((v >> 5) & 0x1F);
+        d[2] = Expand5((v >> 10) & 0x1F);
+    }
+}
+
+void Expand555ToQuads(long count, const unsigned char* source, unsigned char* destination)
+{
+    for (long i = count - 1; i >= 0; --i) {
+        unsigned v = source[2 * i] | (unsigned(source[2 * i + 1]) << 8);
+        unsigned char* d = destination + 4 * i;
+        d[0] = Expand5(v & 0x1F);
+        d[1] = Expand5((v >> 5) & 0x1F);
+        d[2] = Expand5((v >> 10) & 0x1F);
+        d[3] = (v & 0x8000) ? 0xFF : 0;
+    }
+}
+
+void ExpandTripletsToQuads(long count, const unsigned char* source, unsigned char* destination)
+{
+    for (long i = count - 1; i >= 0; --i) {
+        const unsigned char* s = source + 3 * i;
+        unsigned char b = s[0], g = s[1], r = s[2];
+        unsigned char* d = destination + 4 * i;
+        d[0] = b;
+        d[1] = g;
+        d[2] = r;
+        d[3] = 0;
+    }
+}
+
+void ExpandTripletsToQuadsReversed(long count, const unsigned char* source, unsigned char* destination)
+{
+    for (long i = count - 1; i >= 0; --i) {
+        const unsigned char* s = source + 3 * i;
+        unsigned char r = s[0], g = s[1], b = s[2];
+        unsigned char* d = destination + 4 * i;
+        d[0] = b;
+        d[1] = g;
+        d[2] = r;
+        d[3] = 0;
+    }
+}
+
+void CompactQuadsToTriplets(long count, const unsigned char* source, unsigned char* destination)
+{
+    for (long i = 0; i < count; ++i) {
+        const unsigned char* s = source + 4 * i;
+        unsigned char b = s[0], g = s[1], r = s[2];
+        unsigned char* d = destination + 3 * i;
+        d[0] = b;
+        d[1] = g;
+        d[2] = r;
+    }
+}
+
+void CopyQuads(long count, const unsigned char* source, unsigned char* destination)
+{
+    if (count > 0)
+        std::memmove(destination, source, static_cast<size_t>(count) * 4);
+}
+
+void ResampleRow32(long sourceCount, long outputCount, const unsigned char* source, unsigned char* destination,
+                   float step)
+{
+    ResampleRow(sourceCount, outputCount, source, destination, step, 4);
+}
+
+void ResampleRow24(long sourceCount, long outputCount, const unsigned char* source, unsigned char* destination,
+                   float step)
+{
+    ResampleRow(sourceCount, outputCount, source, destination, step, 3);
+}
+
+void HeapSortRecords(void* base, long count, long recordSize, HeapSortCompare compare)
+{
+    if (count < 2 || recordSize <= 0 || !base || !compare)
+        return;
+    unsigned char* bytes = static_cast<unsigned char*>(base);
+    // Records are numbered from 1, as the heap arithmetic wants.
+    auto record = [&](long i) { return bytes + (i - 1) * recordSize; };
+    auto sift = [&](long i, long m) {
+        while (2 * i <= m) {
+            long j = 2 * i;
+            if (j < m && compare(record(j), record(j + 1)) < 0)
+                ++j;
+            if (compare(record(i), record(j)) >= 0)
+                return;
+            SwapRecords(record(i), record(j), recordSize);
+            i = j;
+        }
+    };
+    for (long l = count / 2; l >= 1; --l)
+        sift(l, count);
+    for (long r = count; r >= 2; --r) {
+        SwapRecords(record(1), record(r), recordSize);
+        sift(1, r - 1);
+    }
+}
