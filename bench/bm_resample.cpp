@@ -1,43 +1,53 @@
 // Resampling a 4000 x 3000 picture to 1920 x 1080 and to a 100 x 75
-// thumbnail with each filter, in destination pixels per second.
-#include "imaging/CImResample.h"
+// thumbnail with each filter, through the image (holds included), in
+// destination pixels per second.
+#include "imaging/CImage.h"
+
+#include "foundation/CMemPool.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 namespace {
 
 constexpr unsigned long kSW = 4000, kSH = 3000;
 
-const std::vector<uint32_t>& Source()
-{
-    static const std::vector<uint32_t> px = [] {
-        std::vector<uint32_t> p(kSW * kSH);
-        uint32_t s = 1;
-        for (auto& v : p) {
-            s = s * 1664525u + 1013904223u;
-            v = s;
-        }
-        return p;
-    }();
-    return px;
-}
+struct Pools {
+    Pools() { CMemPool::Initialize(16ul << 20, 16ul << 20, 256ul << 20); }
+    ~Pools() { CMemPool::Terminate(); }
+};
 
 void BM_Resample(benchmark::State& state)
 {
-    const long filter = long(state.range(0));
-    const unsigned long dW = static_cast<unsigned long>(state.range(1));
-    const unsigned long dH = static_cast<unsigned long>(state.range(2));
-    const CImRowView s(reinterpret_cast<CImVector*>(const_cast<uint32_t*>(Source().data())), kSW * 4, kSW, kSH);
-    std::vector<uint32_t> out(dW * dH);
-    const CImRowView d(reinterpret_cast<CImVector*>(out.data()), dW * 4, dW, dH);
-    for (auto _ : state) {
-        CImResample::Resample(s, d, filter);
-        benchmark::DoNotOptimize(out.data());
+    Pools pools;
+    {
+        const auto filter = static_cast<CImage::EFilter>(state.range(0));
+        const unsigned long dW = static_cast<unsigned long>(state.range(1));
+        const unsigned long dH = static_cast<unsigned long>(state.range(2));
+        // Plain images: the data pool is theirs, with no spool system.
+        CImage source(CImCreation(nullptr, kSW, kSH));
+        CImage dest(CImCreation(nullptr, dW, dH));
+        if (!source.Hold() || !dest.Hold()) {
+            state.SkipWithError("no memory for the images");
+            return;
+        }
+        uint32_t s = 1;
+        uint32_t* px = reinterpret_cast<uint32_t*>(source.Get());
+        for (unsigned long i = 0; i < kSW * kSH; ++i) {
+            s = s * 1664525u + 1013904223u;
+            px[i] = s;
+        }
+        for (auto _ : state) {
+            if (!dest.Resample(&source, filter))
+                state.SkipWithError("resample failed");
+            benchmark::DoNotOptimize(dest.Get());
+        }
+        dest.Release(0, 0);
+        source.Release(0, 0);
+        state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(dW * dH));
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(dW * dH));
 }
 BENCHMARK(BM_Resample)
     ->ArgNames({ "filter", "w", "h" })

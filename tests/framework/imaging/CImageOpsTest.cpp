@@ -1,6 +1,7 @@
 #include "imaging/CImage.h"
 
 #include "ImageTestSupport.h"
+#include "foundation/UlvraErrors.h"
 
 #include <gtest/gtest.h>
 
@@ -288,4 +289,59 @@ TEST_F(ImageTest, GammaCorrectsColourAndReusesItsTable)
     ASSERT_TRUE(image->GammaCorrect(1.0f));
     EXPECT_EQ(image->MostRecentAccess(), stamp);
     CImage::GammaCorrect(2.2f, again); // leaves a sound table for later tests
+}
+
+TEST_F(ImageTest, OperationsOnAnImageThatCannotBeHeldFailWithOutOfMemory)
+{
+    CMemPool small(64ul << 10);
+    CSpoolEnv tight(nullptr, &small, CDynParms(4, 4), CSpoolSys::kSortByAccess, 0);
+    ASSERT_TRUE(tight.IsValid());
+    CImage big(CImCreation(&tight, 512, 512));
+    auto source = Plain(4, 4);
+    struct Case {
+        const char* name;
+        unsigned char (*op)(CImage&, CImage&);
+    } cases[] = {
+        { "fill", [](CImage& i, CImage&) { return i.SetIVs(5ul); } },
+        { "fill colour", [](CImage& i, CImage&) { return i.SetIVsRGB(5ul); } },
+        { "scale", [](CImage& i, CImage&) { return i.ScaleIVs(3ul); } },
+        { "desaturate", [](CImage& i, CImage&) { return i.DesaturateIVs(); } },
+        { "copy", [](CImage& i, CImage& s) { return i.CopyIVs(&s); } },
+        { "copied into", [](CImage& i, CImage& s) { return s.CopyIVs(&i); } },
+        { "resample", [](CImage& i, CImage& s) { return i.Resample(&s, CImage::kBilinear); } },
+        { "alpha", [](CImage& i, CImage&) { return i.ProcessAlphaChannel(); } },
+        { "crop",
+            [](CImage& i, CImage&) {
+                i.SetActiveArea(CiRect(1, 1, 5, 5));
+                return i.Crop();
+            } },
+        { "mirror", [](CImage& i, CImage&) { return i.FlipH(0); } },
+        { "gamma", [](CImage& i, CImage&) { return i.GammaCorrect(1.8f); } },
+    };
+    for (auto& c : cases) {
+        big.ResetActiveArea();
+        EXPECT_EQ(c.op(big, *source), 0) << c.name;
+        EXPECT_TRUE(big.SmResult() == kUlvraErrOutOfMemory || source->SmResult() == kUlvraErrOutOfMemory) << c.name;
+        EXPECT_FALSE(big.IsHeld()) << c.name;
+        EXPECT_FALSE(source->IsHeld()) << c.name;
+    }
+    // A mirror that cannot hold leaves the active area as it was.
+    big.SetActiveArea(CiRect(1, 2, 3, 4));
+    EXPECT_FALSE(big.FlipV(0));
+    EXPECT_EQ(big.ActiveArea(), CiRect(1, 2, 3, 4));
+}
+
+TEST_F(ImageTest, TransposeWithoutASpoolEnvironmentChangesNothing)
+{
+    auto image = Plain(3, 2);
+    Fill(*image, Where);
+    image->SetActiveArea(CiRect(0, 1, 2, 3));
+    const std::vector<uint32_t> before = Pixels(*image);
+    appl->SetSpoolEnvForTest(nullptr);
+    EXPECT_FALSE(image->FlipDiagonal());
+    EXPECT_FALSE(image->RotateCW());
+    appl->SetSpoolEnvForTest(appl->env);
+    EXPECT_EQ(image->UnitsPerRow(), 3ul);
+    EXPECT_EQ(image->ActiveArea(), CiRect(0, 1, 2, 3));
+    EXPECT_EQ(Pixels(*image), before);
 }

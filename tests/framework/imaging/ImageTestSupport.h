@@ -28,6 +28,7 @@ public:
         spoolEnv = nullptr;
         delete env;
     }
+    void SetSpoolEnvForTest(CSpoolEnv* e) { spoolEnv = e; }
     CSpoolEnv* env;
 };
 
