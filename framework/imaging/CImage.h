@@ -156,7 +156,7 @@ public:
     // Codes the pixels of an image with packed rows into out, which holds
     // ARLEMaxBytes(width x height) bytes: 0, 2 (padded rows) or 9 (no hold).
     static long ARLECompress(CImage* image, unsigned char* out, unsigned long& length);
-    // Decodes the stream's first `length` bytes into the held image: 0, 2
+    // Decodes the first `length` bytes of the stream into the image: 0, 2
     // (padded rows, or a damaged or short stream) or 9.
     static long ARLEExpand(CImage* image, const unsigned char* stream, unsigned long length);
 

@@ -123,13 +123,15 @@ long CImage::ARLEExpand(CImage* image, const unsigned char* stream, unsigned lon
 {
     if (image->BytesPerRow() != image->UnitsPerRow() * 4)
         return kUlvraErrInvalidFormat;
+    // Held, and marked changed, before decoding: a caller who forgot the
+    // hold gets the pixels kept rather than a write through a null block.
+    CImNavigator nav(image, nullptr, 1, 0, nullptr);
+    if (!nav.IsValid())
+        return kUlvraErrOutOfMemory;
     const long err = CImArle::ExpandPlanes(
         reinterpret_cast<CImVector*>(image->Get()), image->UnitsPerRow() * image->TotalRows(), stream, length);
     if (err)
         return err;
-    CImNavigator nav(image, nullptr, 0, 0, nullptr);
-    if (!nav.IsValid())
-        return kUlvraErrOutOfMemory;
     CImArle::Recorrelate(nav.View());
     return kUlvraNoError;
 }

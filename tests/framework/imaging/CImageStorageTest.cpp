@@ -149,6 +149,14 @@ TEST_F(ImageTest, ArleThroughTheImage)
     EXPECT_EQ(CImage::ARLEExpand(back.get(), out.data(), length - 1), kUlvraErrInvalidFormat);
     back->Release(1, 0);
 
+    // Without the caller's hold the expansion holds for itself and keeps
+    // the pixels through a purge.
+    auto unheld = Spooled(9, 7);
+    ASSERT_EQ(CImage::ARLEExpand(unheld.get(), out.data(), length), kUlvraNoError);
+    EXPECT_FALSE(unheld->IsHeld());
+    ASSERT_TRUE(unheld->Purge());
+    EXPECT_EQ(Pixels(*unheld), before);
+
     CImage padded(CImCreation(Env(), 2, 2));
     ASSERT_TRUE(padded.Resize(2, 2, 12, 0, 0));
     length = 99;
