@@ -1,5 +1,7 @@
 #include "CImLink.h"
 
+#include "COmbrix_InternalRW.h"
+
 #include "OmbrixFileLayer.h"
 #include "OmbrixFrame.h"
 #include "OmbrixUtilities.h"
@@ -8,8 +10,6 @@
 #include <foundation/CMemPool.h>
 #include <foundation/CSpoolTable.h>
 #include <foundation/UlvraErrors.h>
-
-#include <services/OmbrixServices.h>
 
 #include <cstring>
 #include <type_traits>
@@ -107,7 +107,7 @@ const char* CImLink::ImageType()
     if (!infoKnown && FileInfo() != kUlvraNoError)
         return text;
     unsigned long code = static_cast<uint32_t>(typeCode);
-    if (FindPSFormatPluginForRead(code, nullptr, text, sizeof text, nullptr, 0) && text[0])
+    if (COmbrix_InternalRW::GetFormatName(typeCode, text, sizeof text) == kUlvraNoError && text[0])
         return text;
     text[0] = 0;
     if (code == 0 || code == 0x20202020ul || code == 0x3F3F3F3Ful) {

@@ -1,4 +1,5 @@
 #include "formats/CImLink.h"
+#include "formats/COmbrix_InternalRW.h"
 
 #include "../OmbrixTestHost.h"
 #include "TestAppl.h"
@@ -327,10 +328,14 @@ TEST_F(LinkTest, CopiesKeepEveryFieldAndTheDescription)
 TEST_F(LinkTest, ImageTypeNamesTheTypeCode)
 {
     host.InstallDataFile();
+    COmbrix_InternalRW::BuildFormatRegistry("", "", false);
+    char jpegName[64] = {};
+    ASSERT_EQ(COmbrix_InternalRW::GetFormatName(0x4A504547, jpegName, sizeof jpegName), kUlvraNoError);
     const struct {
         long code;
         const char* text;
     } cases[] = {
+        {0x4A504547, jpegName},
         {0x41424344, "ABCD"},
         {0, "Unknown"},
         {0x20202020, "Unknown"},
