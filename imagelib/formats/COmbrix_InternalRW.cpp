@@ -2,6 +2,7 @@
 
 #include "CExFile.h"
 #include "CImFile.h"
+#include "CImImageFile.h"
 #include "OmbrixJpegEntry.h"
 #include "OmbrixFileLayer.h"
 #include "OmbrixFrame.h"
@@ -588,6 +589,17 @@ long COmbrix_InternalRW::CreateReader(const CFileSp& file, long typeCode, CMemBl
     }
     reader = made;
     return 0;
+}
+
+long COmbrix_InternalRW::CreateReaderForImageFile(const CFileSp& file, CImImageFile* imageFile, long typeCode,
+                                                  CMemBlock* block, long rowsPerRead)
+{
+    if (!imageFile)
+        return kUlvraErrInvalidParameter;
+    CImFile* reader = nullptr;
+    long err = CreateReader(file, typeCode, block, rowsPerRead, imageFile->ReaderMode(), reader);
+    imageFile->SetReader(reader);
+    return err;
 }
 
 CExFile* COmbrix_InternalRW::CreateWriterForType(const CFileSp& file, long typeCode, long option)

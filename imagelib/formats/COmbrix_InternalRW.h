@@ -12,6 +12,7 @@
 class CExFile;
 class CFileSp;
 class CImFile;
+class CImImageFile;
 class CMemBlock;
 
 using ReaderFactory = CImFile* (*)(const CFileSp& file, long rowsPerRead, long mode);
@@ -79,6 +80,10 @@ public:
     // reader or an invalid one; reader is null then.
     static long CreateReader(const CFileSp& file, long typeCode, CMemBlock* block, long rowsPerRead, long mode,
                              CImFile*& reader);
+    // The same for an image file: with its reader mode, and the reader (or
+    // none) given to it.
+    static long CreateReaderForImageFile(const CFileSp& file, CImImageFile* imageFile, long typeCode,
+                                         CMemBlock* block, long rowsPerRead);
     static CExFile* CreateWriterForType(const CFileSp& file, long typeCode, long option);
 
     static bool IsNamedInFeatureList(const char* list, const char* name);

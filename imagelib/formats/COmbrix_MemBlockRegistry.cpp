@@ -1,5 +1,6 @@
 #include "COmbrix_MemBlockRegistry.h"
 
+#include "foundation/CFileSp.h"
 #include "foundation/CMemBlock.h"
 #include "foundation/UlvraErrors.h"
 
@@ -126,6 +127,23 @@ long COmbrix_MemBlockRegistry::ResolveName(const char* text, CMemBlock*& block, 
     // Codes were written as 32-bit values, signed or not.
     typeCode = static_cast<uint32_t>(type);
     return 0;
+}
+
+long COmbrix_MemBlockRegistry::MakeNameSpec(long key, unsigned long typeCode, CFileSp& spec)
+{
+    char text[kNameRoom];
+    if (long err = MakeName(key, typeCode, text, sizeof text))
+        return err;
+    return spec.Set(text);
+}
+
+long COmbrix_MemBlockRegistry::ResolveSpec(const CFileSp& spec, CMemBlock*& block, unsigned long& typeCode)
+{
+    const char* name = spec.Path();
+    for (const char* p = name; *p; ++p)
+        if (*p == '/' || *p == '\\')
+            name = p + 1;
+    return ResolveName(name, block, typeCode);
 }
 
 COmbrix_MemBlockKey::COmbrix_MemBlockKey(CMemBlock* block) { COmbrix_MemBlockRegistry::Register(block, key); }

@@ -5,6 +5,7 @@
 
 #include "foundation/CBaseObject.h"
 
+class CFileSp;
 class CMemBlock;
 
 class COmbrix_MemBlockRegistry : public CBaseObject {
@@ -27,6 +28,11 @@ public:
     // Reads a name text: exactly two decimal numbers separated by blanks.
     // 16 for any other text, 6 for a key that names no block.
     static long ResolveName(const char* text, CMemBlock*& block, unsigned long& typeCode);
+    // The same through a file spec whose file name is the name text: a spec
+    // keeps its path absolute, so the name is what follows the last
+    // separator.
+    static long MakeNameSpec(long key, unsigned long typeCode, CFileSp& spec);
+    static long ResolveSpec(const CFileSp& spec, CMemBlock*& block, unsigned long& typeCode);
 };
 
 // Keeps a block registered for the guard's life.
