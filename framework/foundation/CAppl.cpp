@@ -1,5 +1,6 @@
 #include "CAppl.h"
 
+#include "CFileSp.h"
 #include "CMemRecover.h"
 #include "CModality.h"
 #include "CNotification.h"
@@ -82,6 +83,9 @@ CAppl::~CAppl()
     UlvraSetFatalityNotifier_(nullptr);
     if (valid) {
         valid = 0;
+        // A location set outside a run is still owned here.
+        delete envLoc;
+        envLoc = nullptr;
         delete operSys;
         delete receivers;
         delete heartbeat;

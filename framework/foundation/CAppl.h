@@ -303,6 +303,9 @@ protected:
     CCFEntry* OCFIdToEntry(intptr_t identity);
     void heart_() { PointerHeart(0); }
     bool InLoop() const { return inLoop; }
+    // Writes block as the entry of the record file at where; create allows
+    // making the file when it is missing.
+    long EnvLocWriteTo_(const CFileSp& where, const CMemBlock& block, unsigned long entry, unsigned char create);
 
     // The scratch location and the environments belong to the run's
     // brackets, which derived classes fill in.

@@ -35,6 +35,12 @@ public:
     static LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 protected:
+    // The scratch location's record and texts.
+    long EnvLocSet_(const CFileSp& spec) override;
+    long EnvLocRestore_() override;
+    char* EnvLocVolume_(const CFileSp* spec) override;
+    char* EnvLocDirectory_(const CFileSp* spec) override;
+
     bool Initialize(const CApplParms& parms) override;
     bool Terminate() override;
 
@@ -94,6 +100,10 @@ public:
     // exists: the chosen file is there and nobody holds it open.
     long PutFile(CFileSp& spec, unsigned char& exists, const char* filter, const char* title,
                  const char* initialName) override;
+    // Names in the persistent folder (the Windows folder, Nolvex, the
+    // application's name) and beside the program's module.
+    long ResolveApplRelative(const char* name, CFileSp& spec) override;
+    long ResolvePersRelative(const char* name, CFileSp& spec) override;
 
 protected:
     virtual void SetAppWindow(HWND window) { appWindow = window; }
