@@ -925,6 +925,9 @@ HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name)
     // A resource may be any outside bytes: every part is checked against its size.
     if (h.biSize < 40 || h.biSize > size)
         return nullptr;
+    // The three colour masks follow the header and are read while describing.
+    if (h.biCompression == BI_BITFIELDS && uint64_t(h.biSize) + 12 > size)
+        return nullptr;
     std::vector<uint8_t> copy(static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + size);
     auto* info = reinterpret_cast<BITMAPINFO*>(copy.data());
     DibSource d;
