@@ -1,5 +1,6 @@
 #include "CImLink.h"
 
+#include "CImImageFile.h"
 #include "COmbrix_InternalRW.h"
 
 #include "OmbrixFileLayer.h"
@@ -10,6 +11,8 @@
 #include <foundation/CMemPool.h>
 #include <foundation/CSpoolTable.h>
 #include <foundation/UlvraErrors.h>
+
+#include <services/OmbrixServices.h>
 
 #include <cstring>
 #include <type_traits>
@@ -94,9 +97,33 @@ long CImLink::FileInfo()
 
 long CImLink::ReadFileInfo_()
 {
-    // The image-file front that parses a picture's header is not part of
-    // the library yet; until it is, no file link can be measured.
-    return kUlvraErrNotImplemented;
+    CImImageFile file;
+    long err = file.IsValid() ? file.Open(fileSpec, 0, 1, 0, 0, 32) : long(kUlvraErrOutOfMemory);
+    if (err == kUlvraNoError) {
+        SetImageName(fileSpec);
+        return CopyImageInfoFromImImageFile(file);
+    }
+    if (err >= kUlvraErrCancelled && err <= kUlvraErrHandled)
+        return err;
+    if (file.FileMissing())
+        return err;
+    // A file-format plug-in of the plug-in host would be asked next; the
+    // host answers through the services seam that none can serve.
+    return OmbrixServiceUnavailable();
+}
+
+long CImLink::CopyImageInfoFromImImageFile(CImImageFile& file)
+{
+    width = file.Width();
+    height = file.Height();
+    typeCode = file.FileType();
+    float h = file.HDPI(), v = file.VDPI();
+    // A file that gives no resolution is taken at the screen's 72 dpi.
+    hdpi = h == 0.0f ? 72.0f : h;
+    vdpi = v == 0.0f ? 72.0f : v;
+    bitDepth = static_cast<long>(file.StoredBitdepth());
+    infoKnown = 1;
+    return kUlvraNoError;
 }
 
 const char* CImLink::ImageType()

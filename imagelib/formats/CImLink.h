@@ -47,6 +47,7 @@ public:
 
     virtual long SetTwainSpec();
     virtual long FileInfo();
+    virtual long CopyImageInfoFromImImageFile(CImImageFile& file);
     virtual bool IsValid() const { return valid != 0; }
     virtual bool IsLinked() const { return infoKnown != 0; }
     virtual eOnlineStatus OnlineStatus() const { return onlineStatus; }

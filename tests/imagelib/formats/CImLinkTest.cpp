@@ -353,6 +353,48 @@ TEST_F(LinkTest, ImageTypeNamesTheTypeCode)
     EXPECT_STREQ(twain.ImageType(), "");
 }
 
+TEST_F(LinkTest, FileInformationIsReadOnFirstNeedAndKept)
+{
+    COmbrix_InternalRW::BuildFormatRegistry("", "", false);
+    const struct {
+        const char* file;
+        float hdpi, vdpi;
+    } cases[] = {
+        {"density_dpi_300x150.jpg", 300.0f, 150.0f},
+        {"density_none.jpg", 72.0f, 72.0f},  // no resolution in the file
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string path = host.AppFile(c.file);
+        std::filesystem::copy_file(InputDir("jpeg") / c.file, path);
+        CImLink link;
+        ASSERT_EQ(link.SetFileSpec(CFileSp(path.c_str())), kUlvraNoError);
+        EXPECT_FALSE(link.IsLinked());
+        C2iVector size = link.ImageSize();
+        ASSERT_TRUE(link.IsLinked());
+        EXPECT_GT(size.x, 0);
+        EXPECT_GT(size.y, 0);
+        EXPECT_EQ(link.TypeCode(), 0x4A504547);
+        EXPECT_STREQ(link.ImageName(), c.file);
+        float h = 0, v = 0;
+        link.ImageDPI(h, v);
+        EXPECT_EQ(h, c.hdpi);
+        EXPECT_EQ(v, c.vdpi);
+        EXPECT_EQ(link.GetOriginalImageBitdepth(), 24);
+
+        // Kept once read: the file may go.
+        std::filesystem::remove(path);
+        EXPECT_EQ(link.ImageSize(), size);
+        // A new source forgets it.
+        ASSERT_EQ(link.SetFileSpec(CFileSp(path.c_str())), kUlvraNoError);
+        EXPECT_FALSE(link.IsLinked());
+        EXPECT_NE(link.FileInfo(), kUlvraNoError);
+        EXPECT_EQ(link.ImageSize(), C2iVector(0, 0));
+        EXPECT_STREQ(link.ImageType(), "");
+        EXPECT_EQ(link.Width(), size.x);  // what was known stays
+    }
+}
+
 TEST_F(LinkTest, TableLookupsMatchFileLinksByExactPath)
 {
     CSpoolEnv env(nullptr, CMemPool::SpObjects());
