@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer harnesses with clang and runs each for a bounded time
-# over its corpus (FUZZ_SECONDS each, default 5). New inputs a run finds go to
-# a scratch folder; a crash leaves its input in build/fuzz/crashes/.
+# over its corpus (FUZZ_SECONDS each, default 5), or, with FUZZ_RUNS set, for
+# that many inputs from a fixed seed, so that a run can be repeated exactly.
+# New inputs a run finds go to a scratch folder; a crash leaves its input in
+# build/fuzz/crashes/.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
@@ -22,8 +24,14 @@ for harness in "$build"/bin/fuzz_*; do
   for dir in "$root/fuzz/corpus/$kind" "$root/tests/inputs/$kind"; do
     [[ -d "$dir" ]] && seeds+=("$dir")
   done
-  echo "fuzzing $kind for ${seconds}s"
-  if ! "$harness" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  if [[ -n "${FUZZ_RUNS:-}" ]]; then
+    limit=(-runs="$FUZZ_RUNS" -seed=1)
+    echo "fuzzing $kind for $FUZZ_RUNS runs"
+  else
+    limit=(-max_total_time="$seconds")
+    echo "fuzzing $kind for ${seconds}s"
+  fi
+  if ! "$harness" "${limit[@]}" -timeout=10 -rss_limit_mb=2048 \
        -artifact_prefix="$build/crashes/$kind-" "$scratch" "${seeds[@]}" >"$build/$kind.log" 2>&1; then
     echo "fuzz_$kind found a failure; see $build/$kind.log and $build/crashes/"
     tail -40 "$build/$kind.log"

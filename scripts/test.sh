@@ -16,8 +16,9 @@ export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-offscreen}"
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 # Tests read framebuffers back; no window should appear on a developer's display.
 export ORVANE_PRESENTER="${ORVANE_PRESENTER:-headless}"
-# A short fuzzing pass over every reader (FUZZ_SECONDS each; 0 skips it).
-if [[ "${FUZZ_SECONDS:-5}" != 0 ]]; then
-  FUZZ_SECONDS="${FUZZ_SECONDS:-5}" "$root/scripts/fuzz.sh"
+# A short, repeatable fuzzing pass over every reader (FUZZ_RUNS inputs each
+# from a fixed seed; FUZZ_RUNS=0 skips it).
+if [[ "${FUZZ_RUNS:-20000}" != 0 ]]; then
+  FUZZ_RUNS="${FUZZ_RUNS:-20000}" "$root/scripts/fuzz.sh"
 fi
 ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
