@@ -345,3 +345,25 @@ TEST_F(ImageTest, TransposeWithoutASpoolEnvironmentChangesNothing)
     EXPECT_EQ(image->ActiveArea(), CiRect(0, 1, 2, 3));
     EXPECT_EQ(Pixels(*image), before);
 }
+
+TEST_F(ImageTest, FourQuarterTurnsAndTwoHalfTurnsGiveThePictureBack)
+{
+    for (auto [w, h] : { std::pair { 1ul, 1ul }, { 1ul, 5ul }, { 5ul, 1ul }, { 4ul, 3ul }, { 6ul, 6ul } }) {
+        auto image = Spooled(w, h);
+        Fill(*image, Where);
+        const std::vector<uint32_t> before = Pixels(*image);
+        for (int i = 0; i < 4; ++i)
+            ASSERT_TRUE(image->RotateCW()) << w << "x" << h;
+        EXPECT_EQ(Pixels(*image), before) << w << "x" << h;
+        ASSERT_TRUE(image->RotateCCW());
+        ASSERT_TRUE(image->RotateCW());
+        ASSERT_TRUE(image->Rotate180(0));
+        ASSERT_TRUE(image->Rotate180(0));
+        EXPECT_EQ(Pixels(*image), before) << w << "x" << h;
+        EXPECT_EQ(image->UnitsPerRow(), w);
+    }
+    auto none = Spooled(0, 0);
+    EXPECT_TRUE(none->FlipDiagonal());
+    EXPECT_TRUE(none->FlipH(0));
+    EXPECT_TRUE(none->Crop());
+}

@@ -1,5 +1,6 @@
 #include "imaging/CImage.h"
 
+#include "../foundation/SpoolTestSupport.h"
 #include "ImageTestSupport.h"
 #include "foundation/CCmFile.h"
 #include "foundation/UlvraByteOrder.h"
@@ -268,4 +269,27 @@ TEST_F(ImageTest, FlipFormatReversesEveryPixelWordOfTheWholeImage)
     EXPECT_EQ(Pixels(image)[5], 0x0E030201u);
     ASSERT_TRUE(image.FlipFormat());
     EXPECT_EQ(Pixels(image)[5], 0x0102030Eu);
+}
+
+TEST_F(ImageTest, MemoryPressurePurgesUnheldImagesAndTheyReadBack)
+{
+    // Room for about two of the three images: holding one purges another
+    // through the pool's recovery list and the image storage procedure.
+    SmallPool small(200ul << 10);
+    CSpoolEnv env(nullptr, &small.pool, CDynParms(8, 8), CSpoolSys::kSortByAccess, 0);
+    ASSERT_TRUE(env.IsValid());
+    small.Add(env);
+    std::vector<std::unique_ptr<CImage>> images;
+    for (uint32_t i = 0; i < 3; ++i) {
+        images.push_back(std::make_unique<CImage>(CImCreation(&env, 160, 150), CImParms()));
+        ASSERT_TRUE(images.back()->IsValid());
+        Fill(*images.back(), [i](unsigned long x, unsigned long y) { return Noise(x + i, y); });
+    }
+    EXPECT_FALSE(images[0]->IsAllocated());
+    for (uint32_t i = 0; i < 3; ++i) {
+        const std::vector<uint32_t> px = Pixels(*images[i]);
+        ASSERT_EQ(px.size(), 24000u);
+        for (unsigned long k = 0; k < px.size(); k += 97)
+            ASSERT_EQ(px[k], Noise(k % 160 + i, k / 160)) << i;
+    }
 }
