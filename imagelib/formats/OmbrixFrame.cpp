@@ -5,9 +5,9 @@
 #include "OmbrixUtilities.h"
 #include "services/COmbrix_Options.h"
 
+#include <elements/CIxText.h>
 #include <elements/CProgress.h>
-#include <elements/CResourceFile.h>
-#include <elements/CResourceSet.h>
+#include <elements/CResourceEnv.h>
 
 #include <foundation/CCmFunction.h>
 #include <foundation/CIntlSupport.h>
@@ -25,23 +25,26 @@ namespace {
 constexpr const char* kDataFile = "keloos/data/ombrix.dat";
 constexpr unsigned long kLabelLimit = 28;
 
-// The library's data file, read once and kept: texts are asked for often,
-// and the file does not change while the program runs.
-std::unique_ptr<CResourceSet> gTexts;
+// The library's data file, opened once as a resource environment and kept
+// for the library's life: texts are asked for often, and the file does not
+// change while the program runs. A file that cannot be opened is tried again
+// at the next call.
+std::unique_ptr<CResourceEnv> gTexts;
 
-long OpenTexts(const CResourceSet*& set)
+long OpenTexts(CResourceEnv*& env)
 {
-    set = gTexts.get();
-    if (set)
+    env = gTexts.get();
+    if (env)
         return 0;
     CFileSp spec;
     if (OmbrixHost().resolveApplRelative(kDataFile, spec) != 0)
         return kUlvraErrFileNotFound;
-    auto loaded = std::make_unique<CResourceSet>();
-    if (long error = CResourceFile::Load(spec.Path(), *loaded))
-        return error;
-    gTexts = std::move(loaded);
-    set = gTexts.get();
+    auto opened = std::make_unique<CResourceEnv>(spec, CResourceEnv::kPermRead, CResourceEnv::DefFormat(),
+                                                 CResourceEnv::DefCreator(), CResourceEnv::DefType());
+    if (!opened || !opened->IsValid())
+        return opened ? opened->Result() : long(kUlvraErrOutOfMemory);
+    gTexts = std::move(opened);
+    env = gTexts.get();
     return 0;
 }
 
@@ -220,26 +223,35 @@ long LoadOmbrixString(char* buffer, long list, long entry, unsigned long size, c
     if (!buffer || size == 0)
         return kUlvraErrInvalidParameter;
     CopyTextBounded(fallback ? fallback : "", buffer, size);
-    const CResourceSet* set = nullptr;
-    if (long error = OpenTexts(set))
+    CResourceEnv* env = nullptr;
+    if (long error = OpenTexts(env))
         return error;
-    const CResTextList* texts = set->TextList(list);
-    if (!texts)
+    CIxText texts(env, list, -1);
+    if (!texts.IsValid())
         return kUlvraErrOutOfMemory;
-    if (entry < 0 || entry >= texts->Entries())
+    if (entry < 0 || entry >= texts.entries_())
         return kUlvraErrGeneric;
-    if (const char* text = texts->Text(entry))
+    CIxTxHolder hold(&texts);
+    if (!hold.IsHeld())
+        return UlvraError_(hold.Error());
+    if (const char* text = texts.Text(entry))
         CopyConverted(text, buffer, size);
     return 0;
 }
 
 long LoadNamedOmbrixString(char* buffer, const char* list, long entry, unsigned long size, const char* fallback)
 {
-    const CResourceSet* set = nullptr;
-    if (!buffer || size == 0 || OpenTexts(set) != 0)
+    CResourceEnv* env = nullptr;
+    if (!buffer || size == 0 || OpenTexts(env) != 0)
         return 0;
-    const char* text = list ? set->Text(std::string_view(list), entry) : nullptr;
-    CopyConverted(text ? text : (fallback ? fallback : ""), buffer, size);
+    // Without a list name the application's own environment must not answer.
+    const char* text = fallback ? fallback : "";
+    if (!list) {
+        CopyConverted(text, buffer, size);
+        return 0;
+    }
+    CIxString indexed(text, entry, list, env);
+    CopyConverted(indexed.IxString(), buffer, size);
     return 0;
 }
 

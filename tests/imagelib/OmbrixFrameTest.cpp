@@ -8,6 +8,7 @@
 #include <elements/CProgress.h>
 
 #include <foundation/CCmFunction.h>
+#include <foundation/CMemRecover.h>
 
 #include <win32/Win32.h>
 
@@ -122,6 +123,29 @@ TEST(OmbrixTexts, InitializationLoadsOverTheProgramsSettings)
     COmbrix_Strings::Set_ApplicationName_String("again");
     InitializeOmbrixTexts();  // once only
     EXPECT_STREQ(s.applicationName, "again");
+}
+
+TEST(OmbrixTexts, TheDataFileIsOpenedOnceAndKeptUntilTheLibraryCloses)
+{
+    CTestOmbrixHost host;
+    WriteDataFile(host, "texts 180 {\n0 \"Printing\"\n1 \"broken\n");
+    long r = 0;
+    EXPECT_EQ(Load(180, 0, "fallback", &r), "fallback");
+    EXPECT_EQ(r, 2);  // the reader's code; tried again at the next call
+    WriteDataFile(host, "texts 180 {\n0 \"Printing\"\n}\n");
+    EXPECT_EQ(Load(180, 0, nullptr, &r), "Printing");
+    EXPECT_EQ(r, 0);
+
+    // The file is not read again, also after the memory of its lists went.
+    WriteDataFile(host, "texts 180 {\n0 \"Changed\"\n}\n");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Load(180, 0, nullptr, &r), "Printing");
+    unsigned long freed = 0;
+    ASSERT_TRUE(host.Appl().MemRecoverCF().RecoverAllMem(freed));
+    EXPECT_EQ(Load(180, 0, nullptr, &r), "Printing");
+
+    CloseOmbrixTexts();
+    EXPECT_EQ(Load(180, 0, nullptr, &r), "Changed");
 }
 
 TEST(OmbrixTexts, WithoutTheDataFileOnlyFallbacksRemain)

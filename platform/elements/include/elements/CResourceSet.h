@@ -5,8 +5,7 @@
 // character set. The set is plain data: the framework's resource
 // environment, its indexed texts and the elements are built on top of it.
 // An environment keeps one set for its life; the spooled storage of an
-// indexed text is a copy of one list that can always be made again from the
-// set, so purging it under memory pressure loses nothing.
+// indexed text is a copy of one list in the environment's scratch file.
 #pragma once
 
 #include <cstdint>
