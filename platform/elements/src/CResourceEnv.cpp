@@ -8,6 +8,7 @@
 #include <foundation/CSubscriber.h>
 #include <foundation/UlvraErrors.h>
 #include <imaging/CImStateRecord.h>
+#include <imaging/CImage.h>
 
 #include <cstdint>
 #include <cstring>
@@ -124,7 +125,7 @@ long CResourceEnv::MakeResourceEntries_(const CResRef& reference, CSmRef& entrie
             return err;
         return WriteNewEntries_(stored.data(), static_cast<unsigned long>(stored.size()), nullptr, 0, entries);
     }
-    if (SameType(reference.Type(), kImageResType)) {
+    if (SameType(reference.Type(), kCImageResType)) {
         if (reference.ByName() || !set.Image(reference.Identity()))
             return kUlvraErrNotFound;
         CResPicture picture;

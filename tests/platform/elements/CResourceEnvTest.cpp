@@ -6,7 +6,7 @@
 
 #include <foundation/CCmFile.h>
 #include <foundation/CSubscriber.h>
-#include <imaging/CImStateRecord.h>
+#include <imaging/CImage.h>
 
 #include "TestAppl.h"
 #include "TestSupport.h"
@@ -208,53 +208,41 @@ TEST_F(ResourceEnvTest, OnlyKnownResourcesRestore)
     EXPECT_TRUE(plain.IsLinked());
 }
 
-// An image's storage: message 10 asks for the 80-byte record, message 8
-// takes the geometry from it.
-unsigned char ImageStorageP(CSpoolMem* object, EStorageMsg message, void* argument)
-{
-    if (message == kSpPersistency) {
-        *static_cast<unsigned long*>(argument) = CImStateRecord::kSize;
-        return 1;
-    }
-    if (message == kSpRestoreFrom) {
-        auto* block = static_cast<CMemBlock*>(argument);
-        CImStateRecord record;
-        if (record.Read(reinterpret_cast<const unsigned char*>(block->Get()), block->Size()) != 0)
-            return 0;
-        return object->Resize(static_cast<unsigned long>(record.TotalBytes()), 0, 1);
-    }
-    return CSpoolMem::StorageP(object, message, argument);
-}
-
-TEST_F(ResourceEnvTest, NumberedImagesRestoreWithTheirGeometry)
+TEST_F(ResourceEnvTest, NumberedImagesRestoreIntoImages)
 {
     CResourceEnv env(Spec("test.dat"));
     CResPicture picture;
     ASSERT_EQ(picture.Load((dir.Path() / "pictures" / "rgba.png").string()), 0);
 
-    CSubscriber image(CSuCreation(&env, 0, 0));
-    CSuParms parms(1, CResRef(CResourceEnv::kImageResType, 5, 1));
-    parms.SetStorageP(&ImageStorageP);
-    ASSERT_TRUE(image.Subscribe(parms)) << image.SmResult();
+    CImage image(CImCreation(&env, 0, 0));
+    ASSERT_TRUE(image.Subscribe(CImParms(1, CImResRef(5, 1)))) << image.SmResult();
     EXPECT_TRUE(image.HasResourceLink());
-    EXPECT_EQ(image.Size(), picture.Width() * picture.Height() * 4);
-
-    unsigned char state[CImStateRecord::kSize];
-    ASSERT_EQ(env.Storage()->ReadEntry(image.SpoolFRef().PersR(), state), 0);
-    CImStateRecord record;
-    ASSERT_EQ(record.Read(state, sizeof state), 0);
-    EXPECT_EQ(record.width, picture.Width());
-    EXPECT_EQ(record.height, picture.Height());
-    EXPECT_EQ(record.bytesPerRow, picture.Width() * 4);
-    EXPECT_EQ(record.active, CiRect(0, 0, long(picture.Height()), long(picture.Width())));
-
+    EXPECT_EQ(image.Width(), picture.Width());
+    EXPECT_EQ(image.Height(), picture.Height());
+    {
+        CHolder hold(&image);
+        ASSERT_TRUE(hold.IsHeld());
+        ASSERT_EQ(image.Size(), picture.Pixels().size() * 4);
+        EXPECT_EQ(std::memcmp(image.Get(), picture.Pixels().data(), image.Size()), 0);
+    }
+    // Its pixels go to its own entry and come back.
+    ASSERT_TRUE(image.SetIVs(0xFF102030ul));
+    unsigned long freed = 0;
+    ASSERT_TRUE(env.RecoverAllMem(freed));
+    EXPECT_FALSE(image.IsAllocated());
     CHolder hold(&image);
     ASSERT_TRUE(hold.IsHeld());
-    EXPECT_EQ(std::memcmp(image.Get(), picture.Pixels().data(), image.Size()), 0);
+    EXPECT_EQ(*reinterpret_cast<const uint32_t*>(image.Get()), 0xFF102030u);
+
+    // Another image of the same number still has the file's pixels.
+    CImage other(CImCreation(&env, 0, 0));
+    ASSERT_TRUE(other.Subscribe(CImParms(1, CImResRef(5, 1))));
+    CHolder otherHold(&other);
+    EXPECT_EQ(std::memcmp(other.Get(), picture.Pixels().data(), other.Size()), 0);
 
     // A plain spooled object cannot take an image's state.
     CSubscriber plain(CSuCreation(&env, 0, 0));
-    EXPECT_FALSE(plain.Subscribe(CSuParms(1, CResRef(CResourceEnv::kImageResType, 5, 1))));
+    EXPECT_FALSE(plain.Subscribe(CSuParms(1, CImResRef(5, 1))));
     EXPECT_EQ(plain.SmResult(), 2);
 }
 

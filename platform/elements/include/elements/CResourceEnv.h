@@ -22,12 +22,11 @@ public:
 
     // The resource types a restoring subscriber can ask for. A text list is
     // found by its number (the identity) or its name; its stored form is
-    // what CIxText reads. An image is found by its number; its data entry
-    // holds the pixels as an image stores them (0xAARRGGBB words in the
-    // machine's order, rows packed) and its preserved-state entry the image's
-    // 80-byte geometry record.
+    // what CIxText reads. An image (kCImageResType) is found by its number;
+    // its data entry holds the pixels as an image stores them (0xAARRGGBB
+    // words in the machine's order, rows packed) and its preserved-state
+    // entry the image's 80-byte geometry record, so a CImage restores from it.
     static constexpr const char* kTextListResType = "IxTextList";
-    static constexpr const char* kImageResType = "ImageIV32ARGB";
 
     // The file is read with the given permission; only reading is offered,
     // other permissions give 27. Without an application to register with
