@@ -9,8 +9,10 @@
 #include <elements/CProgress.h>
 #include <elements/CResourceEnv.h>
 
+#include <foundation/CAppl.h>
 #include <foundation/CCmFunction.h>
 #include <foundation/CIntlSupport.h>
+#include <foundation/CMemPool.h>
 #include <foundation/UlvraErrors.h>
 #include <foundation/UlvraSys.h>
 
@@ -19,6 +21,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -30,20 +33,49 @@ constexpr unsigned long kLabelLimit = 28;
 // change while the program runs. A file that cannot be opened is tried again
 // at the next call.
 std::unique_ptr<CResourceEnv> gTexts;
+// What the environment was made under. Its lists live in the application's
+// pools, which go with the application: an environment that outlived them
+// (a test or tool that ends the application before the library) must not
+// touch them again, so it is left as it is, never freed, and a new one made.
+CAppl* gTextsAppl = nullptr;
+CMemPool* gTextsPool = nullptr;
+
+std::vector<CResourceEnv*>& StaleTexts()
+{
+    static auto* stale = new std::vector<CResourceEnv*>;
+    return *stale;
+}
+
+bool TextsAreStale() { return gTexts && (CAppl::Appl() != gTextsAppl || CMemPool::Data() != gTextsPool); }
+
+void DropTexts()
+{
+    if (TextsAreStale())
+        StaleTexts().push_back(gTexts.release());
+    gTexts.reset();
+}
 
 long OpenTexts(CResourceEnv*& env)
 {
+    if (TextsAreStale())
+        DropTexts();
     env = gTexts.get();
     if (env)
         return 0;
     CFileSp spec;
     if (OmbrixHost().resolveApplRelative(kDataFile, spec) != 0)
         return kUlvraErrFileNotFound;
+    // A tool or test that runs the library without an application object
+    // has no memory recovery to register with; the lists then stay in memory.
+    unsigned char recover = CAppl::Appl() ? 1 : 0;
     auto opened = std::make_unique<CResourceEnv>(spec, CResourceEnv::kPermRead, CResourceEnv::DefFormat(),
-                                                 CResourceEnv::DefCreator(), CResourceEnv::DefType());
+                                                 CResourceEnv::DefCreator(), CResourceEnv::DefType(), nullptr,
+                                                 CSpoolSys::kSortByAccess, recover);
     if (!opened || !opened->IsValid())
         return opened ? opened->Result() : long(kUlvraErrOutOfMemory);
     gTexts = std::move(opened);
+    gTextsAppl = CAppl::Appl();
+    gTextsPool = CMemPool::Data();
     env = gTexts.get();
     return 0;
 }
@@ -255,7 +287,7 @@ long LoadNamedOmbrixString(char* buffer, const char* list, long entry, unsigned 
     return 0;
 }
 
-void CloseOmbrixTexts() { gTexts.reset(); }
+void CloseOmbrixTexts() { DropTexts(); }
 
 const char* GetOmbrixBaseFolderName()
 {

@@ -1,4 +1,5 @@
 #include "OmbrixTestHost.h"
+#include "TestAppl.h"
 
 #include <formats/OmbrixFrame.h>
 #include <formats/OmbrixSettings.h>
@@ -26,6 +27,25 @@ namespace fs = std::filesystem;
 using orvane::test::CTestOmbrixHost;
 using orvane::test::SpecOf;
 
+// An application object for the library's data environment to register with
+// for memory recovery; made before the host, so that the host closes the
+// library's texts before the application goes.
+struct CWithAppl {
+    CWithAppl()
+    {
+        UlvraSysInitialize_(0, 1);
+        appl = std::make_unique<orvane::test::TestAppl>();
+    }
+    ~CWithAppl()
+    {
+        appl.reset();
+        UlvraSysTerminate_(0);
+    }
+    CWithAppl(const CWithAppl&) = delete;
+    CWithAppl& operator=(const CWithAppl&) = delete;
+    std::unique_ptr<orvane::test::TestAppl> appl;
+};
+
 void WriteDataFile(const CTestOmbrixHost& host, const std::string& body)
 {
     fs::create_directories(host.App() / "keloos" / "data");
@@ -46,6 +66,7 @@ std::string Load(long list, long entry, const char* fallback, long* result = nul
 
 TEST(OmbrixTexts, LoadedWithTheirFallbacks)
 {
+    CWithAppl app;
     CTestOmbrixHost host;
     long r = 0;
     EXPECT_EQ(Load(180, 1, "fallback", &r), "fallback");  // no data file yet
@@ -77,6 +98,7 @@ TEST(OmbrixTexts, LoadedWithTheirFallbacks)
 
 TEST(OmbrixTexts, MacCharactersBecomeWindowsOnesAndNamedListsFallBack)
 {
+    CWithAppl app;
     CTestOmbrixHost host;
     char buffer[64] = "untouched";
     EXPECT_EQ(LoadNamedOmbrixString(buffer, "names", 0, sizeof buffer, "default"), 0);
@@ -99,6 +121,7 @@ TEST(OmbrixTexts, MacCharactersBecomeWindowsOnesAndNamedListsFallBack)
 
 TEST(OmbrixTexts, InitializationLoadsOverTheProgramsSettings)
 {
+    CWithAppl app;
     CTestOmbrixHost host;
     host.InstallDataFile();
     COmbrix_Strings::Set_ApplicationName_String("Set by the program");
@@ -127,6 +150,7 @@ TEST(OmbrixTexts, InitializationLoadsOverTheProgramsSettings)
 
 TEST(OmbrixTexts, TheDataFileIsOpenedOnceAndKeptUntilTheLibraryCloses)
 {
+    CWithAppl app;
     CTestOmbrixHost host;
     WriteDataFile(host, "texts 180 {\n0 \"Printing\"\n1 \"broken\n");
     long r = 0;
@@ -141,7 +165,7 @@ TEST(OmbrixTexts, TheDataFileIsOpenedOnceAndKeptUntilTheLibraryCloses)
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(Load(180, 0, nullptr, &r), "Printing");
     unsigned long freed = 0;
-    ASSERT_TRUE(host.Appl().MemRecoverCF().RecoverAllMem(freed));
+    ASSERT_TRUE(app.appl->MemRecoverCF().RecoverAllMem(freed));
     EXPECT_EQ(Load(180, 0, nullptr, &r), "Printing");
 
     CloseOmbrixTexts();
@@ -150,6 +174,7 @@ TEST(OmbrixTexts, TheDataFileIsOpenedOnceAndKeptUntilTheLibraryCloses)
 
 TEST(OmbrixTexts, WithoutTheDataFileOnlyFallbacksRemain)
 {
+    CWithAppl app;
     CTestOmbrixHost host;
     COmbrix_Strings::Set_ApplicationName_String("Set by the program");
     InitializeOmbrixTexts();
@@ -171,7 +196,8 @@ TEST(OmbrixTexts, SignaturesThatTurnThePluginOptionsOver)
     } cases[] = {{"ORVN", true}, {"Orvn", true}, {"NVRO", true}, {"nvrO", true}, {"ORVM", false},
                  {"orvn", false}, {"Kelo", false}};
     for (const Case& c : cases) {
-        CTestOmbrixHost host;
+        CWithAppl app;
+    CTestOmbrixHost host;
         WriteDataFile(host, std::string("texts 152 {\n 0 \"\"\n 1 \"") + c.signature + "\"\n}\n");
         COmbrix_Options::Set_Option_EnablePSFilterPlugins(1);
         COmbrix_Options::Set_Option_AlwaysSavePSImportedImagesToTempFile(0);
@@ -183,6 +209,7 @@ TEST(OmbrixTexts, SignaturesThatTurnThePluginOptionsOver)
 
 TEST(OmbrixLabels, PrefixAndNameOrPrefixAndEllipsis)
 {
+    CWithAppl app;
     CTestOmbrixHost host;
     std::strcpy(OmbrixSettings().readingPrefix, "Reading ");
     std::strcpy(OmbrixSettings().writingPrefix, "Writing ");
@@ -201,6 +228,7 @@ TEST(OmbrixLabels, PrefixAndNameOrPrefixAndEllipsis)
 
 TEST(OmbrixErrors, ShownThroughTheApplicationWithTheLibrarysTexts)
 {
+    CWithAppl app;
     CTestOmbrixHost host;
     host.InstallDataFile();
     NotifyOmbrixStringError(191, 1, "fallback");
@@ -226,6 +254,7 @@ struct ThrottledProgress : ::testing::Test {
         Win32UseSystemClock();
         CProgress::StopThread();
     }
+    CWithAppl app;
     CTestOmbrixHost host;
 };
 
@@ -377,6 +406,7 @@ TEST(OmbrixServicesSeam, UnavailableServicesAnswerAsWhenNothingCanServe)
 
 TEST(OmbrixServicesSeam, NumberedFileSpecsSkipNamesInUse)
 {
+    CWithAppl app;
     CTestOmbrixHost host;
     orvane::test::WriteBytes(host.App() / "Picture 001.jpg", {1});
     FSSpec folder = SpecOf(host.AppFile("x"));

@@ -1,10 +1,8 @@
 // Stands in for the application that loads the image library: an
-// application object (the library's data file is a resource environment,
-// which registers with it for memory recovery), an application folder of its
-// own, a cancel key the test presses, and the errors the library shows.
+// application folder of its own, a cancel key the test presses, and the
+// errors the library shows.
 #pragma once
 
-#include "TestAppl.h"
 #include "TestSupport.h"
 
 #include <formats/OmbrixFileLayer.h>
@@ -14,7 +12,6 @@
 #include <services/COmbrix_Options.h>
 
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,8 +21,6 @@ class CTestOmbrixHost {
 public:
     CTestOmbrixHost() : app(root.Path() / "App")
     {
-        UlvraSysInitialize_(0, 1);
-        appl = std::make_unique<TestAppl>();
         std::filesystem::create_directories(app);
         Folder() = app.string();
         Cancel() = false;
@@ -41,14 +36,11 @@ public:
     {
         SetOmbrixHost(nullptr);
         Reset();
-        appl.reset();
-        UlvraSysTerminate_(0);
     }
     CTestOmbrixHost(const CTestOmbrixHost&) = delete;
     CTestOmbrixHost& operator=(const CTestOmbrixHost&) = delete;
 
     const std::filesystem::path& App() const { return app; }
-    TestAppl& Appl() const { return *appl; }
     const std::filesystem::path& Root() const { return root.Path(); }
     std::string AppFile(const std::string& name) const { return (app / name).string(); }
     // Moves the installation: the application folder is another one from now on.
@@ -101,7 +93,6 @@ private:
 
     TempDir root;
     std::filesystem::path app;
-    std::unique_ptr<TestAppl> appl;
 };
 
 inline FSSpec SpecOf(const std::string& path)

@@ -29,10 +29,6 @@ CResourceEnv::CResourceEnv(const CFileSp& spec, EPermission permission, unsigned
     : CSpoolEnv(nullptr, pool, CDynParms(64, 64), sortBy, subscribe, recovery, priority),
       permission(permission), format(format), creator(creator), type(type)
 {
-    if (!CSpoolEnv::IsValid()) {
-        result = kUlvraErrFailedCreation;
-        return;
-    }
     if (permission != kPermRead) {
         result = kUlvraErrNotImplemented;
         return;
@@ -44,6 +40,8 @@ CResourceEnv::CResourceEnv(const CFileSp& spec, EPermission permission, unsigned
         set.Clear();
         result = kUlvraErrOutOfMemory;
     }
+    if (!result && !CSpoolEnv::IsValid())
+        result = kUlvraErrFailedCreation;
 }
 
 CResourceEnv::~CResourceEnv()
