@@ -222,3 +222,14 @@ TEST(CImResample, SameSizeCopiesAndUnknownFiltersFail)
             ASSERT_EQ(w, 0x12345678u);
     }
 }
+
+TEST(CImResample, BoxesTooLargeForTheReciprocalStillAverage)
+{
+    // A row stride of 0 repeats one row: a 4200 x 4200 source in 16 KB, whose
+    // single box of 17.6 million pixels is beyond the 0x01010101 reciprocal.
+    Raster row(4200, 1, 0, 0xFF808080u);
+    const CImRowView s(reinterpret_cast<CImVector*>(row.words.data()), 0, 4200, 4200);
+    Raster d(1, 1);
+    ASSERT_EQ(CImResample::Resample(s, d.View(), 1), 1);
+    EXPECT_EQ(d.at(0, 0), 0xFF808080u);
+}
