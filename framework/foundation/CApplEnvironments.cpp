@@ -1,8 +1,9 @@
 // The run's brackets: the scratch location and its record, the three spool
-// environments with their scratch files, and the persistent environment
-// file's reset at start.
+// environments with their scratch files, the cover canvas, and the
+// persistent environment file's reset at start.
 #include "CAppl.h"
 
+#include "CCanvas.h"
 #include "CCmFile.h"
 #include "CFile.h"
 #include "CFileSp.h"
@@ -262,9 +263,52 @@ void CAppl::StartingExtras()
 
 // ---------------------------------------------------------------- the cover
 
-void CAppl::CreateCover() {}
-void CAppl::DestroyCover() {}
-bool CAppl::Covered() { return false; }
+void CAppl::CreateCover()
+{
+    // Parked off screen and hidden until it is shown over the desktop.
+    cover = new CCanvas(CiRect(-2, -2, -1, -1), 0, WS_POPUP, nullptr, kApplPriority);
+    if (cover && cover->IsValid()) {
+        cover->ToBack();
+        return;
+    }
+    delete cover;
+    cover = nullptr;
+    NotifyError("Unexpected error while creating the ulvra 'cover' canvas.");
+    Stop();
+}
+
+void CAppl::DestroyCover()
+{
+    delete cover;
+    cover = nullptr;
+}
+
+bool CAppl::Covered() { return cover && cover->Visible(); }
 CCanvas* CAppl::UlvraCover() { return cover; }
-bool CAppl::HideCover() { return false; }
-bool CAppl::ShowCover() { return false; }
+
+bool CAppl::ShowCover()
+{
+    if (!cover)
+        return false;
+    cover->SetLocation(CiRect(0), CCanvas::kWidthFromReference | CCanvas::kHeightFromReference |
+                                      CCanvas::kCentreHorizontally | CCanvas::kCentreVertically,
+                       nullptr, C2Vector(0.0f, 0.0f), C2Vector(1.0f, 1.0f));
+    cover->ToBack();
+    cover->Show(0);
+    cover->Repaint(nullptr);
+    return true;
+}
+
+bool CAppl::HideCover()
+{
+    if (!cover)
+        return false;
+    // The windows the cover uncovers get their backgrounds erased.
+    const unsigned char saved = EraseOpt() ? 1 : 0;
+    SetEraseOpt(0);
+    cover->Hide();
+    cover->ToBack();
+    cover->Repaint(nullptr);
+    SetEraseOpt(saved);
+    return true;
+}

@@ -1,5 +1,6 @@
 #include "CPlatform.h"
 
+#include "CCanvas.h"
 #include "CVector.h"
 #include "CWindowsEnv.h"
 #include "CiRect.h"
@@ -116,6 +117,8 @@ bool CPlatform::Initialize(const CApplParms& base)
         return fail();
     SetWindowTextA(menuBar, Name());
     GreySystemMenu_();
+    if (!CCanvas::Register())
+        return fail();
     return true;
 }
 
@@ -127,6 +130,7 @@ bool CPlatform::Terminate()
         DestroyWindow(menuBar);
     DestroyWindow(appWindow);
     menuBar = appWindow = nullptr;
+    CCanvas::Unregister();
     UnregisterClassA(classname, instance);
     if (menu)
         DestroyMenu(menu);
