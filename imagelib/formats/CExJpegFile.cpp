@@ -21,6 +21,17 @@ float QualityOfOption(long option)
     }
 }
 
+// libjpeg-turbo takes the pixels as they are, blue first with the fourth
+// byte ignored: no copy of each row (5120x2880 4:2:0 encodes at 0.61 of
+// tjbench's rate with the copy to red-green-blue triplets).
+#ifdef JCS_EXTENSIONS
+constexpr J_COLOR_SPACE kColourInput = JCS_EXT_BGRX;
+constexpr int kColourComponents = 4;
+#else
+constexpr J_COLOR_SPACE kColourInput = JCS_RGB;
+constexpr int kColourComponents = 3;
+#endif
+
 UINT16 Density(float dpi)
 {
     double d = std::floor(static_cast<double>(dpi) + 0.5);
@@ -93,8 +104,8 @@ long CExJpegFile::Begin(long width, long height, unsigned char moreThan24Bits, f
     int failed = JpegGuarded(errorRecord, [&] {
         jpeg_create_compress(&compressor);
         InstallJpegFileDestination(&compressor, this, &errorRecord);
-        compressor.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
-        compressor.input_components = grey ? 1 : 3;
+        compressor.in_color_space = grey ? JCS_GRAYSCALE : kColourInput;
+        compressor.input_components = grey ? 1 : kColourComponents;
         jpeg_set_defaults(&compressor);
         compressor.image_width = static_cast<JDIMENSION>(width);
         compressor.image_height = static_cast<JDIMENSION>(height);
@@ -125,10 +136,13 @@ long CExJpegFile::WriteRow(char* row)
         return kUlvraErrUnexpectedStatus;
     unsigned char* buffer = reinterpret_cast<unsigned char*>(rowBuffer->Get());
     const unsigned char* pixel = reinterpret_cast<const unsigned char*>(row);
+    JSAMPROW rows = reinterpret_cast<JSAMPROW>(rowBuffer->Get());
     if (greySelector) {
         const int byte = 3 - static_cast<int>(GreyChannel());
         for (long i = 0; i < width; ++i)
             buffer[i] = pixel[4 * i + byte];
+    } else if (kColourComponents == 4) {
+        rows = reinterpret_cast<JSAMPROW>(row);  // libjpeg only reads it
     } else {
         for (long i = 0; i < width; ++i, pixel += 4, buffer += 3) {
             buffer[0] = pixel[2];
@@ -136,7 +150,6 @@ long CExJpegFile::WriteRow(char* row)
             buffer[2] = pixel[0];
         }
     }
-    JSAMPROW rows = reinterpret_cast<JSAMPROW>(rowBuffer->Get());
     if (JpegGuarded(errorRecord, [&] { jpeg_write_scanlines(&compressor, &rows, 1); })) {
         Abandon_();
         return kUlvraErrUnexpectedStatus;

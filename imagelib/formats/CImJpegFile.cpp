@@ -4,6 +4,7 @@
 #include "foundation/CMemPool.h"
 #include "foundation/UlvraErrors.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -92,12 +93,20 @@ long CImJpegFile::ParseFile(long mode)
         return kUlvraErrInvalidFormat;
     }
 
+#ifdef JCS_EXTENSIONS
+    // libjpeg-turbo writes blue, green, red and a fourth byte itself; the
+    // rows then go to the picture as whole words (measured on 5120x2880
+    // 4:2:0: 0.53 of tjbench's rate with byte triplets, see bench_jpeg).
+    if (decompressor.num_components == 3)
+        decompressor.out_color_space = JCS_EXT_BGRX;
+#endif
     if (JpegGuarded(errorRecord, [this] { jpeg_start_decompress(&decompressor); }))
         return Abandon_();
 
     width = nativeWidth = static_cast<long>(decompressor.output_width);
     height = nativeHeight = static_cast<long>(decompressor.output_height);
-    components = static_cast<unsigned char>(decompressor.output_components);
+    components = static_cast<unsigned char>(decompressor.num_components);
+    outputComponents = static_cast<unsigned char>(decompressor.output_components);
     storedBitDepth = 8L * decompressor.num_components;
     switch (decompressor.density_unit) {
     case 1:
@@ -113,8 +122,13 @@ long CImJpegFile::ParseFile(long mode)
         break;
     }
 
-    rowBytes = static_cast<unsigned long>(components) * static_cast<unsigned long>(width);
-    rowBuffer = new CMemBlock(rowBytes, CMemPool::Data());
+    rowBytes = static_cast<unsigned long>(outputComponents) * static_cast<unsigned long>(width);
+    // Rows as libjpeg makes them at a time: reading 4:2:0 one row a call
+    // makes its upsampler copy every other row through a spare row.
+    bufferRows = decompressor.rec_outbuf_height >= 1 && decompressor.rec_outbuf_height <= kMaxBufferRows
+                     ? decompressor.rec_outbuf_height
+                     : 1;
+    rowBuffer = new CMemBlock(rowBytes * static_cast<unsigned long>(bufferRows), CMemPool::Data());
     if (!rowBuffer || !rowBuffer->IsValid()) {
         ReleaseRowBuffer_();
         return kUlvraErrOutOfMemory;
@@ -125,29 +139,58 @@ long CImJpegFile::ParseFile(long mode)
     return 0;
 }
 
+namespace {
+
+// Byte 3 (alpha) of every pixel is the caller's and stays.
+void MergeGreyRow(const unsigned char* grey, uint32_t* destination, long pixels)
+{
+    for (long i = 0; i < pixels; ++i)
+        destination[i] = (destination[i] & 0xFF000000u) | (uint32_t(grey[i]) * 0x010101u);
+}
+
+void MergeQuadRow(const uint32_t* quads, uint32_t* destination, long pixels)
+{
+    for (long i = 0; i < pixels; ++i)
+        destination[i] = (destination[i] & 0xFF000000u) | (quads[i] & 0x00FFFFFFu);
+}
+
+void MergeTripletRow(const unsigned char* rgb, unsigned char* destination, long pixels)
+{
+    for (long i = 0; i < pixels; ++i, destination += 4, rgb += 3) {
+        destination[0] = rgb[2];
+        destination[1] = rgb[1];
+        destination[2] = rgb[0];
+    }
+}
+
+}  // namespace
+
 long CImJpegFile::DecodeRows_(char* destination, long stride, long count)
 {
-    JSAMPROW row = reinterpret_cast<JSAMPROW>(rowBuffer->Get());
+    JSAMPROW rows[kMaxBufferRows];
+    for (int i = 0; i < bufferRows; ++i)
+        rows[i] = reinterpret_cast<JSAMPROW>(rowBuffer->Get() + static_cast<unsigned long>(i) * rowBytes);
     const long pixels = width;
-    const bool grey = components == 1;
+    const unsigned char layout = outputComponents;
+    const long batch = bufferRows;
     int failed = JpegGuarded(errorRecord, [&] {
-        for (long r = 0; r < count; ++r) {
-            jpeg_read_scanlines(&decompressor, &row, 1);
-            if (!destination)
-                continue;
-            unsigned char* d = reinterpret_cast<unsigned char*>(destination + r * stride);
-            const unsigned char* s = row;
-            // Byte 3 (alpha) of every pixel is the caller's and stays.
-            if (grey) {
-                for (long i = 0; i < pixels; ++i, d += 4)
-                    d[0] = d[1] = d[2] = s[i];
-            } else {
-                for (long i = 0; i < pixels; ++i, d += 4, s += 3) {
-                    d[0] = s[2];
-                    d[1] = s[1];
-                    d[2] = s[0];
-                }
+        for (long r = 0; r < count;) {
+            long want = count - r < batch ? count - r : batch;
+            long got = long(jpeg_read_scanlines(&decompressor, rows, JDIMENSION(want)));
+            // Our source never suspends; a stream that gives nothing more
+            // still counts its rows, as a truncated file does.
+            if (got <= 0)
+                got = want;
+            for (long i = 0; destination && i < got; ++i) {
+                char* d = destination + (r + i) * stride;
+                if (layout == 1)
+                    MergeGreyRow(rows[i], reinterpret_cast<uint32_t*>(d), pixels);
+                else if (layout == 4)
+                    MergeQuadRow(reinterpret_cast<const uint32_t*>(rows[i]), reinterpret_cast<uint32_t*>(d), pixels);
+                else
+                    MergeTripletRow(rows[i], reinterpret_cast<unsigned char*>(d), pixels);
             }
+            r += got;
         }
     });
     if (failed)

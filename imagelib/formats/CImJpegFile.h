@@ -36,6 +36,9 @@ private:
     CMemBlock* rowBuffer = nullptr;  // owned
     unsigned long rowBytes = 0;
     unsigned char components = 0;
+    static constexpr int kMaxBufferRows = 4;
+    int bufferRows = 1;
+    unsigned char outputComponents = 0;  // per pixel in the row buffer: 1, 3 or 4
     unsigned char decompressorAlive = 0;
     unsigned long memoryLength = 0;
     const void* memoryAddress = nullptr;

@@ -53,8 +53,9 @@ void CopyName(sFormatEntry& e, const char* name)
     e.name[0] = 0;
     if (!name)
         return;
-    std::strncpy(e.name, name, sizeof e.name - 1);
-    e.name[sizeof e.name - 1] = 0;
+    size_t n = strnlen(name, sizeof e.name - 1);
+    std::memcpy(e.name, name, n);
+    e.name[n] = 0;
 }
 
 bool HoldsCode(const uint32_t (&slots)[4], uint32_t code)

@@ -17,8 +17,9 @@ void FillJpegEntryHead(sFormatEntry& entry)
     entry.extensionCodes[0] = 0x2E4A5047;  // '.JPG', made canonical by the registry
     char text[kTextRoom] = {};
     LoadOmbrixString(text, 122, 0, kTextRoom, nullptr);
-    std::strncpy(entry.name, text, sizeof entry.name - 1);
-    entry.name[sizeof entry.name - 1] = 0;
+    size_t n = strnlen(text, sizeof entry.name - 1);
+    std::memcpy(entry.name, text, n);
+    entry.name[n] = 0;
 }
 
 void FillJpegReaderEntry(sFormatEntry& entry)
