@@ -1,11 +1,14 @@
 #include "CExImageFile.h"
 
 #include "CExFile.h"
+#include "CImImageFile.h"
 #include "COmbrix_InternalRW.h"
 #include "OmbrixFrame.h"
 
 #include "foundation/UlvraErrors.h"
 #include "imaging/CImage.h"
+
+#include <tresk/CMrImage.h>
 
 CExImageFile::CExImageFile(const CFileSp& target, long typeCode, long option) : target(target)
 {
@@ -64,3 +67,102 @@ long CExImageFile::WriteRows()
 }
 
 long CExImageFile::TypeCodeOfFileSpec(const CFileSp& file) { return COmbrix_InternalRW::TypeCodeFromExtension(file); }
+
+CExMrImageFile::CExMrImageFile(const CFileSp& target, long typeCode, long option)
+    : CExImageFile(target, typeCode, option)
+{
+}
+
+CExMrImageFile::~CExMrImageFile() { delete band; }
+
+long CExMrImageFile::BeginMrImage(CMrImage* newSource, unsigned char moreThan24Bits, float hdpi, float vdpi)
+{
+    if (!newSource || !newSource->IsValid() || !valid)
+        return kUlvraErrUnexpectedStatus;
+    const CiRect area = newSource->LogicalTotalArea();
+    const long w = area.right - area.left;
+    const long h = area.bottom - area.top;
+    if (long err = writer->Begin(w, h, moreThan24Bits, hdpi, vdpi))
+        return err;
+    delete band;
+    band = NewOmbrixDiscardImage(w, h < kBandRows ? h : kBandRows);
+    if (!band)
+        return kUlvraErrOutOfMemory;
+    image = band;
+    source = newSource;
+    width = w;
+    height = h;
+    ready = 1;
+    return 0;
+}
+
+long CExMrImageFile::WriteRows()
+{
+    if (!ready || !band || !source || image != band)
+        return kUlvraErrUnexpectedStatus;
+    CMrImageStSaver saver(source);
+    CImNavigator navigator(image, nullptr, 0, 0, nullptr);
+    if (!navigator.IsValid() || long(navigator.TotalX()) < width)
+        return kUlvraErrUnexpectedStatus;
+    const long stride = long(navigator.BytesPerRow());
+    char* const base = navigator.B_();
+    const C2iVector origin = source->LogicalOrigin();
+
+    const long passes = writer->PassCount();
+    const long bands = (height + kBandRows - 1) / kBandRows;
+    sProgressThrottle progress;
+    MakeWritingLabel(target.FileSpec(), progress.labelBuffer, sizeof progress.labelBuffer);
+    BeginThrottledProgress(progress, passes * bands, progress.labelBuffer);
+    progress.currentLabel = progress.labelBuffer;
+    long result = 0;
+    for (long pass = 0; pass < passes && result == 0; ++pass) {
+        writer->SetRowCounter(0);
+        writer->SetPassIndex(pass);
+        const bool topDown = writer->TopDown();
+        // Bottom-up writers get the bands cut from the bottom, the short
+        // band last, so that every band but that one is whole.
+        for (long b = 0; b < bands && result == 0; ++b) {
+            long top = topDown ? b * kBandRows : height - (b + 1) * kBandRows;
+            long rows = kBandRows;
+            if (top < 0) {
+                rows += top;
+                top = 0;
+            }
+            if (top + rows > height)
+                rows = height - top;
+            // The band image sits where the band lies in the source's
+            // logical coordinates, so the copy lands at its first row.
+            image->SetLogicalOrigin(C2iVector(origin.x, int32_t(origin.y + top)));
+            if (!source->SetActiveArea(CiRect(top, 0, top + rows, width)) || !source->CopyIVsTo(image, 0)) {
+                result = kUlvraErrOutOfMemory;
+                break;
+            }
+            for (long i = 0; i < rows && result == 0; ++i)
+                result = writer->WriteRow(base + (topDown ? i : rows - 1 - i) * stride);
+            if (result)
+                break;
+            ++progress.currentPosition;
+            result = StepThrottledProgress(&progress);
+        }
+    }
+    EndThrottledProgress(&progress);
+    if (result == 0)
+        result = writer->Finish();
+    return result;
+}
+
+CMrImageStSaver::CMrImageStSaver(CTiSpoolGrid* grid) : grid(grid)
+{
+    if (grid) {
+        origin = grid->LogicalOrigin();
+        area = grid->ActiveArea();
+    }
+}
+
+CMrImageStSaver::~CMrImageStSaver()
+{
+    if (grid && grid->IsValid()) {
+        grid->SetLogicalOrigin(origin);
+        grid->SetActiveArea(area);
+    }
+}

@@ -5,8 +5,13 @@
 #include "foundation/CBaseObject.h"
 #include "foundation/CFileSp.h"
 
+#include "foundation/CVector.h"
+#include "foundation/CiRect.h"
+
 class CExFile;
 class CImage;
+class CMrImage;
+class CTiSpoolGrid;
 
 class CExImageFile : public CBaseObject {
 public:
@@ -34,4 +39,35 @@ protected:
     CImage* image = nullptr;  // not owned
     CFileSp target;
     CExFile* writer = nullptr;  // owned
+};
+
+// Writes a multi-resolution image by copying it into a 32-row band image,
+// band by band, so that the picture is never expanded whole.
+class CExMrImageFile : public CExImageFile {
+public:
+    static constexpr long kBandRows = 32;
+
+    CExMrImageFile(const CFileSp& target, long typeCode, long option);
+    ~CExMrImageFile() override;
+
+    long WriteRows() override;
+    virtual long BeginMrImage(CMrImage* source, unsigned char moreThan24Bits, float hdpi, float vdpi);
+
+protected:
+    CMrImage* source = nullptr;  // not owned
+    CImage* band = nullptr;      // owned: the 32-row image the rows go out from
+};
+
+// Restores a tiled grid's logical origin and active area when it goes.
+class CMrImageStSaver : public CBaseObject {
+public:
+    explicit CMrImageStSaver(CTiSpoolGrid* grid);
+    CMrImageStSaver(const CMrImageStSaver&) = delete;
+    CMrImageStSaver& operator=(const CMrImageStSaver&) = delete;
+    ~CMrImageStSaver() override;
+
+private:
+    CTiSpoolGrid* grid;
+    C2iVector origin;
+    CiRect area;
 };

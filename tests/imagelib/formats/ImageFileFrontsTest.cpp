@@ -15,6 +15,9 @@
 #include "imaging/CImage.h"
 
 #include <gtest/gtest.h>
+#include <tresk/CMrImage.h>
+#include <win32/Win32Errors.h>
+#include <win32/Win32Files.h>
 #include <win32/Win32Time.h>
 
 #include <cstring>
@@ -360,6 +363,89 @@ TEST_F(ImageFileFronts, WriterFrontHandsOverEveryRowInTheWritersOrder)
     CExImageFile jpeg(CFileSp(dir.File("out.jpg").c_str()), kJpeg, 0);
     EXPECT_EQ(jpeg.Begin(nullptr, 0, 72, 72), kUlvraErrUnexpectedStatus);
     EXPECT_EQ(jpeg.TypeCodeOfFileSpec(CFileSp("/x/y/PICTURE.JPG")), kJpeg);
+}
+
+// A multi-resolution picture of 100 rows, each pixel its row number, with
+// its logical origin away from 0.
+std::unique_ptr<CMrImage> MakeMrPicture(CSpoolSys* env, long w, long h)
+{
+    auto picture = std::make_unique<CMrImage>(CSgCreation(env, 4, (unsigned long)w, (unsigned long)h), 16);
+    CSpoolGrid band(CSgCreation(env, 4, (unsigned long)w, (unsigned long)h));
+    {
+        CSgNavigator n(&band, nullptr, 1);
+        for (long y = 0; y < h; ++y)
+            for (long x = 0; x < w; ++x)
+                reinterpret_cast<uint32_t*>(n.B_() + y * n.R_())[x] = uint32_t(y);
+    }
+    EXPECT_TRUE(picture->CopyIVsFrom(&band, 0));
+    picture->SetLogicalOrigin(C2iVector(5, 7));
+    picture->SetActiveArea(CiRect(10, 1, 20, 3));
+    return picture;
+}
+
+TEST_F(ImageFileFronts, MultiResolutionPicturesGoOutInBands)
+{
+    CSpoolEnv env(nullptr, CMemPool::SpObjects());
+    std::unique_ptr<CMrImage> picture = MakeMrPicture(&env, 6, 100);
+    ASSERT_TRUE(picture->IsValid());
+    std::vector<std::pair<long, uint32_t>> down, up;
+    for (long y = 0; y < 100; ++y)
+        down.emplace_back(0, uint32_t(y)), up.emplace_back(0, uint32_t(99 - y));
+    std::vector<std::pair<long, uint32_t>> twice = down;
+    for (long y = 0; y < 100; ++y)
+        twice.emplace_back(1, uint32_t(y));
+
+    struct Case {
+        long passes;
+        bool topDown;
+        const std::vector<std::pair<long, uint32_t>>& rows;
+    } const cases[] = {{1, true, down}, {1, false, up}, {2, true, twice}};
+    for (const auto& c : cases) {
+        gWriter = WriterLog();
+        gWriter.passCount = c.passes;
+        gWriter.topDown = c.topDown;
+        CExMrImageFile front(CFileSp(dir.File("mr.tst").c_str()), kTestType, 0);
+        ASSERT_TRUE(front.IsValid());
+        EXPECT_EQ(front.WriteRows(), kUlvraErrUnexpectedStatus);
+        ASSERT_EQ(front.BeginMrImage(picture.get(), 0, 72, 72), 0);
+        EXPECT_EQ(front.WriteRows(), 0);
+        EXPECT_EQ(gWriter.rows, c.rows);
+        EXPECT_EQ(gWriter.finishes, 1);
+        // The grid is as it was.
+        EXPECT_EQ(picture->LogicalOrigin(), C2iVector(5, 7));
+        EXPECT_EQ(picture->ActiveArea(), CiRect(10, 1, 20, 3));
+    }
+    CExMrImageFile none(CFileSp(dir.File("mr.tga").c_str()), 0x54504943, 0);
+    EXPECT_EQ(none.BeginMrImage(picture.get(), 0, 72, 72), kUlvraErrUnexpectedStatus);
+    CExMrImageFile noSource(CFileSp(dir.File("mr2.tst").c_str()), kTestType, 0);
+    EXPECT_EQ(noSource.BeginMrImage(nullptr, 0, 72, 72), kUlvraErrUnexpectedStatus);
+}
+
+// The same picture through the JPEG writer, a failing disk included: the
+// grid's origin and area come back also when the write fails.
+TEST_F(ImageFileFronts, MultiResolutionPictureToJpeg)
+{
+    CSpoolEnv env(nullptr, CMemPool::SpObjects());
+    std::unique_ptr<CMrImage> picture = MakeMrPicture(&env, 64, 100);
+    {
+        CExMrImageFile front(CFileSp(dir.File("mr.jpg").c_str()), kJpeg, 4);
+        ASSERT_EQ(front.BeginMrImage(picture.get(), 0, 72, 72), 0);
+        ASSERT_EQ(front.WriteRows(), 0);
+    }
+    CImJpegFile reader(CFileSp(dir.File("mr.jpg").c_str()), 0);
+    Picture back;
+    ASSERT_EQ(ReadJpeg(reader, back), 0);
+    ASSERT_EQ(back.height, 100);
+    for (long y = 0; y < 100; y += 9)
+        EXPECT_NEAR(Channel(back.At(30, y), 0), y, 3) << y;
+
+    CExMrImageFile failing(CFileSp(dir.File("full.jpg").c_str()), kJpeg, 4);
+    ASSERT_EQ(failing.BeginMrImage(picture.get(), 0, 72, 72), 0);
+    Win32FailFileOp(Win32FileOp::Write, ERROR_DISK_FULL);
+    EXPECT_NE(failing.WriteRows(), 0);
+    Win32ClearFileFaults();
+    EXPECT_EQ(picture->LogicalOrigin(), C2iVector(5, 7));
+    EXPECT_EQ(picture->ActiveArea(), CiRect(10, 1, 20, 3));
 }
 
 // A whole image written as JPEG through the front and read back through
