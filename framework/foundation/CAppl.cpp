@@ -366,37 +366,6 @@ CCFEntry* CAppl::OCFIdToEntry(intptr_t identity) { return operSys->IdToEntry(ide
 
 // ---------------------------------------------------------------- receivers and operating system
 
-namespace {
-bool Subscribe(CCmFunction* list, unsigned char& resortPending, intptr_t identity, CCFProcedure procedure,
-               long priority)
-{
-    resortPending = 1;
-    CCFEntry entry(identity, procedure, priority, 0);
-    return list->AddMember(entry);
-}
-
-bool Unsubscribe(CCmFunction* list, CCFEntry* entry) { return entry && list->RemoveMember(entry); }
-
-bool PriorityOf(CCFEntry* entry, long& priority)
-{
-    if (!entry)
-        return false;
-    priority = entry->CmFunc0();
-    return true;
-}
-
-bool ChangePriority(CCFEntry* entry, unsigned char& resortPending, long priority)
-{
-    if (!entry)
-        return false;
-    if (entry->CmFunc0() != priority) {
-        entry->SetCmFunc0(priority);
-        resortPending = 1;
-    }
-    return true;
-}
-}
-
 long CAppl::Deliver_(CCmFunction* list, unsigned char& resortPending, bool backwards, long kind,
                      CReceiverData& data, long value)
 {
@@ -415,16 +384,16 @@ long CAppl::Deliver_(CCmFunction* list, unsigned char& resortPending, bool backw
 bool CAppl::IsRCFSubscriber(intptr_t identity) { return RCFIdToEntry(identity) != nullptr; }
 bool CAppl::SubscribeToRCF(intptr_t identity, CCFProcedure procedure, long priority)
 {
-    return Subscribe(receivers, receiversUnsorted, identity, procedure, priority);
+    return receivers->SubscribeByPriority(identity, procedure, priority, receiversUnsorted);
 }
-bool CAppl::RemoveFromRCF(intptr_t identity) { return Unsubscribe(receivers, RCFIdToEntry(identity)); }
+bool CAppl::RemoveFromRCF(intptr_t identity) { return receivers->Unsubscribe(identity); }
 bool CAppl::GetRCFSubscriberPriority(intptr_t identity, long& priority)
 {
-    return PriorityOf(RCFIdToEntry(identity), priority);
+    return receivers->SubscriberPriority(identity, priority);
 }
 bool CAppl::SetRCFSubscriberPriority(intptr_t identity, long priority)
 {
-    return ChangePriority(RCFIdToEntry(identity), receiversUnsorted, priority);
+    return receivers->ChangeSubscriberPriority(identity, priority, receiversUnsorted);
 }
 void CAppl::SetRCFUnsorted() { receiversUnsorted = 0; }
 void CAppl::SetRCFSorted() { receiversUnsorted = 1; }
@@ -443,16 +412,16 @@ long CAppl::SendBackwards(long kind, CReceiverData& data, long value)
 bool CAppl::IsOCFSubscriber(intptr_t identity) { return OCFIdToEntry(identity) != nullptr; }
 bool CAppl::SubscribeToOCF(intptr_t identity, CCFProcedure procedure, long priority)
 {
-    return Subscribe(operSys, operSysUnsorted, identity, procedure, priority);
+    return operSys->SubscribeByPriority(identity, procedure, priority, operSysUnsorted);
 }
-bool CAppl::RemoveFromOCF(intptr_t identity) { return Unsubscribe(operSys, OCFIdToEntry(identity)); }
+bool CAppl::RemoveFromOCF(intptr_t identity) { return operSys->Unsubscribe(identity); }
 bool CAppl::GetOCFSubscriberPriority(intptr_t identity, long& priority)
 {
-    return PriorityOf(OCFIdToEntry(identity), priority);
+    return operSys->SubscriberPriority(identity, priority);
 }
 bool CAppl::SetOCFSubscriberPriority(intptr_t identity, long priority)
 {
-    return ChangePriority(OCFIdToEntry(identity), operSysUnsorted, priority);
+    return operSys->ChangeSubscriberPriority(identity, priority, operSysUnsorted);
 }
 void CAppl::SetOCFUnsorted() { operSysUnsorted = 0; }
 void CAppl::SetOCFSorted() { operSysUnsorted = 1; }

@@ -178,3 +178,38 @@ void CCmFunction::SortByPriority()
         return;
     std::qsort(static_cast<void*>(Items()), Count(), sizeof(CCFEntry), &CCmFunction::PrioritySortP);
 }
+
+bool CCmFunction::SubscribeByPriority(intptr_t identity, CCFProcedure procedure, long priority,
+                                      unsigned char& resortPending)
+{
+    resortPending = 1;
+    const CCFEntry entry(identity, procedure, priority, 0);
+    return AddMember(&entry);
+}
+
+bool CCmFunction::Unsubscribe(intptr_t identity)
+{
+    CCFEntry* entry = IdToEntry(identity);
+    return entry && RemoveMember(entry);
+}
+
+bool CCmFunction::SubscriberPriority(intptr_t identity, long& priority) const
+{
+    CCFEntry* entry = IdToEntry(identity);
+    if (!entry)
+        return false;
+    priority = entry->CmFunc0();
+    return true;
+}
+
+bool CCmFunction::ChangeSubscriberPriority(intptr_t identity, long priority, unsigned char& resortPending)
+{
+    CCFEntry* entry = IdToEntry(identity);
+    if (!entry)
+        return false;
+    if (entry->CmFunc0() != priority) {
+        entry->SetCmFunc0(priority);
+        resortPending = 1;
+    }
+    return true;
+}

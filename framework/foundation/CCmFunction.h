@@ -151,6 +151,14 @@ public:
     // Sorts the entries by rising priority in place; not stable.
     void SortByPriority();
 
+    // Subscriber lists kept in rising priority (an entry's CmFunc0). A new
+    // subscriber or a changed priority raises the owner's re-sort flag; the
+    // owner sorts before its next walk.
+    bool SubscribeByPriority(intptr_t identity, CCFProcedure procedure, long priority, unsigned char& resortPending);
+    bool Unsubscribe(intptr_t identity);
+    bool SubscriberPriority(intptr_t identity, long& priority) const;
+    bool ChangeSubscriberPriority(intptr_t identity, long priority, unsigned char& resortPending);
+
 protected:
     // Execute that also tells the index of the last entry it called.
     long ExecuteFrom_(const CCFEntryParms& parms, unsigned long& lastCalled);

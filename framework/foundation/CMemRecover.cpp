@@ -27,36 +27,19 @@ void CMemRecover::MemPoolRecv(unsigned long& needed, char*, intptr_t userData)
 
 bool CMemRecover::SubscribeToMRCF(intptr_t identity, CCFProcedure procedure, long priority)
 {
-    resortPending = true;
-    const CCFEntry entry(identity, procedure, priority, 0);
-    return AddMember(&entry);
+    return SubscribeByPriority(identity, procedure, priority, resortPending);
 }
 
-bool CMemRecover::RemoveFromMRCF(intptr_t identity)
-{
-    CCFEntry* entry = MRCFIdToEntry(identity);
-    return entry && RemoveMember(entry);
-}
+bool CMemRecover::RemoveFromMRCF(intptr_t identity) { return Unsubscribe(identity); }
 
 bool CMemRecover::GetMRCFSubscriberPriority(intptr_t identity, long& priority) const
 {
-    CCFEntry* entry = MRCFIdToEntry(identity);
-    if (!entry)
-        return false;
-    priority = entry->CmFunc0();
-    return true;
+    return SubscriberPriority(identity, priority);
 }
 
 bool CMemRecover::SetMRCFSubscriberPriority(intptr_t identity, long priority)
 {
-    CCFEntry* entry = MRCFIdToEntry(identity);
-    if (!entry)
-        return false;
-    if (entry->CmFunc0() != priority) {
-        entry->SetCmFunc0(priority);
-        resortPending = true;
-    }
-    return true;
+    return ChangeSubscriberPriority(identity, priority, resortPending);
 }
 
 bool CMemRecover::RecoverMem(unsigned long& needed)

@@ -58,5 +58,5 @@ private:
     bool Ask_(long message, unsigned long& total);
 
     CMemPool* target = nullptr;
-    bool resortPending = false;
+    unsigned char resortPending = 0;
 };

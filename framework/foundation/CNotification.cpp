@@ -16,36 +16,19 @@ CNotification::CNotification(const CDynParms& sizing, CMemPool* tablePool, unsig
 
 bool CNotification::SubscribeTo(intptr_t identity, CCFProcedure procedure, long priority)
 {
-    resortPending = true;
-    const CCFEntry entry(identity, procedure, priority, 0);
-    return AddMember(&entry);
+    return SubscribeByPriority(identity, procedure, priority, resortPending);
 }
 
-bool CNotification::RemoveFrom(intptr_t identity)
-{
-    CCFEntry* entry = IdToEntry(identity);
-    return entry && RemoveMember(entry);
-}
+bool CNotification::RemoveFrom(intptr_t identity) { return Unsubscribe(identity); }
 
 bool CNotification::GetSubscriberPriority(intptr_t identity, long& priority) const
 {
-    CCFEntry* entry = IdToEntry(identity);
-    if (!entry)
-        return false;
-    priority = entry->CmFunc0();
-    return true;
+    return SubscriberPriority(identity, priority);
 }
 
 bool CNotification::SetSubscriberPriority(intptr_t identity, long priority)
 {
-    CCFEntry* entry = IdToEntry(identity);
-    if (!entry)
-        return false;
-    if (entry->CmFunc0() != priority) {
-        entry->SetCmFunc0(priority);
-        resortPending = true;
-    }
-    return true;
+    return ChangeSubscriberPriority(identity, priority, resortPending);
 }
 
 void CNotification::Tell(const CNotificationParms& parms)

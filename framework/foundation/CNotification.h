@@ -62,5 +62,5 @@ protected:
     static int PrioritySortP(const void* a, const void* b) { return CCmFunction::PrioritySortP(a, b); }
 
 private:
-    bool resortPending = false;
+    unsigned char resortPending = 0;
 };

@@ -113,36 +113,25 @@ unsigned char CSpoolSys::SubscribeToSSCF(const CSubscriber* subscriber, CCFProce
 {
     if (!subscribers)
         return 0;
-    resortPending = 1;
-    const CCFEntry entry(reinterpret_cast<intptr_t>(subscriber), procedure ? procedure : &SSCFProc, priority, 0);
-    return subscribers->AddMember(&entry) ? 1 : 0;
+    return subscribers->SubscribeByPriority(reinterpret_cast<intptr_t>(subscriber), procedure ? procedure : &SSCFProc,
+                                            priority, resortPending);
 }
 
 unsigned char CSpoolSys::RemoveFromSSCF(const CSubscriber* subscriber)
 {
-    CCFEntry* entry = SubToEntry(subscriber);
-    return entry && subscribers->RemoveMember(entry) ? 1 : 0;
+    return subscribers && subscribers->Unsubscribe(reinterpret_cast<intptr_t>(subscriber)) ? 1 : 0;
 }
 
 unsigned char CSpoolSys::GetSSCFSubscriberPriority(const CSubscriber* subscriber, long& priority) const
 {
-    CCFEntry* entry = SubToEntry(subscriber);
-    if (!entry)
-        return 0;
-    priority = entry->CmFunc0();
-    return 1;
+    return subscribers && subscribers->SubscriberPriority(reinterpret_cast<intptr_t>(subscriber), priority) ? 1 : 0;
 }
 
 unsigned char CSpoolSys::SetSSCFSubscriberPriority(const CSubscriber* subscriber, long priority)
 {
-    CCFEntry* entry = SubToEntry(subscriber);
-    if (!entry)
+    if (!subscribers)
         return 0;
-    if (entry->CmFunc0() != priority) {
-        entry->SetCmFunc0(priority);
-        resortPending = 1;
-    }
-    return 1;
+    return subscribers->ChangeSubscriberPriority(reinterpret_cast<intptr_t>(subscriber), priority, resortPending);
 }
 
 bool CSpoolSys::AccessTimeSortP(const CCFEntry& a, const CCFEntry& b)
