@@ -511,6 +511,14 @@ TEST_F(PlatformTest, SuspendAndResumeGoToTheReceiversInOppositeOrders)
     EXPECT_TRUE(app.IsFrontProcess());
     EXPECT_TRUE(app.ShiftDown());
     Win32InjectKey(VK_SHIFT, FALSE);
+
+    // A click on a framework window in the background brings the
+    // application to the front and is eaten; the window is not activated.
+    Win32InjectAppActivation(FALSE);
+    ASSERT_FALSE(app.IsFrontProcess());
+    EXPECT_EQ(SendMessageA(app.AppWindow(), WM_MOUSEACTIVATE, WPARAM(app.AppWindow()), 0), MA_NOACTIVATEANDEAT);
+    EXPECT_TRUE(app.IsFrontProcess());
+    EXPECT_EQ(GetForegroundWindow(), app.AppMenuBar());
 }
 
 TEST_F(PlatformTest, KeyQueriesAnswerTheKeyboardNow)
@@ -658,6 +666,9 @@ using PlatformDeathTest = PlatformTest;
 
 TEST_F(PlatformDeathTest, ConstructionEndsTheProgramWhenThePlatformCannotStart)
 {
+    // A forked child would inherit locks that other tests' threads hold.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             Win32SetDialogScript(&SilentDialogs, nullptr);
@@ -676,6 +687,7 @@ TEST_F(PlatformDeathTest, ConstructionEndsTheProgramWhenThePlatformCannotStart)
             TestPlatform app;
         },
         testing::ExitedWithCode(kUlvraFatalityExitCode), "Platform-specific application initialization failed.");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST_F(PlatformTest, AnObjectWithoutItsPoolsBuildsNoWindow)
