@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     // Bounded by the block: every row holds at least three bytes a pixel.
     std::vector<uint32_t> pixels(size_t(layout.width) * layout.height);
-    CImDib::CopyRows(layout, CImRowView(reinterpret_cast<CImVector*>(pixels.data()), layout.width * 4, layout.width,
-                                        layout.height));
+    CImDib::CopyRows(
+        layout, CImRowView(reinterpret_cast<CImVector*>(pixels.data()), layout.width * 4, layout.width, layout.height));
     return 0;
 }

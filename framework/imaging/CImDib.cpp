@@ -61,8 +61,8 @@ void CImDib::Transfer(StretchProc stretch, HDC dc, int x, int y, const CImRowVie
     if (block.Empty())
         return;
     const int w = int(block.width), h = int(block.height);
-    BITMAPINFO info{};
-    info.bmiHeader = {40, 0, 0, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    BITMAPINFO info {};
+    info.bmiHeader = { 40, 0, 0, 1, 32, BI_RGB, 0, 0, 0, 0, 0 };
     int done = 0;
     // A top-down DIB as wide as the rows are apart, so that GDI steps from
     // row to row as the image does; the drawn width is the block's.
@@ -77,5 +77,6 @@ void CImDib::Transfer(StretchProc stretch, HDC dc, int x, int y, const CImRowVie
     info.bmiHeader.biWidth = w;
     info.bmiHeader.biHeight = 1;
     for (int i = done; i < h; ++i)
-        stretch(dc, x, y + i, w, 1, 0, 0, w, 1, block.Row(static_cast<unsigned long>(i)), &info, DIB_RGB_COLORS, SRCCOPY);
+        stretch(
+            dc, x, y + i, w, 1, 0, 0, w, 1, block.Row(static_cast<unsigned long>(i)), &info, DIB_RGB_COLORS, SRCCOPY);
 }

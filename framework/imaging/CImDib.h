@@ -38,8 +38,8 @@ public:
     // with alpha 0.
     static void CopyRows(const CImDibLayout& layout, const CImRowView& target);
 
-    using StretchProc = int (*)(HDC, int, int, int, int, int, int, int, int, const void*, const BITMAPINFO*, UINT,
-                                DWORD);
+    using StretchProc
+        = int (*)(HDC, int, int, int, int, int, int, int, int, const void*, const BITMAPINFO*, UINT, DWORD);
     // Draws the block 1:1 with its top-left at (x, y). When the device gives
     // an error or fewer lines than asked, the rest goes row by row; rows that
     // are not four bytes a pixel apart go row by row from the start.

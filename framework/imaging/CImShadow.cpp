@@ -23,7 +23,7 @@ inline uint16_t Quarter(uint32_t previous, uint32_t centre, uint32_t next)
 // unsigned arithmetic, so that a side below 2 sets no limit.
 unsigned long LimitedRadius(unsigned long radius, unsigned long width, unsigned long height)
 {
-    return std::min({radius, (width >> 1) - 1, (height >> 1) - 1});
+    return std::min({ radius, (width >> 1) - 1, (height >> 1) - 1 });
 }
 
 unsigned long NextStride(unsigned long a) { return a == 1 ? 0 : (a + 1) >> 1; }
@@ -129,8 +129,8 @@ unsigned long CImShadow::ScratchUnits(unsigned long width, unsigned long height)
     return std::max(width, height * kStrip);
 }
 
-void CImShadow::Blur(uint16_t* values, unsigned long width, unsigned long height, unsigned long radius,
-                     uint16_t* scratch)
+void CImShadow::Blur(
+    uint16_t* values, unsigned long width, unsigned long height, unsigned long radius, uint16_t* scratch)
 {
     const unsigned long r = LimitedRadius(radius, width, height);
     if (r == 0 || width == 0 || height == 0)
@@ -214,25 +214,23 @@ CiRect CImShadow::Trim(const uint16_t* values, const CiRect& area)
 }
 
 CiRect CImShadow::Scale(uint16_t* values, const CiRect& area, const CiRect& trimmed, const CiRect& bounds,
-                        unsigned char normalize, float opacity)
+    unsigned char normalize, float opacity)
 {
     CiRect k = trimmed;
     if (k.Empty())
         return k;
     const size_t width = size_t(area.Width());
-    auto at = [&](long x, long y) -> uint16_t& {
-        return values[size_t(y - area.top) * width + size_t(x - area.left)];
-    };
+    auto at = [&](long x, long y) -> uint16_t& { return values[size_t(y - area.top) * width + size_t(x - area.left)]; };
     uint32_t floor = 0;
-    const bool within = k.top >= bounds.top && k.left >= bounds.left && k.bottom <= bounds.bottom
-        && k.right <= bounds.right;
+    const bool within
+        = k.top >= bounds.top && k.left >= bounds.left && k.bottom <= bounds.bottom && k.right <= bounds.right;
     if (bounds.NotEmpty() && !within) {
         k = CiRect::Intersection(k, bounds);
         if (normalize && k.NotEmpty()) {
             for (long x = k.left; x < k.right; ++x)
-                floor = std::max({floor, uint32_t(at(x, k.top)), uint32_t(at(x, k.bottom - 1))});
+                floor = std::max({ floor, uint32_t(at(x, k.top)), uint32_t(at(x, k.bottom - 1)) });
             for (long y = k.top; y < k.bottom; ++y)
-                floor = std::max({floor, uint32_t(at(k.left, y)), uint32_t(at(k.right - 1, y))});
+                floor = std::max({ floor, uint32_t(at(k.left, y)), uint32_t(at(k.right - 1, y)) });
         }
     }
     if (floor == 65535 || k.Empty())
@@ -279,8 +277,8 @@ void CImShadow::Composite(const CImRowView& pixels, const uint16_t* values, unsi
     }
 }
 
-void CImShadow::IntoAlpha(const CImRowView& pixels, const uint16_t* values, unsigned long valuesPerRow,
-                          unsigned char noAlphaOpt)
+void CImShadow::IntoAlpha(
+    const CImRowView& pixels, const uint16_t* values, unsigned long valuesPerRow, unsigned char noAlphaOpt)
 {
     for (unsigned long y = 0; y < pixels.height; ++y) {
         uint32_t* p = pixels.Words(y);
@@ -318,8 +316,7 @@ void CImShadow::ApplyInAlphaShadow(unsigned long level, const CImRowView& d, con
     }
 }
 
-void CImShadow::ApplyInAlphaGlow(unsigned long level, const CImRowView& d, const CImRowView& s,
-                                 const CImVector& colour)
+void CImShadow::ApplyInAlphaGlow(unsigned long level, const CImRowView& d, const CImRowView& s, const CImVector& colour)
 {
     const uint32_t g = colour.Get();
     for (unsigned long y = 0; y < d.height; ++y) {
@@ -336,14 +333,14 @@ void CImShadow::ApplyInAlphaGlow(unsigned long level, const CImRowView& d, const
     }
 }
 
-void CImShadow::ApplyCompressedShadow(unsigned long level, const CImRowView& d, const CImRowView& packed,
-                                      unsigned long phase)
+void CImShadow::ApplyCompressedShadow(
+    unsigned long level, const CImRowView& d, const CImRowView& packed, unsigned long phase)
 {
     WalkPacked(d, packed, phase, true, [level](uint32_t& out, uint32_t s) { out = Darken(out, Strength(s, level)); });
 }
 
-void CImShadow::ApplyCompressedGlow(unsigned long level, const CImRowView& d, const CImRowView& packed,
-                                    unsigned long phase, const CImVector& colour)
+void CImShadow::ApplyCompressedGlow(
+    unsigned long level, const CImRowView& d, const CImRowView& packed, unsigned long phase, const CImVector& colour)
 {
     const uint32_t g = colour.Get();
     WalkPacked(d, packed, phase, true, [level, g](uint32_t& out, uint32_t s) {
@@ -404,7 +401,7 @@ bool CImShadowBuffer::Finish(const CShadowData& data)
         return true;
     shadow = CImShadow::Scale(values, area, trimmed, data.Bounds(), data.Normalize(), data.Opacity());
     result = CiRect(std::min(picture.top, shadow.top), std::min(picture.left, shadow.left),
-                    std::max(picture.bottom, shadow.bottom), std::max(picture.right, shadow.right));
+        std::max(picture.bottom, shadow.bottom), std::max(picture.right, shadow.right));
     return true;
 }
 

@@ -29,8 +29,8 @@ public:
     // from the radius down to 1 (r, (r + 1) / 2, ..., 1), a line's end
     // values standing beyond its ends. The radius is first limited to half
     // the smaller side less 1.
-    static void Blur(uint16_t* values, unsigned long width, unsigned long height, unsigned long radius,
-                     uint16_t* scratch);
+    static void Blur(
+        uint16_t* values, unsigned long width, unsigned long height, unsigned long radius, uint16_t* scratch);
     // The same filter on one line of values step apart, element by element:
     // the plain form that the blur's result is measured against.
     static void BlurLine(uint16_t* line, unsigned long count, unsigned long step, unsigned long radius);
@@ -42,15 +42,15 @@ public:
     // values inside by the opacity, from a floor that normalising takes on
     // the clipped border. Gives the part as clipped.
     static CiRect Scale(uint16_t* values, const CiRect& area, const CiRect& trimmed, const CiRect& bounds,
-                        unsigned char normalize, float opacity);
+        unsigned char normalize, float opacity);
 
     // Style 0: the black shadow beneath the pixels. values: the shadow value
     // of the view's first pixel, valuesPerRow apart.
     static void Composite(const CImRowView& pixels, const uint16_t* values, unsigned long valuesPerRow);
     // Styles 1 and 2: the shadow into the alpha, 0 under opaque pixels
     // unless noAlphaOpt.
-    static void IntoAlpha(const CImRowView& pixels, const uint16_t* values, unsigned long valuesPerRow,
-                          unsigned char noAlphaOpt);
+    static void IntoAlpha(
+        const CImRowView& pixels, const uint16_t* values, unsigned long valuesPerRow, unsigned char noAlphaOpt);
     // Four alphas into each pixel of to: alpha, red, green, blue bytes; the
     // bytes of a last partial group that no column fills are left.
     static void Pack(const CImRowView& from, const CImRowView& to);
@@ -61,17 +61,17 @@ public:
     static void ApplyInAlphaShadow(unsigned long level, const CImRowView& d, const CImRowView& s);
     // Glow: where s is not 0 and t is not 0, t = 255 writes the colour,
     // otherwise the colour channels move toward it by t with alpha 0.
-    static void ApplyInAlphaGlow(unsigned long level, const CImRowView& d, const CImRowView& s,
-                                 const CImVector& colour);
+    static void ApplyInAlphaGlow(
+        unsigned long level, const CImRowView& d, const CImRowView& s, const CImVector& colour);
     // The packed forms: d covers the unpacked columns; packed holds the
     // packed pixels from the one that carries d's first column, whose byte
     // within it is phase (0 alpha ... 3 blue). A whole group of four whose
     // packed pixel is 0 is skipped; the shadow darkens every other pixel,
     // also by 0.
-    static void ApplyCompressedShadow(unsigned long level, const CImRowView& d, const CImRowView& packed,
-                                      unsigned long phase);
+    static void ApplyCompressedShadow(
+        unsigned long level, const CImRowView& d, const CImRowView& packed, unsigned long phase);
     static void ApplyCompressedGlow(unsigned long level, const CImRowView& d, const CImRowView& packed,
-                                    unsigned long phase, const CImVector& colour);
+        unsigned long phase, const CImVector& colour);
 };
 
 // The shadow of one picture, from its alpha to the values laid into a result.

@@ -10,7 +10,9 @@
 #pragma once
 
 #include "CImRowView.h"
+#include "CShadowData.h"
 
+#include "foundation/CFile.h"
 #include "foundation/CImVector.h"
 #include "foundation/CSpoolGrid.h"
 
@@ -23,6 +25,8 @@ extern const char* const kCImageResType;
 
 class CImage;
 class CImNavigator;
+class CImPlatformData;
+struct CImDibLayout;
 
 class CImCreation : public CSgCreation {
 public:
@@ -160,6 +164,106 @@ public:
     // (padded rows, or a damaged or short stream) or 9.
     static long ARLEExpand(CImage* image, const unsigned char* stream, unsigned long length);
 
+    // Blending and combining over the active area, the overlap with a
+    // source, or the overlap of this image with a and b (this = a with b).
+    // Levels run 0..256.
+    unsigned char MultiplyIVs(CImage* source);
+    unsigned char MultiplyIVsRGB(CImage* source);
+    unsigned char BlendIVs25(CImage* source);
+    unsigned char BlendIVs50(CImage* source);
+    unsigned char BlendIVs75(CImage* source);
+    unsigned char BlendIVs(unsigned long level, const CImVector& colour);
+    unsigned char BlendIVsRGB(unsigned long level, const CImVector& colour);
+    unsigned char BlendIVs(CImage* source);
+    unsigned char BlendIVsRGB(CImage* source);
+    unsigned char BlendIVs(unsigned long level, CImage* source);
+    unsigned char BlendIVsRGB(unsigned long level, CImage* source);
+    unsigned char BlendScaledIVs(unsigned long level, CImage* source);
+    unsigned char BlendScaledIVsRGB(unsigned long level, CImage* source);
+    unsigned char BlendScaledAlphaIVs(unsigned long level, CImage* source);
+    unsigned char BlendScaledAlphaIVsRGB(unsigned long level, CImage* source);
+    unsigned char ScaleIVs(CImage* a, CImage* b);
+    unsigned char ScaleIVsRGB(CImage* a, CImage* b);
+    // Templates, so that (0, source) stays a level and a source.
+    template <class P, class Q, IfImage<P> = 0, IfImage<Q> = 0> unsigned char BlendIVs(P* a, Q* b)
+    {
+        return BlendByAlpha_(a, b, 0);
+    }
+    template <class P, class Q, IfImage<P> = 0, IfImage<Q> = 0> unsigned char BlendIVsRGB(P* a, Q* b)
+    {
+        return BlendByAlpha_(a, b, 1);
+    }
+    unsigned char BlendIVs(unsigned long level, CImage* a, CImage* b);
+    unsigned char BlendIVsRGB(unsigned long level, CImage* a, CImage* b);
+    unsigned char BlendScaledIVs(unsigned long level, CImage* a, CImage* b);
+    unsigned char BlendScaledIVsRGB(unsigned long level, CImage* a, CImage* b);
+    unsigned char BlendScaledAlphaIVs(unsigned long level, CImage* a, CImage* b);
+    unsigned char BlendScaledAlphaIVsRGB(unsigned long level, CImage* a, CImage* b);
+
+    // Blur of the active area in place: rx along the rows, ry down the
+    // columns, 0 skips that pass; wrap makes each line cyclic.
+    unsigned char BlurIVs(unsigned long rx, unsigned long ry, unsigned char wrap);
+    unsigned char BlurIVsRGB(unsigned long rx, unsigned long ry, unsigned char wrap);
+    unsigned char BlurIVsA(unsigned long rx, unsigned long ry, unsigned char wrap);
+    unsigned char BlurIVs(unsigned long radius, unsigned char wrap) { return BlurIVs(radius, radius, wrap); }
+    unsigned char BlurIVsRGB(unsigned long radius, unsigned char wrap) { return BlurIVsRGB(radius, radius, wrap); }
+    unsigned char BlurIVsA(unsigned long radius, unsigned char wrap) { return BlurIVsA(radius, radius, wrap); }
+    // Moves the active area's pixels; without a fill the vacated ones stay.
+    unsigned char ScrollIVs(const C2iVector& offset, const CImVector* fill);
+
+    // Shadows and glows. MakeShadow gives a new image (the caller's) of the
+    // active area's picture with its shadow in the data's style, or null.
+    CImage* MakeShadow(CImCreation& creation, const CImParms& parms, const CShadowData& data);
+    // A shadow darkens, a glow tints toward a colour, by the source's alpha
+    // (in-alpha, style 1) or its packed values (compressed, style 2).
+    unsigned char ApplyInAlphaShadowIVs(CImage* source) { return ApplyInAlphaShadowIVs(256, source); }
+    unsigned char ApplyInAlphaShadowIVs(unsigned long level, CImage* source);
+    unsigned char ApplyCompressedShadowIVs(CImage* source) { return ApplyCompressedShadowIVs(256, source); }
+    unsigned char ApplyCompressedShadowIVs(unsigned long level, CImage* source);
+    unsigned char ApplyInAlphaGlowIVs(CImage* source, const CImVector& colour)
+    {
+        return ApplyInAlphaGlowIVs(256, source, colour);
+    }
+    unsigned char ApplyInAlphaGlowIVs(unsigned long level, CImage* source, const CImVector& colour);
+    unsigned char ApplyCompressedGlowIVs(CImage* source, const CImVector& colour)
+    {
+        return ApplyCompressedGlowIVs(256, source, colour);
+    }
+    unsigned char ApplyCompressedGlowIVs(unsigned long level, CImage* source, const CImVector& colour);
+
+    // Drawing to a device context, 1:1: the active area at its logical
+    // place, at a point, or a source rectangle (clipped to the image) moved
+    // to a destination's top-left.
+    unsigned char Blit(HDC dc);
+    unsigned char Blit(HDC dc, const C2iVector& at);
+    unsigned char Blit(HDC dc, const CiRect& r) { return Blit(dc, r, r); }
+    unsigned char Blit(HDC dc, const CiRect& source, const CiRect& destination);
+    // A screen-compatible bitmap of the active area's size; the caller's.
+    HBITMAP RasterizePicture();
+
+    // 24- and 32-bit uncompressed bitmaps: a resource, a BMP file, or a
+    // bitmap in memory (header, colour entries, bottom-up rows).
+    static unsigned char PictDimensions(long id, unsigned long& width, unsigned long& height);
+    static unsigned char PictDimensions(const CFile& file, unsigned long& width, unsigned long& height);
+    static unsigned char PictDimensions(const BITMAPINFOHEADER* header, unsigned long& width, unsigned long& height);
+    // Into the active area's top-left, cut to it; process alpha makes a
+    // picture without alpha opaque. A refused bitmap changes nothing.
+    unsigned char From(long id, unsigned char processAlpha);
+    unsigned char From(const CFile& file, unsigned char processAlpha);
+    unsigned char From(const BITMAPINFOHEADER* header, unsigned char processAlpha);
+    // The same from a block of that many bytes, which it must lie within.
+    unsigned char From(const BITMAPINFOHEADER* header, unsigned long length, unsigned char processAlpha);
+    static CImage* CreateFrom(CImCreation& creation, const CImParms& parms, const CFile& file,
+        unsigned char processAlpha);
+    static CImage* CreateFrom(CImCreation& creation, const CImParms& parms, const BITMAPINFOHEADER* header,
+        unsigned char processAlpha);
+    // With a shadow; the picture area tells where the picture lies in the
+    // result.
+    static CImage* CreateFrom(CImCreation& creation, const CImParms& parms, const CShadowData& data,
+        const CFile& file, unsigned char processAlpha, CiRect* pictureArea);
+    static CImage* CreateFrom(CImCreation& creation, const CImParms& parms, const CShadowData& data,
+        const BITMAPINFOHEADER* header, unsigned char processAlpha, CiRect* pictureArea);
+
     static unsigned char gtable[256];
     static float gcurrent;
 
@@ -176,6 +280,8 @@ protected:
     unsigned char BicubicScDown(CImNavigator& source, CImNavigator& destination);
     unsigned char BicubicScUp(CImNavigator& source, CImNavigator& destination);
 
+    void BlitRect(CImPlatformData& data, HDC dc, const CiRect& source, const CiRect& destination);
+
     static void ComputeGamma(float gamma);
 
     unsigned char SpRead();
@@ -188,6 +294,11 @@ protected:
     unsigned char FlipFormat();
 
 private:
+    unsigned char BlendByAlpha_(CImage* a, CImage* b, int keepAlpha);
+    // The code of reading a BMP file: 0, 1 (refused), 2 (not a BMP file or
+    // damaged), 9 (no memory), or the file's.
+    long FromFile_(const CFile& file, unsigned char processAlpha);
+    unsigned char FromLayout_(const CImDibLayout& layout, unsigned char processAlpha);
     unsigned char ScaleIVsBy_(CImage* source, int keepAlpha);
     unsigned char NegateIVsAFrom_(CImage* source);
     unsigned char NegateIVsRGBFrom_(CImage* source);

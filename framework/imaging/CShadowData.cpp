@@ -1,7 +1,7 @@
 #include "CShadowData.h"
 
 CShadowData::CShadowData(const C2iVector& offset, unsigned long blurRadius, float opacity, const CiRect& bounds,
-                         unsigned char normalize, EShadowStyle style, unsigned char noAlphaOpt)
+    unsigned char normalize, EShadowStyle style, unsigned char noAlphaOpt)
     : offset(offset)
     , blurRadius(blurRadius)
     , opacity(opacity)

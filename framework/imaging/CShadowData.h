@@ -16,7 +16,7 @@ public:
     };
 
     CShadowData(const C2iVector& offset, unsigned long blurRadius, float opacity, const CiRect& bounds,
-                unsigned char normalize, EShadowStyle style, unsigned char noAlphaOpt);
+        unsigned char normalize, EShadowStyle style, unsigned char noAlphaOpt);
     CShadowData(const CShadowData&) = default;
     CShadowData& operator=(const CShadowData&) = default;
     ~CShadowData() override;

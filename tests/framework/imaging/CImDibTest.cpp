@@ -27,7 +27,7 @@ struct Dib {
         const size_t row = ((size_t(bits) * size_t(width) + 31) / 32) * 4;
         length = 40 + colours * 4 + row * size_t(height);
         words.assign((length + 3) / 4, 0);
-        *Header() = {40, LONG(width), LONG(height), 1, WORD(bits), BI_RGB, 0, 0, 0, DWORD(colours), 0};
+        *Header() = { 40, LONG(width), LONG(height), 1, WORD(bits), BI_RGB, 0, 0, 0, DWORD(colours), 0 };
     }
     BITMAPINFOHEADER* Header() { return reinterpret_cast<BITMAPINFOHEADER*>(words.data()); }
     unsigned char* Bytes() { return reinterpret_cast<unsigned char*>(words.data()); }
@@ -50,30 +50,30 @@ TEST(CImDibLayout, RefusesHeadersThatAreNotSupportedOrDoNotFitTheBlock)
         long lengthDelta;
         long code;
     } cases[] = {
-        {"none", [](BITMAPINFOHEADER&) {}, 0, 0},
-        {"block shorter than a header", [](BITMAPINFOHEADER&) {}, -(64 - 39), 8},
-        {"header size 39", [](BITMAPINFOHEADER& h) { h.biSize = 39; }, 0, 2},
-        {"8 bits", [](BITMAPINFOHEADER& h) { h.biBitCount = 8; }, 0, 2},
-        {"16 bits", [](BITMAPINFOHEADER& h) { h.biBitCount = 16; }, 0, 2},
-        {"run-length coded", [](BITMAPINFOHEADER& h) { h.biCompression = BI_RLE8; }, 0, 2},
-        {"bit fields", [](BITMAPINFOHEADER& h) { h.biCompression = BI_BITFIELDS; }, 0, 2},
-        {"width 0", [](BITMAPINFOHEADER& h) { h.biWidth = 0; }, 0, 2},
-        {"negative width", [](BITMAPINFOHEADER& h) { h.biWidth = -3; }, 0, 2},
-        {"top-down", [](BITMAPINFOHEADER& h) { h.biHeight = -2; }, 0, 2},
-        {"image size below the rows", [](BITMAPINFOHEADER& h) { h.biSizeImage = 23; }, 0, 8},
-        {"image size past the block", [](BITMAPINFOHEADER& h) { h.biSizeImage = 0xFFFFFFFF; }, 0, 8},
-        {"colour table past the block", [](BITMAPINFOHEADER& h) { h.biClrUsed = 0x40000000; }, 0, 8},
-        {"header size past the block", [](BITMAPINFOHEADER& h) { h.biSize = 0xFFFFFFF0; }, 0, 8},
-        {"rows past the block", [](BITMAPINFOHEADER& h) { h.biHeight = 3; }, 0, 8},
-        {"last byte missing", [](BITMAPINFOHEADER&) {}, -1, 8},
-        {"rows whose size wraps 64 bits",
-         [](BITMAPINFOHEADER& h) {
-             h.biBitCount = 32;
-             h.biWidth = 0x7FFFFFFF;
-             h.biHeight = 0x7FFFFFFF;
-         },
-         0, 8},
-        {"image size exact", [](BITMAPINFOHEADER& h) { h.biSizeImage = 24; }, 0, 0},
+        { "none", [](BITMAPINFOHEADER&) {}, 0, 0 },
+        { "block shorter than a header", [](BITMAPINFOHEADER&) {}, -(64 - 39), 8 },
+        { "header size 39", [](BITMAPINFOHEADER& h) { h.biSize = 39; }, 0, 2 },
+        { "8 bits", [](BITMAPINFOHEADER& h) { h.biBitCount = 8; }, 0, 2 },
+        { "16 bits", [](BITMAPINFOHEADER& h) { h.biBitCount = 16; }, 0, 2 },
+        { "run-length coded", [](BITMAPINFOHEADER& h) { h.biCompression = BI_RLE8; }, 0, 2 },
+        { "bit fields", [](BITMAPINFOHEADER& h) { h.biCompression = BI_BITFIELDS; }, 0, 2 },
+        { "width 0", [](BITMAPINFOHEADER& h) { h.biWidth = 0; }, 0, 2 },
+        { "negative width", [](BITMAPINFOHEADER& h) { h.biWidth = -3; }, 0, 2 },
+        { "top-down", [](BITMAPINFOHEADER& h) { h.biHeight = -2; }, 0, 2 },
+        { "image size below the rows", [](BITMAPINFOHEADER& h) { h.biSizeImage = 23; }, 0, 8 },
+        { "image size past the block", [](BITMAPINFOHEADER& h) { h.biSizeImage = 0xFFFFFFFF; }, 0, 8 },
+        { "colour table past the block", [](BITMAPINFOHEADER& h) { h.biClrUsed = 0x40000000; }, 0, 8 },
+        { "header size past the block", [](BITMAPINFOHEADER& h) { h.biSize = 0xFFFFFFF0; }, 0, 8 },
+        { "rows past the block", [](BITMAPINFOHEADER& h) { h.biHeight = 3; }, 0, 8 },
+        { "last byte missing", [](BITMAPINFOHEADER&) {}, -1, 8 },
+        { "rows whose size wraps 64 bits",
+            [](BITMAPINFOHEADER& h) {
+                h.biBitCount = 32;
+                h.biWidth = 0x7FFFFFFF;
+                h.biHeight = 0x7FFFFFFF;
+            },
+            0, 8 },
+        { "image size exact", [](BITMAPINFOHEADER& h) { h.biSizeImage = 24; }, 0, 0 },
     };
     for (auto& c : cases) {
         Dib dib(3, 2, 24);
@@ -111,7 +111,7 @@ TEST(CImDibRows, TopStoredRowLastAlphaFromTheFourthByteOrZero)
             unsigned char* p = rgb.At(x, y);
             p[0] = uint8_t(0x10 + x); // blue
             p[1] = uint8_t(0x20 + y); // green
-            p[2] = 0x30;              // red
+            p[2] = 0x30; // red
         }
     Dib argb(3, 2, 32);
     for (long y = 0; y < 2; ++y)
@@ -139,7 +139,7 @@ TEST(CImDibRows, TopStoredRowLastAlphaFromTheFourthByteOrZero)
     EXPECT_EQ(big.at(0, 2), 0x11111111u);
     Raster small(2, 1);
     CImDib::CopyRows(b, small.View());
-    EXPECT_EQ(small.words, (std::vector<uint32_t>{0x80000000u, 0x80000001u}));
+    EXPECT_EQ(small.words, (std::vector<uint32_t> { 0x80000000u, 0x80000001u }));
 }
 
 namespace {
@@ -152,10 +152,10 @@ struct Call {
 std::vector<Call> calls;
 int answer = 0; // what the first call gives; 0 = all lines
 
-int FakeStretch(HDC, int x, int y, int w, int h, int, int, int, int, const void* bits, const BITMAPINFO* info, UINT,
-                DWORD)
+int FakeStretch(
+    HDC, int x, int y, int w, int h, int, int, int, int, const void* bits, const BITMAPINFO* info, UINT, DWORD)
 {
-    calls.push_back({x, y, w, h, bits, info->bmiHeader.biWidth, info->bmiHeader.biHeight});
+    calls.push_back({ x, y, w, h, bits, info->bmiHeader.biWidth, info->bmiHeader.biHeight });
     if (calls.size() == 1 && answer != 0)
         return answer;
     return h;
@@ -170,7 +170,7 @@ TEST(CImDibTransfer, WholeBlockFirstThenTheRowsTheDeviceDidNotTake)
     struct Case {
         int first;
         int rowFrom; // -1: no row calls
-    } cases[] = {{0, -1}, {int(GDI_ERROR), 0}, {2, 2}, {4, -1}};
+    } cases[] = { { 0, -1 }, { int(GDI_ERROR), 0 }, { 2, 2 }, { 4, -1 } };
     for (auto c : cases) {
         calls.clear();
         answer = c.first;
@@ -215,9 +215,9 @@ TEST(CImDibTransfer, DrawsIntoAMemoryBitmapReadBackInBothRowOrders)
     HGDIOBJ old = SelectObject(dc, bitmap);
     CImDib::Transfer(StretchDIBits, dc, 2, 1, r.View());
     SelectObject(dc, old);
-    for (LONG order : {6L, -6L}) {
-        BITMAPINFO info{};
-        info.bmiHeader = {40, 8, order, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    for (LONG order : { 6L, -6L }) {
+        BITMAPINFO info {};
+        info.bmiHeader = { 40, 8, order, 1, 32, BI_RGB, 0, 0, 0, 0, 0 };
         std::vector<uint32_t> back(8 * 6, 0x12345678);
         ASSERT_EQ(GetDIBits(dc, bitmap, 0, 6, back.data(), &info, DIB_RGB_COLORS), 6);
         for (unsigned long y = 0; y < 3; ++y)

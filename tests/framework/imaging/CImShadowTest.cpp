@@ -35,14 +35,14 @@ TEST(CImShadowLine, PassesAtHalvingStridesWithEndValuesBeyondTheEnds)
         unsigned long radius;
         std::vector<uint16_t> in, out;
     } cases[] = {
-        {0, {0, 0, 4000, 0, 0}, {0, 0, 4000, 0, 0}},
-        {1, {0, 0, 4000, 0, 0}, {0, 1000, 2000, 1000, 0}},
+        { 0, { 0, 0, 4000, 0, 0 }, { 0, 0, 4000, 0, 0 } },
+        { 1, { 0, 0, 4000, 0, 0 }, { 0, 1000, 2000, 1000, 0 } },
         // Stride 2 gives 1000 0 2000 0 1000; stride 1 then smooths that.
-        {2, {0, 0, 4000, 0, 0}, {750, 750, 1000, 750, 750}},
+        { 2, { 0, 0, 4000, 0, 0 }, { 750, 750, 1000, 750, 750 } },
         // Ends stand in beyond the line: a constant line stays.
-        {7, {500, 500, 500}, {500, 500, 500}},
+        { 7, { 500, 500, 500 }, { 500, 500, 500 } },
         // Rounding half up: (1 + 2 * 0 + 1 + 2) >> 2 = 1.
-        {1, {1, 0, 1}, {1, 1, 1}},
+        { 1, { 1, 0, 1 }, { 1, 1, 1 } },
     };
     for (auto& c : cases) {
         std::vector<uint16_t> v = c.in;
@@ -55,15 +55,15 @@ TEST(CImShadowBlur, EqualsTheLineFilterOverRowsThenColumns)
 {
     struct Size {
         unsigned long w, h;
-    } sizes[] = {{1, 1}, {2, 2}, {5, 3}, {17, 9}, {33, 40}, {70, 20}, {3, 70}, {65, 65}};
-    const unsigned long radii[] = {0, 1, 2, 3, 5, 8, 13, 40, 1000};
+    } sizes[] = { { 1, 1 }, { 2, 2 }, { 5, 3 }, { 17, 9 }, { 33, 40 }, { 70, 20 }, { 3, 70 }, { 65, 65 } };
+    const unsigned long radii[] = { 0, 1, 2, 3, 5, 8, 13, 40, 1000 };
     bool changedAny = false;
     for (auto s : sizes)
         for (unsigned long r : radii) {
             std::vector<uint16_t> fast = Noise(size_t(s.w) * s.h, uint32_t(s.w * 131 + s.h * 7 + r));
             std::vector<uint16_t> plain = fast;
             // The limit is in unsigned arithmetic: a side below 2 sets none.
-            unsigned long limited = std::min({r, (s.w >> 1) - 1, (s.h >> 1) - 1});
+            unsigned long limited = std::min({ r, (s.w >> 1) - 1, (s.h >> 1) - 1 });
             for (unsigned long y = 0; y < s.h; ++y)
                 CImShadow::BlurLine(plain.data() + y * s.w, s.w, 1, limited);
             for (unsigned long x = 0; x < s.w; ++x)
@@ -86,10 +86,10 @@ TEST(CImShadowArea, GrowsByTwiceTheRadiusAndAvoidsWidthsThatAreMultiplesOf16)
         CiRect area;
     } cases[] = {
         // 12 + 4 = 16 columns: one more.
-        {CiRect(0, 0, 10, 12), C2iVector(0, 0), 1, CiRect(-2, -2, 12, 15)},
-        {CiRect(0, 0, 10, 10), C2iVector(5, -3), 0, CiRect(-3, 5, 7, 15)},
-        {CiRect(4, 4, 4, 4), C2iVector(0, 0), 0, CiRect(4, 4, 4, 5)},
-        {CiRect(0, 0, 3, 3), C2iVector(1, 1), 3, CiRect(-5, -5, 10, 10)},
+        { CiRect(0, 0, 10, 12), C2iVector(0, 0), 1, CiRect(-2, -2, 12, 15) },
+        { CiRect(0, 0, 10, 10), C2iVector(5, -3), 0, CiRect(-3, 5, 7, 15) },
+        { CiRect(4, 4, 4, 4), C2iVector(0, 0), 0, CiRect(4, 4, 4, 5) },
+        { CiRect(0, 0, 3, 3), C2iVector(1, 1), 3, CiRect(-5, -5, 10, 10) },
     };
     for (auto& c : cases) {
         CiRect area;
@@ -163,7 +163,7 @@ TEST(CImShadowScale, OpacityScalesFromTheFloorThatNormalisingTakesOnTheClippedBo
         EXPECT_EQ(v[0], 20000);
     }
     // Opacities beyond the 16-bit range clamp each value, without overflow.
-    for (float o : {-3.0f, 1e30f, 2.0f}) {
+    for (float o : { -3.0f, 1e30f, 2.0f }) {
         std::vector<uint16_t> v(24, 30000);
         CImShadow::Scale(v.data(), area, whole, CiRect(), 0, o);
         EXPECT_EQ(v[5], o < 0 ? 0 : (o == 2.0f ? 60000 : 65535)) << o;
@@ -178,16 +178,16 @@ TEST(CImShadowStyles, CompositeAndAlphaRulesPerPixel)
         uint32_t composite, inAlpha, inAlphaKept;
     } cases[] = {
         // Below 256 the composite leaves the pixel; the alpha styles take 0.
-        {0x80FF0000, 255, 0x80FF0000, 0x00FF0000, 0x00FF0000},
-        {0x00000000, 0xFFFF, 0xFF000000, 0xFF000000, 0xFF000000},
-        {0x00000000, 0x8000, 0x80000000, 0x80000000, 0x80000000},
+        { 0x80FF0000, 255, 0x80FF0000, 0x00FF0000, 0x00FF0000 },
+        { 0x00000000, 0xFFFF, 0xFF000000, 0xFF000000, 0xFF000000 },
+        { 0x00000000, 0x8000, 0x80000000, 0x80000000, 0x80000000 },
         // Opaque picture pixels cover the shadow, and hide it in alpha
         // unless the optimisation is off.
-        {0xFF123456, 0xFFFF, 0xFF123456, 0x00123456, 0xFF123456},
+        { 0xFF123456, 0xFFFF, 0xFF123456, 0x00123456, 0xFF123456 },
         // A = 128 + (127 * 65535 >> 16) = 254, c = 32768 / 254 = 129.
-        {0x80FF8040, 0xFFFF, 0xFE804020, 0xFFFF8040, 0xFFFF8040},
+        { 0x80FF8040, 0xFFFF, 0xFE804020, 0xFFFF8040, 0xFFFF8040 },
         // Colour with alpha 0 and a faint shadow: A is 0, taken as 1.
-        {0x00FFFFFF, 256, 0x01000000, 0x01FFFFFF, 0x01FFFFFF},
+        { 0x00FFFFFF, 256, 0x01000000, 0x01FFFFFF, 0x01FFFFFF },
     };
     for (auto& c : cases) {
         Raster p(1, 1, 0, c.pixel), q(1, 1, 0, c.pixel), k(1, 1, 0, c.pixel);
@@ -206,7 +206,7 @@ TEST(CImShadowPack, FourAlphasAPixelWithTheUnfilledBytesOfALastGroupLeft)
     from.Fill([](unsigned long x, unsigned long y) { return uint32_t((x + 1 + 16 * y) << 24) | 0x00ABCDEF; });
     std::vector<uint32_t> to(3 * 2, 0);
     CImShadow::Pack(from.View(), Packed(to, 3, 2));
-    EXPECT_EQ(to, (std::vector<uint32_t>{0x01020304, 0x05060708, 0x090A0000, 0x11121314, 0x15161718, 0x191A0000}));
+    EXPECT_EQ(to, (std::vector<uint32_t> { 0x01020304, 0x05060708, 0x090A0000, 0x11121314, 0x15161718, 0x191A0000 }));
 }
 
 TEST(CImShadowApply, InAlphaShadowAndGlowByLevel)
@@ -217,16 +217,16 @@ TEST(CImShadowApply, InAlphaShadowAndGlowByLevel)
         unsigned long level;
         uint32_t shadow, glowed;
     } cases[] = {
-        {0xFF80C0FF, 0xFF000000, 256, 0x00000000, 0x12FF0000},
-        {0xFF80C0FF, 0x00FFFFFF, 256, 0xFF80C0FF, 0xFF80C0FF},
+        { 0xFF80C0FF, 0xFF000000, 256, 0x00000000, 0x12FF0000 },
+        { 0xFF80C0FF, 0x00FFFFFF, 256, 0xFF80C0FF, 0xFF80C0FF },
         // t = 128: (c * 127 + 255) >> 8; the glow moves halfway, alpha 0.
-        {0xFF80C0FF, 0x80000000, 256, 0x0040607F, 0x00BF607F},
+        { 0xFF80C0FF, 0x80000000, 256, 0x0040607F, 0x00BF607F },
         // Level 128 of 255 is 127.
-        {0xFF000000, 0xFF000000, 128, 0x00000000, 0x007E0000},
+        { 0xFF000000, 0xFF000000, 128, 0x00000000, 0x007E0000 },
         // Level 0: the shadow still clears alpha, the glow leaves the pixel.
-        {0xFF80C0FF, 0xC8000000, 0, 0x0080C0FF, 0xFF80C0FF},
+        { 0xFF80C0FF, 0xC8000000, 0, 0x0080C0FF, 0xFF80C0FF },
         // Level 512: 510, kept to its low 8 bits, is 254.
-        {0xFFFFFFFF, 0xFF000000, 512, 0x00010101, 0x00FF0101},
+        { 0xFFFFFFFF, 0xFF000000, 512, 0x00010101, 0x00FF0101 },
     };
     for (auto& c : cases) {
         Raster d(1, 1, 0, c.d), g(1, 1, 0, c.d), s(1, 1, 0, c.s);
@@ -243,16 +243,16 @@ TEST(CImShadowApply, CompressedWalksLeadingColumnsGroupsAndTrailingColumns)
     const CImVector glow(0xFF00FF00u);
     // Columns 1..7 of a packed row: 255, 0, 0 lead in, then an empty group.
     {
-        std::vector<uint32_t> packed{0x00FF0000, 0x00000000, 0x80000000};
+        std::vector<uint32_t> packed { 0x00FF0000, 0x00000000, 0x80000000 };
         Raster d(7, 1, 0, d0), g(7, 1, 0, d0);
         CImShadow::ApplyCompressedShadow(256, d.View(), Packed(packed, 3, 1), 1);
         CImShadow::ApplyCompressedGlow(256, g.View(), Packed(packed, 3, 1), 1, glow);
-        EXPECT_EQ(d.words, (std::vector<uint32_t>{0, 0x808080, 0x808080, d0, d0, d0, d0}));
-        EXPECT_EQ(g.words, (std::vector<uint32_t>{0xFF00FF00, d0, d0, d0, d0, d0, d0}));
+        EXPECT_EQ(d.words, (std::vector<uint32_t> { 0, 0x808080, 0x808080, d0, d0, d0, d0 }));
+        EXPECT_EQ(g.words, (std::vector<uint32_t> { 0xFF00FF00, d0, d0, d0, d0, d0, d0 }));
     }
     // A whole group, then two trailing columns; two rows apart in memory.
     {
-        std::vector<uint32_t> packed{0x01FF0000, 0xFF800000, 0, 0, 0x00000000, 0x00000000};
+        std::vector<uint32_t> packed { 0x01FF0000, 0xFF800000, 0, 0, 0x00000000, 0x00000000 };
         CImRowView view(reinterpret_cast<CImVector*>(packed.data()), 12, 2, 2);
         Raster d(6, 2, 1, d0);
         CImShadow::ApplyCompressedShadow(256, d.View(), view, 0);
