@@ -4,6 +4,7 @@
 #include "formats/CImFile.h"
 
 #include "foundation/UlvraErrors.h"
+#include "foundation/UlvraSys.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,19 @@ TEST_F(ReaderBase, CommonSkipRows)
     CRawReader missing(CFileSp(dir.File("missing").c_str()), 32, 5, 10);
     ASSERT_EQ(missing.ParseFile(0), 0);
     EXPECT_EQ(missing.SkipRows(1), kUlvraErrUnexpectedStatus);
+}
+
+// A copy would share the file and the decoder's state: it stops the program.
+TEST_F(ReaderBase, CopyingIsFatal)
+{
+    CRawReader reader(CFileSp(path.c_str()), 32, 5, 5);
+    EXPECT_EXIT({ CRawReader copy(reader); }, testing::ExitedWithCode(kUlvraFatalityExitCode), "");
+    EXPECT_EXIT(
+        {
+            CRawReader other(CFileSp(path.c_str()), 32, 5, 5);
+            other = reader;
+        },
+        testing::ExitedWithCode(kUlvraFatalityExitCode), "");
 }
 
 // Sizes are counted in 64 bits against the data pool's budget before any

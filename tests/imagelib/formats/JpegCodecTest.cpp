@@ -354,6 +354,18 @@ TEST_F(JpegCodec, WriteErrorsAreReported)
         Win32ClearFileFaults();
     }
 
+    // Without Finish the stream is completed when the writer goes; a write
+    // error there has nowhere to go, and must not reach a dead frame.
+    {
+        auto* writer = static_cast<CExJpegFile*>(NewJpegWriter(CFileSp(dir.File("unfinished.jpg").c_str()), 1));
+        ASSERT_EQ(writer->Begin(64, 64, 0, 72, 72), 0);
+        for (long y = 0; y < 64; ++y)
+            ASSERT_EQ(writer->WriteRow(reinterpret_cast<char*>(&p.At(0, y))), 0);
+        Win32FailFileOp(Win32FileOp::Write, ERROR_DISK_FULL);
+        delete writer;
+        Win32ClearFileFaults();
+    }
+
     // A failing write while rows go out ends that row with 15, and the
     // writer refuses the rest.
     Picture big = MakePattern(512, 512);
