@@ -21,4 +21,8 @@ std::unique_ptr<CDialogBackend> MakeInteractiveDialogs();
 // Takes and dispatches the thread's waiting messages: a dialog's modal loop.
 void PumpModal();
 
+// Runs the request through the test's script when one is set; false when
+// none is, so that the caller shows the dialog its own way.
+bool RunScriptedDialog(Win32DialogRequest& request);
+
 }  // namespace win32

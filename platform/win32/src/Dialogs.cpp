@@ -294,6 +294,22 @@ LPITEMIDLIST NewItem(const std::string& path)
 }
 
 }  // namespace
+
+bool RunScriptedDialog(Win32DialogRequest& request)
+{
+    Win32DialogScript script = nullptr;
+    void* context = nullptr;
+    {
+        auto& s = Script();
+        std::lock_guard g(s.lock);
+        script = s.script;
+        context = s.context;
+    }
+    if (!script)
+        return false;
+    return CScriptedDialogs(script, context).Run(request);
+}
+
 }  // namespace win32
 
 using namespace win32;

@@ -1,3 +1,4 @@
+#include "PopupMenus.h"
 #include "WindowSystem.h"
 
 #include "win32/Win32Errors.h"
@@ -1404,10 +1405,8 @@ BOOL DestroyMenu(HMENU menu)
 {
     Guard g(StateLock());
     Menu* m = FindMenu(menu);
-    if (!m) {
-        SetLastError(ERROR_INVALID_MENU_HANDLE);
-        return FALSE;
-    }
+    if (!m)
+        return win32::DestroyPopupMenu_(menu);
     for (Window* w : S().windows) {
         if (w->menu == menu)
             w->menu = nullptr;
@@ -1443,7 +1442,7 @@ BOOL EnableMenuItem(HMENU menu, UINT item, UINT flags)
     Guard g(StateLock());
     Menu* m = FindMenu(menu);
     if (!m)
-        return -1;
+        return win32::EnablePopupMenuItem_(menu, item, flags);
     auto it = m->items.find(item);
     if (it == m->items.end())
         return -1;
@@ -1452,12 +1451,12 @@ BOOL EnableMenuItem(HMENU menu, UINT item, UINT flags)
     return BOOL(old);
 }
 
-UINT GetMenuState(HMENU menu, UINT item, UINT)
+UINT GetMenuState(HMENU menu, UINT item, UINT flags)
 {
     Guard g(StateLock());
     Menu* m = FindMenu(menu);
     if (!m)
-        return UINT(-1);
+        return win32::PopupMenuState_(menu, item, flags);
     auto it = m->items.find(item);
     return it == m->items.end() ? UINT(-1) : it->second;
 }

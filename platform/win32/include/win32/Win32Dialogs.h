@@ -146,6 +146,7 @@ enum Win32DialogKind {
     kWin32OpenFile = 2,
     kWin32SaveFile = 3,
     kWin32Folder = 4,
+    kWin32PopupMenu = 5,  // menu and point set; the answer is the chosen command in button, 0 for none
 };
 struct Win32DialogRequest {
     Win32DialogKind kind;
@@ -163,6 +164,8 @@ struct Win32DialogRequest {
     char path[4096];
     DWORD filterIndex;  // 0 keeps the caller's
     DWORD error;        // a common-dialog error to fail with instead
+    HMENU menu;         // a popup menu: what is shown (Win32DescribeMenu tells its items)
+    POINT point;        // and where, in screen coordinates
 };
 using Win32DialogScript = void (*)(Win32DialogRequest* request, void* context);
 // A script selects the scripted backend; null returns to the default one.
