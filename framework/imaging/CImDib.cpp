@@ -18,7 +18,9 @@ long CImDib::Layout(const BITMAPINFOHEADER* header, uint64_t length, CImDibLayou
         return 8;
     if (!Supported(header))
         return 2;
-    const uint64_t rowBytes = CWindowsEnv::GetDIBRowBytes(*header);
+    // In 64 bits: the 32-bit row size of the bitmap rule wraps for widths
+    // near 2^27 and would let a tiny block claim a huge picture.
+    const uint64_t rowBytes = ((uint64_t(header->biBitCount) * uint64_t(uint32_t(header->biWidth)) + 31) / 32) * 4;
     const uint64_t height = uint64_t(header->biHeight);
     if (height > ~uint64_t(0) / rowBytes)
         return 8;
@@ -27,9 +29,11 @@ long CImDib::Layout(const BITMAPINFOHEADER* header, uint64_t length, CImDibLayou
     // Stepping back one row a line from the end must stay inside the data.
     if (data < rows)
         return 8;
-    const uint64_t end = uint64_t(header->biSize) + uint64_t(header->biClrUsed) * 4 + data;
-    if (length != kUnknownLength && end > length)
+    // The sum can pass 2^64 with a huge picture and colour count.
+    const unsigned __int128 wide = (unsigned __int128)header->biSize + (unsigned __int128)header->biClrUsed * 4 + data;
+    if (wide > ~uint64_t(0) || (length != kUnknownLength && wide > length))
         return 8;
+    const uint64_t end = uint64_t(wide);
     out.width = static_cast<unsigned long>(header->biWidth);
     out.height = static_cast<unsigned long>(height);
     out.bitCount = header->biBitCount;
