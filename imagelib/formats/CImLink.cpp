@@ -42,9 +42,13 @@ constexpr uint32_t kFlattenMark = 0x4C6E6B31;  // "Lnk1"
 
 }  // namespace
 
-CImLink::CImLink() = default;
+CImLink::CImLink() { Initialize(); }
 
-CImLink::CImLink(const CImLink& other) : CBaseObject(other) { *this = other; }
+CImLink::CImLink(const CImLink& other) : CBaseObject(other)
+{
+    Initialize();
+    *this = other;
+}
 
 CImLink& CImLink::operator=(const CImLink& other)
 {

@@ -65,6 +65,12 @@ public:
     virtual const char* ImageName() const { return imageName; }
     virtual void SetImageDescription(char* const text) { description = text; }
     virtual char* ImageDescription() const { return description; }
+    // A small image of the picture, about size pixels on its longer side,
+    // from the thumbnail cache or rendered (when render is set) and then
+    // cached: 0 with the caller's image, 1 when none is given, or an error.
+    virtual long Thumbnail(CImage*& thumbnail, long size, unsigned char needOnline, unsigned char needUpToDate,
+                           unsigned char needSize, unsigned char* upToDate, unsigned char* sizeMatches,
+                           unsigned char render);
 
     unsigned long UserData0() const { return userData[0]; }
     unsigned long UserData1() const { return userData[1]; }
@@ -92,6 +98,12 @@ public:
 
     static long CopyCImLinkAbsoluteData(const CImLink* from, CImLink* to);
 
+    // The library's start, once per process (every link's construction asks
+    // for it), and its stop at the end of the program's run, which stores
+    // the preferences. Both give 0.
+    static long Initialize();
+    static long Terminate();
+
     // Whether the table holds a file link to exactly this path (case
     // matters), walking from the last entry.
     static bool LinkExists(CSpoolDynTable<CImLink*>* table, const CFileSp* file);
@@ -101,6 +113,7 @@ protected:
     friend class CImLink2;
 
     long ReadFileInfo_();
+    long RenderThumbnail_(long size, CImage*& thumbnail);
 
     unsigned char valid = 1;
     eOnlineStatus onlineStatus = kOnlineUndetermined;

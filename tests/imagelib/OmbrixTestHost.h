@@ -8,7 +8,9 @@
 #include <formats/OmbrixFileLayer.h>
 #include <formats/OmbrixFrame.h>
 #include <formats/OmbrixHost.h>
+#include <formats/OmbrixLibrary.h>
 #include <formats/OmbrixSettings.h>
+#include <formats/OmbrixThumbCache.h>
 #include <services/COmbrix_Options.h>
 
 #include <filesystem>
@@ -77,6 +79,9 @@ private:
         ResetOmbrixSettings();
         ResetOmbrixOptions();
         CloseOmbrixTexts();
+        // Each test starts the library afresh, in its own application folder.
+        ForgetOmbrixLibraryStart();
+        ResetThumbnailCache();
     }
     static std::string& Folder()
     {

@@ -60,6 +60,9 @@ protected:
     {
         UlvraSysInitialize_(0, 1);
         app = std::make_unique<TestAppl>();
+        // Started before a test changes the library's settings: the first
+        // link would load them over.
+        CImLink::Initialize();
     }
     void TearDown() override
     {
