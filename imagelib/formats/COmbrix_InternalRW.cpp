@@ -3,7 +3,10 @@
 #include "CExFile.h"
 #include "CImFile.h"
 #include "CImImageFile.h"
+#include "OmbrixBmpEntry.h"
 #include "OmbrixJpegEntry.h"
+#include "OmbrixTargaEntry.h"
+#include "OmbrixTiffEntry.h"
 #include "OmbrixFileLayer.h"
 #include "OmbrixFrame.h"
 #include "services/OmbrixServices.h"
@@ -103,16 +106,16 @@ struct SBuiltIn {
 
 // NOTE: the order is the table's order and so the dialogs' order.
 const SBuiltIn kBuiltIns[] = {
-    {"BMP", Code('B', 'M', 'P', ' '), 0, Code('.', 'B', 'M', 'P'), 120, 0, nullptr, ReaderKind::yes, true, nullptr,
-     nullptr},
-    {"TIF", Code('T', 'I', 'F', 'F'), 0, Code('.', 'T', 'I', 'F'), 126, 0, nullptr, ReaderKind::yes, true, nullptr,
-     nullptr},
+    {"BMP", Code('B', 'M', 'P', ' '), 0, Code('.', 'B', 'M', 'P'), 120, 0, nullptr, ReaderKind::yes, true,
+     FillBmpReaderEntry, FillBmpWriterEntry},
+    {"TIF", Code('T', 'I', 'F', 'F'), 0, Code('.', 'T', 'I', 'F'), 126, 0, nullptr, ReaderKind::yes, true,
+     FillTiffReaderEntry, FillTiffWriterEntry},
     {"PSD", Code('8', 'B', 'P', 'S'), Code('8', 'B', 'I', 'M'), Code('.', 'P', 'S', 'D'), 123, 0, nullptr,
      ReaderKind::yes, true, nullptr, nullptr},
     {"JPG", Code('J', 'P', 'E', 'G'), 0, Code('.', 'J', 'P', 'G'), 122, 0, nullptr, ReaderKind::yes, true,
      FillJpegReaderEntry, FillJpegWriterEntry},
-    {"TGA", Code('T', 'P', 'I', 'C'), 0, Code('.', 'T', 'G', 'A'), 125, 0, nullptr, ReaderKind::yes, false, nullptr,
-     nullptr},
+    {"TGA", Code('T', 'P', 'I', 'C'), 0, Code('.', 'T', 'G', 'A'), 125, 0, nullptr, ReaderKind::yes, false,
+     FillTargaReaderEntry, nullptr},
     {"FPX", Code('F', 'P', 'i', 'x'), Code('F', 'P', 'X', ' '), Code('.', 'F', 'P', 'X'), 121, 0, nullptr,
      ReaderKind::yes, true, nullptr, nullptr},
     {"PCT", Code('P', 'I', 'C', 'T'), 0, Code('.', 'P', 'C', 'T'), 124, 0, nullptr, ReaderKind::placeholder, true,
