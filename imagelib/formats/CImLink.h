@@ -10,6 +10,8 @@
 #include <foundation/CFileSp.h>
 #include <foundation/CVector.h>
 
+#include "sSaveImageParams.h"
+
 #include <cstdint>
 
 class CImage;
@@ -71,6 +73,14 @@ public:
     virtual long Thumbnail(CImage*& thumbnail, long size, unsigned char needOnline, unsigned char needUpToDate,
                            unsigned char needSize, unsigned char* upToDate, unsigned char* sizeMatches,
                            unsigned char render);
+    // Saves a multi-resolution picture through the save dialog, named after
+    // this link; the form with newLink also gives a link to the written file
+    // (the caller's).
+    virtual long SaveImage(CMrImage* image, CImLink*& newLink, unsigned long bits, float hdpi, float vdpi,
+                           unsigned char& popup, SaveImageCallback before, SaveImageCallback after);
+    virtual long SaveImage(CMrImage* image, unsigned long bits, float hdpi, float vdpi, unsigned char& popup,
+                           SaveImageCallback before, SaveImageCallback after);
+    virtual long PrintImage(CMrImage* image);
 
     unsigned long UserData0() const { return userData[0]; }
     unsigned long UserData1() const { return userData[1]; }
@@ -157,4 +167,27 @@ public:
     // link (2) or carries values no picture has (8) leaves the link as it
     // was; the caller drops it.
     static long ShowExpand(CImLink* link, CStack& stack);
+
+    // Saving through the save dialog with the remembered save request: the
+    // link (or none) names the proposed file and gives the resolutions and
+    // depth the arguments leave at 0; non-zero type, option and extension
+    // arguments replace the request's. The chosen file is remembered.
+    static long SaveImageCommon(CImLink* link, void* image, unsigned long bits, float hdpi, float vdpi,
+                                unsigned char& popup, SaveImageCallback before, SaveImageCallback after,
+                                long multiResolution, unsigned long typeCode, long option, const char* extension);
+    // The same, and a link to the written file (the caller's) when the save
+    // wrote one; the link is required.
+    static long SaveImageWithLinkCommon(CImLink* link, void* image, CImLink*& newLink, unsigned long bits,
+                                        float hdpi, float vdpi, unsigned char& popup, SaveImageCallback before,
+                                        SaveImageCallback after, long multiResolution, unsigned long typeCode,
+                                        long option, const char* extension);
+    static long SaveCImage(CImLink* link, CImage* image, unsigned long bits, float hdpi, float vdpi,
+                           unsigned char& popup, SaveImageCallback before, SaveImageCallback after,
+                           unsigned long typeCode, long option, const char* extension);
+    static long SaveCImage(CImLink* link, CImage* image, CImLink*& newLink, unsigned long bits, float hdpi,
+                           float vdpi, unsigned char& popup, SaveImageCallback before, SaveImageCallback after,
+                           unsigned long typeCode, long option, const char* extension);
+    // Prints at the link's horizontal resolution; a cancelled print dialog
+    // gives 0.
+    static long PrintCImage(CImLink* link, CImage* image);
 };

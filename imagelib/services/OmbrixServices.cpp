@@ -105,3 +105,41 @@ long AppendFilterEntry(const char* name, char* extension, char* buffer, long& us
     used += long(pattern.size() + 1);
     return 0;
 }
+
+// ---- saving and printing ----------------------------------------------------------
+
+long Save_AppImage_via_PSExportOrFormatSavePlugIn(char*, long, ePSPluginSaveMethod, sSaveImageParams*)
+{
+    return OmbrixServiceUnavailable();
+}
+
+long SaveImageDialog(sSaveImageParams*) { return OmbrixServiceUnavailable(); }
+
+long RegisterPluginsInFolder(unsigned char) { return OmbrixServiceUnavailable(); }
+
+void Construct_PopupMenuSpec(sPopupMenuSpec* spec)
+{
+    if (!spec)
+        return;
+    spec->chosenEntry = 0;
+    spec->kindFilter = 0;
+    spec->signature = 0;
+}
+
+long GetPSPluginChoice(sPopupMenuSpec* spec, char* name, long nameLength, unsigned long* kind, long* subtype)
+{
+    if (spec)
+        spec->chosenEntry = 0;
+    if (name && nameLength > 0)
+        name[0] = 0;
+    if (kind)
+        *kind = 0;
+    if (subtype)
+        *subtype = 0;
+    return OmbrixServiceUnavailable();
+}
+
+long CPrintImage::PrintDialog(const char*, long, unsigned char) { return OmbrixServiceUnavailable(); }
+long CPrintImage::Print(CImage*, const char*, float) { return OmbrixServiceUnavailable(); }
+long CPrintMrImage::PrintDialog(const char*, long, unsigned char) { return OmbrixServiceUnavailable(); }
+long CPrintMrImage::Print(CMrImage*, const char*, float) { return OmbrixServiceUnavailable(); }

@@ -47,3 +47,72 @@ void TerminatePSHost();
 // buffer already. The caller's extension text is left lower-cased. 1 when
 // the pair does not fit (nothing appended), else 0.
 long AppendFilterEntry(const char* name, char* extension, char* buffer, long& used, long capacity);
+
+// ---- saving and printing, through the seam until the services are built ----
+
+struct sSaveImageParams;
+class CImage;
+class CMrImage;
+
+enum ePSPluginSaveMethod : long { kPSPluginSaveExport = 0, kPSPluginSaveFormat = 1 };
+
+// Runs an export or file-format plug-in on the record's image.
+long Save_AppImage_via_PSExportOrFormatSavePlugIn(char* name, long nameLength, ePSPluginSaveMethod method,
+                                                  sSaveImageParams* params);
+// The save dialog: on OK the target, type code, option and extension of the
+// record are the user's choice; 24 on cancel.
+long SaveImageDialog(sSaveImageParams* params);
+long RegisterPluginsInFolder(unsigned char askForFolder);
+
+// The popup of the save and acquire commands: entries in order until the
+// end marker.
+enum ePopupEntryKind : long {
+    kPopupSeparator = 1,
+    kPopupSeparatorIfNeeded = 2,  // left out first or right after another
+    kPopupCommand = 3,            // runs the callback; its result is the popup's
+    kPopupPluginSubmenu = 4,      // plug-ins of a kind in a submenu of the entry's text
+    kPopupPluginList = 5,         // plug-ins of a kind in the popup itself
+    kPopupItem = 7,               // a plain item: result 0
+    kPopupEnd = 8,
+};
+using PopupCommandProc = long (*)(void* argument);
+struct sPopupMenuEntry {
+    ePopupEntryKind kind = kPopupEnd;
+    const char* text = nullptr;
+    PopupCommandProc command = nullptr;
+    void* argument = nullptr;
+    unsigned long pluginKind = 0;  // four-character code: '8BEM' export, '8BAM' acquire
+    long pluginSubtype = 0;
+};
+struct sPopupMenuSpec {
+    static constexpr int kMaxEntries = 16;
+    long chosenEntry = 0;  // 1-based, after the choice
+    unsigned long kindFilter = 0;
+    unsigned long signature = 0;
+    sPopupMenuEntry entries[kMaxEntries];
+};
+void Construct_PopupMenuSpec(sPopupMenuSpec* spec);
+// Shows the popup at the mouse; a chosen plug-in gives its kind, subtype and
+// menu name. 26 when it cannot be built or nothing is chosen.
+long GetPSPluginChoice(sPopupMenuSpec* spec, char* name, long nameLength, unsigned long* kind, long* subtype);
+
+class CPrintImage : public CBaseObject {
+public:
+    CPrintImage() = default;
+    CPrintImage(const CPrintImage&) = delete;
+    CPrintImage& operator=(const CPrintImage&) = delete;
+    ~CPrintImage() override = default;
+    // The print dialog; 24 when the user cancels.
+    virtual long PrintDialog(const char* documentName, long dpi, unsigned char flag);
+    virtual long Print(CImage* image, const char* name, float dpi);
+};
+
+class CPrintMrImage : public CBaseObject {
+public:
+    CPrintMrImage() = default;
+    CPrintMrImage(const CPrintMrImage&) = delete;
+    CPrintMrImage& operator=(const CPrintMrImage&) = delete;
+    ~CPrintMrImage() override = default;
+    virtual long PrintDialog(const char* documentName, long dpi, unsigned char flag);
+    virtual long Print(CMrImage* image, const char* name, float dpi);
+};
