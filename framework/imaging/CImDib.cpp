@@ -70,7 +70,7 @@ void CImDib::Transfer(StretchProc stretch, HDC dc, int x, int y, const CImRowVie
     int done = 0;
     // A top-down DIB as wide as the rows are apart, so that GDI steps from
     // row to row as the image does; the drawn width is the block's.
-    if (block.bytesPerRow % 4 == 0 && block.bytesPerRow / 4 <= 0x7FFFFFFFul) {
+    if (block.bytesPerRow > 0 && block.bytesPerRow % 4 == 0 && block.bytesPerRow / 4 <= 0x7FFFFFFF) {
         info.bmiHeader.biWidth = LONG(block.bytesPerRow / 4);
         info.bmiHeader.biHeight = -h;
         const int lines = stretch(dc, x, y, w, h, 0, 0, w, h, block.first, &info, DIB_RGB_COLORS, SRCCOPY);
