@@ -1,0 +1,192 @@
+#include "CImMrImageFile.h"
+
+#include "CImFile.h"
+#include "OmbrixFrame.h"
+#include "OmbrixRowExpanders.h"
+#include "OmbrixUtilities.h"
+
+#include <foundation/CAppl.h>
+#include <foundation/CDeleter.h>
+#include <foundation/CMemBlock.h>
+#include <foundation/CMemPool.h>
+#include <foundation/CSpoolSys.h>
+#include <foundation/UlvraErrors.h>
+#include <imaging/CImage.h>
+#include <tresk/CMrImage.h>
+
+#include <algorithm>
+#include <cmath>
+
+CSpoolSys* OmbrixSpoolSystem()
+{
+    CAppl* appl = CAppl::Appl();
+    return appl ? appl->SpoolEnv() : nullptr;
+}
+
+namespace {
+
+// Ends the record's progress however the loop ends.
+class CThrottledProgressEnd {
+public:
+    explicit CThrottledProgressEnd(sProgressThrottle& record) : record(record) {}
+    CThrottledProgressEnd(const CThrottledProgressEnd&) = delete;
+    CThrottledProgressEnd& operator=(const CThrottledProgressEnd&) = delete;
+    ~CThrottledProgressEnd() { EndThrottledProgress(&record); }
+
+private:
+    sProgressThrottle& record;
+};
+
+}  // namespace
+
+long CImMrImageFile::ReadMrImage(CMrImage*& image)
+{
+    if (!reader || !opened)
+        return kUlvraErrUnexpectedStatus;
+    const long width = reader->Width();
+    const long height = reader->Height();
+    if (width <= 0 || height <= 0)
+        return kUlvraErrUnexpectedStatus;
+    const long rows = reader->NumRows() > 0 ? std::min(reader->NumRows(), height) : height;
+
+    CMrImage* target = image;
+    if (target) {
+        if (!target->IsValid() || long(target->Width()) != width || long(target->Height()) != height)
+            return kUlvraErrUnexpectedStatus;
+    } else {
+        CSpoolSys* system = OmbrixSpoolSystem();
+        if (!system)
+            return kUlvraErrOutOfMemory;
+        target = new CMrImage(CImCreation(system, static_cast<unsigned long>(width), static_cast<unsigned long>(height)),
+                              static_cast<unsigned long>(rows));
+        if (!target)
+            return kUlvraErrOutOfMemory;
+    }
+    // Only an image made here is deleted on failure.
+    CMrImage* made = image ? nullptr : target;
+    CDeleter<CMrImage*> deleter(&made);
+    if (made && !made->IsValid())
+        return kUlvraErrOutOfMemory;
+
+    CImage* band = NewOmbrixDiscardImage(width, rows);
+    CDeleter<CImage*> bandDeleter(&band);
+    if (!band)
+        return kUlvraErrOutOfMemory;
+
+    long result = 0;
+    {
+        CImNavigator navigator(band, nullptr, 1, 0, nullptr);
+        if (!navigator.IsValid() || long(navigator.TotalX()) < width || long(navigator.TotalY()) < rows)
+            return kUlvraErrOutOfMemory;
+        const long stride = long(navigator.BytesPerRow());
+        sProgressThrottle progress;
+        MakeReadingLabel(reader->FileSpec().FileSpec(), progress.labelBuffer, sizeof progress.labelBuffer);
+        BeginThrottledProgress(progress, (height + rows - 1) / rows, progress.labelBuffer);
+        CThrottledProgressEnd progressEnd(progress);
+        progress.currentLabel = progress.labelBuffer;
+        for (long top = 0; top < height && result == 0; top += rows) {
+            result = reader->ReadRows(navigator.B_(), stride);
+            if (result)
+                break;
+            band->SetLogicalOrigin(C2iVector(0, int32_t(top)));
+            target->SetActiveArea(CiRect(top, 0, top + std::min(rows, height - top), width));
+            if (!target->CopyIVsFrom(band, 0)) {
+                result = kUlvraErrOutOfMemory;
+                break;
+            }
+            ++progress.currentPosition;
+            result = StepThrottledProgress(&progress);
+        }
+    }
+    target->ResetActiveArea();
+    if (result)
+        return result;
+    // The lower resolutions are built once, from the whole picture.
+    if (!target->Touch(target->TotalArea()))
+        return kUlvraErrOutOfMemory;
+    deleter.Disarm();
+    image = target;
+    return 0;
+}
+
+long CImTileImageFile::ReadReducedImage(CImage*& image)
+{
+    if (!reader || !opened)
+        return kUlvraErrUnexpectedStatus;
+    const long box = readerMode;
+    const long width = reader->Width();
+    const long height = reader->Height();
+    if (width <= 0 || height <= 0 || box <= 0)
+        return kUlvraErrUnexpectedStatus;
+    unsigned long fitW = 0, fitH = 0;
+    FitSizeKeepingAspect(static_cast<unsigned long>(width), static_cast<unsigned long>(height),
+                         static_cast<unsigned long>(box), static_cast<unsigned long>(box), fitW, fitH);
+    const long w = std::max(1l, long(fitW));
+    const long h = std::max(1l, long(fitH));
+    const float stepX = float(width) / float(w);
+    const float stepY = float(height) / float(h);
+
+    CImage* target = NewOmbrixDiscardImage(w, h);
+    CDeleter<CImage*> deleter(&target);
+    if (!target)
+        return kUlvraErrOutOfMemory;
+
+    long result = 0;
+    if (reader->ReaderMakesItsOwnScaledImage()) {
+        CImNavigator navigator(target, nullptr, 1, 0, nullptr);
+        if (!navigator.IsValid())
+            return kUlvraErrOutOfMemory;
+        result = reader->ReadInScaledImage(navigator.B_(), long(navigator.BytesPerRow()), w, h);
+    } else if (box < width && box < height) {
+        // One delivery of the reader: its rows per read, for a reader opened
+        // with more than one row, so that no delivery runs past the buffer.
+        const long delivered = std::max(1l, reader->NumRows());
+        CMemBlock buffer(static_cast<unsigned long>(width) * 4ul * static_cast<unsigned long>(delivered),
+                         CMemPool::Data());
+        if (!buffer.IsValid())
+            return kUlvraErrOutOfMemory;
+        CImNavigator navigator(target, nullptr, 1, 0, nullptr);
+        if (!navigator.IsValid())
+            return kUlvraErrOutOfMemory;
+        sProgressThrottle progress;
+        MakeReadingLabel(reader->FileSpec().FileSpec(), progress.labelBuffer, sizeof progress.labelBuffer);
+        BeginThrottledProgress(progress, h, progress.labelBuffer);
+        CThrottledProgressEnd progressEnd(progress);
+        progress.currentLabel = progress.labelBuffer;
+        auto* row = reinterpret_cast<unsigned char*>(buffer.Get());
+        long consumed = 0;  // source rows read or skipped so far
+        for (long k = 0; k < h && result == 0; ++k) {
+            // Output row k samples source row floor(k * step): the skip
+            // comes before the read, so the sampled rows are evenly spaced
+            // from the top.
+            long wanted = std::min(height - 1, long(std::floor(float(k) * stepY)));
+            if (wanted > consumed) {
+                result = reader->SkipRows(wanted - consumed);
+                if (result)
+                    break;
+                consumed = wanted;
+            }
+            result = reader->ReadRows(reinterpret_cast<char*>(row), width * 4);
+            if (result)
+                break;
+            consumed += delivered;
+            ResampleRow32(width, w, row,
+                          reinterpret_cast<unsigned char*>(navigator.B_() + k * long(navigator.BytesPerRow())), stepX);
+            ++progress.currentPosition;
+            result = StepThrottledProgress(&progress);
+        }
+    } else if (w != width && h != height) {
+        CImage* full = nullptr;
+        result = ReadImage(full);
+        CDeleter<CImage*> fullDeleter(&full);
+        if (result == 0 && !target->Resample(full, CImage::kBilinear))
+            result = kUlvraErrOutOfMemory;
+    } else {
+        result = ReadImage(target);
+    }
+    if (result)
+        return result;
+    deleter.Disarm();
+    image = target;
+    return 0;
+}
