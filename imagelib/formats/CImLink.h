@@ -11,6 +11,7 @@
 #include <foundation/CVector.h>
 
 #include "sSaveImageParams.h"
+#include <win32/Win32Types.h>
 
 #include <cstdint>
 
@@ -113,6 +114,35 @@ public:
     // the preferences. Both give 0.
     static long Initialize();
     static long Terminate();
+    // A new file link for the file; 0 and the link, or the error.
+    static long Acquire(CImLink*& out, CFileSp& file);
+    // One link of the type: 0 a file chosen in the open dialog, 1 the TWAIN
+    // source and 2 an acquire plug-in (both asked at loading), 5 the picture
+    // file held in the block, of the type code. A memory-block link names
+    // the block by a key of the memory block registry: the block's owner
+    // removes it from the registry (UnregisterBlock) before deleting it.
+    // 0 and the link, 24 on cancel, 15 for another type, 9 without memory.
+    static long Acquire(CImLink*& out, HWND owner, EAcquireType type, CMemBlock* block, unsigned long typeCode);
+    // Links appended to the table, made in the application's spool
+    // environment when none is given: 0 every picture of a folder (the one
+    // chosen with the dialog flag, else the given one, else the default
+    // picture folder) not linked in the table yet, 1 one link for the
+    // default TWAIN source; 2 does nothing and gives 1. The caller owns the
+    // table and its links; a table made here is deleted with its links on
+    // any error.
+    static long Acquire(CSpoolDynTable<CImLink*>*& table, EAcquireType type, unsigned char dialog, CFileSp* folder);
+    // Lets the user choose the TWAIN source; 0, 24 on cancel.
+    static long SelectTwainSource();
+
+    // The picture into a new image owned by the caller. A choice that
+    // loads nothing gives 0 and no image. 15 for an invalid link or an
+    // unsupported type, 9 without memory, or the reader's or plug-in's
+    // error; a failed load leaves the cached information as it was.
+    virtual long LoadImage(CImage*& image);
+    // The same into a new multi-resolution image, read in bands of 256
+    // rows; with the Control key down a file link goes to the file-format
+    // plug-ins only.
+    virtual long LoadImage(CMrImage*& image);
 
     // Whether the table holds a file link to exactly this path (case
     // matters), walking from the last entry.
@@ -124,6 +154,8 @@ protected:
 
     long ReadFileInfo_();
     long RenderThumbnail_(long size, CImage*& thumbnail);
+    // What a plug-in or source told about the picture it delivered.
+    void TakePluginInfo(long width, long height, float hdpi, float vdpi, long bitDepth, unsigned long typeCode);
 
     unsigned char valid = 1;
     eOnlineStatus onlineStatus = kOnlineUndetermined;
@@ -150,6 +182,10 @@ public:
     CImLink_Local& operator=(const CImLink_Local&) = default;
     ~CImLink_Local() override;
 };
+
+// A new CImLink_Local for the file, with its spec and image name: 0, the
+// error of either (also in err_, the link deleted), 9 without memory.
+long MakeFileLink(const CFileSp& file, CImLink*& link);
 
 class CImLink2 : public CBaseObject {
 public:

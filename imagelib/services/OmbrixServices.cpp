@@ -1,5 +1,6 @@
 #include "OmbrixServices.h"
 
+
 #include "formats/OmbrixFileLayer.h"
 
 #include <foundation/UlvraErrors.h>
@@ -44,8 +45,6 @@ long MakeNumberedFileSpec(const char* name, long, const char* extension, long co
     return MakeFSSpecNameUnique(out);
 }
 
-long BrowseForFolder(FSSpec&, unsigned char, unsigned char) { return OmbrixServiceUnavailable(); }
-
 bool FindPSFormatPluginForRead(unsigned long, const char*, char*, unsigned long, unsigned long*, unsigned char)
 {
     return false;  // no file-format plug-in is registered
@@ -63,6 +62,8 @@ long QueryDefaultTwainSourceName(char* name)
 {
     if (name)
         name[0] = 0;
+    if (auto query = OmbrixServiceStandIn().defaultTwainSourceName)
+        return query(name);
     return OmbrixServiceUnavailable();
 }
 
@@ -136,8 +137,33 @@ long GetPSPluginChoice(sPopupMenuSpec* spec, char* name, long nameLength, unsign
         *kind = 0;
     if (subtype)
         *subtype = 0;
+    if (auto choose = OmbrixServiceStandIn().popupChoice)
+        return choose(spec, name, nameLength, kind, subtype);
     return OmbrixServiceUnavailable();
 }
+
+// ---- loading through plug-ins and TWAIN ---------------------------------------------
+
+namespace {
+SOmbrixServiceStandIn gStandIn{};
+}
+
+void SetOmbrixServiceStandIn(const SOmbrixServiceStandIn* standIn) { gStandIn = standIn ? *standIn : SOmbrixServiceStandIn{}; }
+
+const SOmbrixServiceStandIn& OmbrixServiceStandIn() { return gStandIn; }
+
+long LoadPSPluginImageInto_AppImage(char* name, long nameLength, void*& image, eAppImageKind kind, long& width,
+                                    long& height, float& hdpi, float& vdpi, long& bitDepth, unsigned long& typeCode,
+                                    const FSSpec* file, eLoadMode mode, unsigned char pixels, unsigned char)
+{
+    image = nullptr;
+    if (gStandIn.loadPluginImage)
+        return gStandIn.loadPluginImage(name, nameLength, image, kind, width, height, hdpi, vdpi, bitDepth, typeCode,
+                                        file, mode, pixels);
+    return OmbrixServiceUnavailable();
+}
+
+long ChooseImportSaveSettings() { return OmbrixServiceUnavailable(); }
 
 long CPrintImage::PrintDialog(const char*, long, unsigned char) { return OmbrixServiceUnavailable(); }
 long CPrintImage::Print(CImage*, const char*, float) { return OmbrixServiceUnavailable(); }

@@ -29,7 +29,6 @@ long MakeNumberedFileSpec(const char* name, long unused, const char* extension, 
                           FSSpec& out);
 
 // Through the seam until the services are built.
-long BrowseForFolder(FSSpec& folder, unsigned char flag1, unsigned char flag2);
 bool FindPSFormatPluginForRead(unsigned long type, const char* extension, char* name, unsigned long nameLength,
                                unsigned long* foundType, unsigned char onlyActive);
 unsigned long FindPSFormatPluginForWrite(unsigned long type, const char* extension, char* name,
@@ -95,6 +94,43 @@ void Construct_PopupMenuSpec(sPopupMenuSpec* spec);
 // Shows the popup at the mouse; a chosen plug-in gives its kind, subtype and
 // menu name. 26 when it cannot be built or nothing is chosen.
 long GetPSPluginChoice(sPopupMenuSpec* spec, char* name, long nameLength, unsigned long* kind, long* subtype);
+
+// ---- loading through plug-ins and TWAIN, through the seam until the host is built ----
+
+// How LoadPSPluginImageInto_AppImage finds its source.
+enum eLoadMode : long {
+    kLoadAcquirePlugin = 0,  // the acquire plug-in named in the buffer
+    kLoadFormatPlugin = 1,   // a file-format plug-in that reads the file
+    kLoadTwain = 2,          // the TWAIN source
+};
+// What the image handed back is: a CImage or a CMrImage.
+enum eAppImageKind : long { kAppImageCImage = 0, kAppImageMrImage = 1 };
+inline constexpr unsigned long kAcquirePluginKind = 0x3842414D;  // '8BAM'
+
+// Runs the plug-in or source and fills the outputs; with pixels the new
+// image goes to the caller. 0, 24 on cancel, 25 when nothing was chosen, 26
+// when no plug-in accepts.
+long LoadPSPluginImageInto_AppImage(char* name, long nameLength, void*& image, eAppImageKind kind, long& width,
+                                    long& height, float& hdpi, float& vdpi, long& bitDepth, unsigned long& typeCode,
+                                    const FSSpec* file, eLoadMode mode, unsigned char pixels, unsigned char unused);
+// The save dialog on the import-saving parameters.
+long ChooseImportSaveSettings();
+
+// The services above that answer through the seam can be stood in for, by
+// a test or by a host program that brings its own: each entry replaces one;
+// null entries keep the seam's answer.
+struct SOmbrixServiceStandIn {
+    long (*getFile)(CFileSp& spec, unsigned long& type, unsigned char& cancelled, const char* prompt);
+    long (*popupChoice)(sPopupMenuSpec* spec, char* name, long nameLength, unsigned long* kind, long* subtype);
+    long (*loadPluginImage)(char* name, long nameLength, void*& image, eAppImageKind kind, long& width, long& height,
+                            float& hdpi, float& vdpi, long& bitDepth, unsigned long& typeCode, const FSSpec* file,
+                            eLoadMode mode, unsigned char pixels);
+    long (*selectTwainSource)();
+    long (*defaultTwainSourceName)(char* name);
+};
+// Copied; null removes every stand-in.
+void SetOmbrixServiceStandIn(const SOmbrixServiceStandIn* standIn);
+const SOmbrixServiceStandIn& OmbrixServiceStandIn();
 
 class CPrintImage : public CBaseObject {
 public:

@@ -390,8 +390,6 @@ TEST(OmbrixServicesSeam, UnavailableServicesAnswerAsWhenNothingCanServe)
 {
     EXPECT_EQ(OmbrixServiceUnavailable(), 26);
     EXPECT_EQ(OmbrixServiceUnavailable(EOmbrixServiceCaller::kSilentOnly), 24);
-    FSSpec folder{};
-    EXPECT_EQ(BrowseForFolder(folder, 1, 1), 26);
     char name[34] = "x";
     EXPECT_EQ(QueryDefaultTwainSourceName(name), 26);
     EXPECT_STREQ(name, "");

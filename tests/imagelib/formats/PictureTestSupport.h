@@ -8,6 +8,7 @@
 #include "TestAppl.h"
 
 #include "formats/CImFile.h"
+#include "formats/CImLink.h"
 #include "formats/COmbrix_InternalRW.h"
 
 #include <foundation/CSpoolGrid.h>
@@ -139,7 +140,9 @@ protected:
         host = std::make_unique<CTestOmbrixHost>();
         host->InstallDataFile();
         Win32SetTestClock(100000);
-        COmbrix_InternalRW::BuildFormatRegistry("", "", false);
+        // The library starts first: its start builds the format registry,
+        // which would drop a reader registered before.
+        CImLink::Initialize();
         COmbrix_InternalRW::InitializeReader_Custom(kTstType, ".tst", "Test", NewTstReader);
         Tst() = TstPicture();
         tstFile = host->Root() / "picture.tst";
