@@ -111,9 +111,19 @@ long CImLink::ReadFileInfo_()
         return err;
     if (file.FileMissing())
         return err;
-    // A file-format plug-in of the plug-in host would be asked next; the
-    // host answers through the services seam that none can serve.
-    return OmbrixServiceUnavailable();
+    // A file-format plug-in may know the file; information only.
+    char name[256] = {};
+    void* none = nullptr;
+    long w = 0, h = 0, depth = 0;
+    float hd = 0, vd = 0;
+    unsigned long type = 0;
+    err = LoadPSPluginImageInto_AppImage(name, sizeof name, none, kAppImageCImage, w, h, hd, vd, depth, type,
+                                         &fileSpec.FileSpec(), kLoadFormatPlugin, 0, 0);
+    if (err)
+        return err;
+    SetImageName(fileSpec);
+    TakePluginInfo(w, h, hd, vd, depth, type);
+    return kUlvraNoError;
 }
 
 long CImLink::CopyImageInfoFromImImageFile(CImImageFile& file)

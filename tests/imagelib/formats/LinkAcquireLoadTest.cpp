@@ -51,6 +51,7 @@ struct SServices {
         eAppImageKind kind;
         std::string file;
         eLoadMode mode;
+        bool pixels;
     };
     std::vector<Load> loads;
     long loadResult = kUlvraErrHandled;
@@ -95,9 +96,9 @@ long PopupChoice(sPopupMenuSpec* spec, char* name, long length, unsigned long* k
 
 long LoadPlugin(char* name, long, void*& image, eAppImageKind kind, long& width, long& height, float& hdpi,
                 float& vdpi, long& bitDepth, unsigned long& typeCode, const FSSpec* file, eLoadMode mode,
-                unsigned char)
+                unsigned char pixels)
 {
-    gServices.loads.push_back({name ? name : "", kind, file ? file->path : "", mode});
+    gServices.loads.push_back({name ? name : "", kind, file ? file->path : "", mode, pixels != 0});
     if (gServices.loadResult)
         return gServices.loadResult;
     width = gServices.deliverWidth;
@@ -106,6 +107,8 @@ long LoadPlugin(char* name, long, void*& image, eAppImageKind kind, long& width,
     vdpi = 100;
     bitDepth = 8;
     typeCode = 0x38425053;  // '8BPS'
+    if (!pixels)
+        return 0;
     if (kind == kAppImageCImage)
         image = NewOmbrixDiscardImage(width, height);
     else
@@ -496,7 +499,14 @@ TEST_F(LinkAcquireLoad, FilesNoReaderTakesGoToTheFormatPlugins)
     EXPECT_EQ(gServices.loads[0].file, damaged);
     EXPECT_FALSE(link->IsLinked());  // a failed load changes nothing
 
+    // The picture's information alone is asked of the plug-ins too.
     gServices.loadResult = 0;
+    std::unique_ptr<CImLink> info = FileLink(damaged);
+    EXPECT_EQ(info->ImageSize(), C2iVector(7, 5));
+    EXPECT_FALSE(gServices.loads.back().pixels);
+    EXPECT_EQ(info->TypeCode(), 0x38425053);
+    gServices.loads.clear();
+
     ASSERT_EQ(link->LoadImage(image), 0);
     std::unique_ptr<CImage> owned(image);
     EXPECT_EQ(image->Width(), 7u);
@@ -511,7 +521,7 @@ TEST_F(LinkAcquireLoad, FilesNoReaderTakesGoToTheFormatPlugins)
     CImage* direct = nullptr;
     ASSERT_EQ(COmbrix_CImage::LoadCImageFromFile(direct, CFileSp(damaged.c_str())), 0);
     delete direct;
-    EXPECT_EQ(gServices.loads.size(), 3u);
+    EXPECT_EQ(gServices.loads.size(), 2u);
     ASSERT_EQ(COmbrix_CImage::LoadCImageFromFile(direct, CFileSp(photoPath.c_str())), 0);
     EXPECT_EQ(GridPixels(*direct), decoded.pixels);
     delete direct;
