@@ -3,6 +3,7 @@
 #include "CImLink.h"
 
 #include "CImImageFile.h"
+#include "CImMrImageFile.h"
 #include "OmbrixFileLayer.h"
 #include "OmbrixThumbCache.h"
 #include "OmbrixUtilities.h"
@@ -11,17 +12,25 @@
 #include <imaging/CImage.h>
 
 #include <services/OmbrixServices.h>
+#include <tresk/CMrImage.h>
+
+#include <type_traits>
 
 namespace {
 
 // Smoothing only pays where there are pixels to average.
 constexpr unsigned long kSmoothingMinimum = 5;
 
-// A new image of the source fitted into size x size.
-long Reduce(CImage* source, long size, CImage*& thumbnail)
+constexpr long kPluginNameRoom = 256;
+
+// A new image of the source (w x h) fitted into size x size.
+template <class Source>
+long Reduce(Source* source, long sourceWidth, long sourceHeight, long size, CImage*& thumbnail)
 {
     thumbnail = nullptr;
-    const unsigned long w = source->Width(), h = source->Height();
+    if (sourceWidth < 1 || sourceHeight < 1)
+        return kUlvraErrUnexpectedStatus;
+    const unsigned long w = static_cast<unsigned long>(sourceWidth), h = static_cast<unsigned long>(sourceHeight);
     const unsigned long box = size > 0 ? static_cast<unsigned long>(size) : 1;
     unsigned long tw = 0, th = 0;
     FitSizeKeepingAspect(w, h, box, box, tw, th);
@@ -32,7 +41,12 @@ long Reduce(CImage* source, long size, CImage*& thumbnail)
     CImage* target = NewOmbrixDiscardImage(long(tw), long(th));
     if (!target)
         return kUlvraErrOutOfMemory;
-    if (!target->Resample(source, smooth ? CImage::kBilinear : CImage::kNearest)) {
+    bool done;
+    if constexpr (std::is_same_v<Source, CImage>)
+        done = target->Resample(source, smooth ? CImage::kBilinear : CImage::kNearest);
+    else
+        done = source->ResampleIVsTo(target);  // the tiled image picks its level
+    if (!done) {
         delete target;
         return kUlvraErrGeneric;
     }
@@ -47,13 +61,15 @@ long CImLink::RenderThumbnail_(long size, CImage*& thumbnail)
     thumbnail = nullptr;
     if (acquireType != kAcquireFile)
         return kUlvraErrUnexpectedStatus;
-    CImImageFile file;
+    // Read reduced to a box of four times the size, so that a large picture
+    // is never held whole; only that image is resampled to the thumbnail.
+    CImTileImageFile file(4 * (size > 0 ? size : 1));
     if (!file.IsValid())
         return kUlvraErrOutOfMemory;
-    long err = file.Open(fileSpec, 0, 0, 0, 0, CImImageFile::kDefaultRowsPerRead);
-    CImage* picture = nullptr;
+    long err = file.Open(fileSpec, 0, 0, 0, 0, 1);
+    CImage* reduced = nullptr;
     if (err == kUlvraNoError)
-        err = file.ReadImage(picture);
+        err = file.ReadReducedImage(reduced);
     if (err == kUlvraNoError) {
         width = file.NativeWidth() ? file.NativeWidth() : file.Width();
         height = file.NativeHeight() ? file.NativeHeight() : file.Height();
@@ -63,18 +79,40 @@ long CImLink::RenderThumbnail_(long size, CImage*& thumbnail)
         typeCode = file.FileType();
         SetImageName(fileSpec);
         infoKnown = 1;
-        err = Reduce(picture, size, thumbnail);
-        delete picture;
+        err = Reduce(reduced, long(reduced->Width()), long(reduced->Height()), size, thumbnail);
+        delete reduced;
         return err;
     }
-    delete picture;
     if (err >= kUlvraErrCancelled && err <= kUlvraErrHandled)
         return err;
     if (file.FileMissing())
         return err;
-    // A file-format plug-in of the plug-in host would be asked next; the
-    // host answers through the services seam that none can serve.
-    return OmbrixServiceUnavailable();
+
+    // A file-format plug-in reads what no reader takes, into a
+    // multi-resolution image.
+    char name[kPluginNameRoom] = {};
+    void* loaded = nullptr;
+    long w = 0, h = 0, depth = 0;
+    float hd = 0, vd = 0;
+    unsigned long type = 0;
+    err = LoadPSPluginImageInto_AppImage(name, sizeof name, loaded, kAppImageMrImage, w, h, hd, vd, depth, type,
+                                         &fileSpec.FileSpec(), kLoadFormatPlugin, 1, 0);
+    CMrImage* picture = static_cast<CMrImage*>(loaded);
+    if (err == kUlvraNoError && !picture)
+        err = kUlvraErrUnexpectedStatus;
+    if (err == kUlvraNoError) {
+        width = w;
+        height = h;
+        hdpi = hd;
+        vdpi = vd;
+        bitDepth = depth;
+        typeCode = long(type);
+        SetImageName(fileSpec);
+        infoKnown = 1;
+        err = Reduce(picture, w, h, size, thumbnail);
+    }
+    delete picture;
+    return err;
 }
 
 long CImLink::Thumbnail(CImage*& thumbnail, long size, unsigned char needOnline, unsigned char needUpToDate,

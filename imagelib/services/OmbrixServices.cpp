@@ -50,7 +50,13 @@ bool FindPSFormatPluginForRead(unsigned long, const char*, char*, unsigned long,
     return false;  // no file-format plug-in is registered
 }
 
-unsigned long FindPSFormatPluginForWrite(unsigned long, const char*, char*, unsigned long) { return 0; }
+unsigned long FindPSFormatPluginForWrite(unsigned long type, const char* extension, char* name,
+                                         unsigned long nameLength)
+{
+    if (auto find = OmbrixServiceStandIn().formatPluginForWrite)
+        return find(type, extension, name, nameLength);
+    return 0;  // no file-format plug-in is registered
+}
 
 long ActivatePSFormatReaderMenuitem(unsigned long, const char*, const char*, unsigned char) { return 1; }  // none matched
 long ActivatePSFormatWriterMenuitem(unsigned long, const char*, const char*, unsigned char) { return 1; }
@@ -109,12 +115,20 @@ long AppendFilterEntry(const char* name, char* extension, char* buffer, long& us
 
 // ---- saving and printing ----------------------------------------------------------
 
-long Save_AppImage_via_PSExportOrFormatSavePlugIn(char*, long, ePSPluginSaveMethod, sSaveImageParams*)
+long Save_AppImage_via_PSExportOrFormatSavePlugIn(char* name, long nameLength, ePSPluginSaveMethod method,
+                                                  sSaveImageParams* params)
 {
+    if (auto save = OmbrixServiceStandIn().savePluginImage)
+        return save(name, nameLength, method, params);
     return OmbrixServiceUnavailable();
 }
 
-long SaveImageDialog(sSaveImageParams*) { return OmbrixServiceUnavailable(); }
+long SaveImageDialog(sSaveImageParams* params)
+{
+    if (auto dialog = OmbrixServiceStandIn().saveImageDialog)
+        return dialog(params);
+    return OmbrixServiceUnavailable();
+}
 
 long RegisterPluginsInFolder(unsigned char) { return OmbrixServiceUnavailable(); }
 

@@ -127,6 +127,12 @@ struct SOmbrixServiceStandIn {
                             eLoadMode mode, unsigned char pixels);
     long (*selectTwainSource)();
     long (*defaultTwainSourceName)(char* name);
+    // Saving; left out of a stand-in's initialiser, these keep the seam's answer.
+    long (*saveImageDialog)(sSaveImageParams* params) = nullptr;
+    long (*savePluginImage)(char* name, long nameLength, ePSPluginSaveMethod method,
+                            sSaveImageParams* params) = nullptr;
+    unsigned long (*formatPluginForWrite)(unsigned long type, const char* extension, char* name,
+                                          unsigned long nameLength) = nullptr;
 };
 // Copied; null removes every stand-in.
 void SetOmbrixServiceStandIn(const SOmbrixServiceStandIn* standIn);

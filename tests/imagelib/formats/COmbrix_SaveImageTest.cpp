@@ -4,6 +4,9 @@
 #include "formats/COmbrix_InternalRW.h"
 #include "formats/COmbrix_SaveImage.h"
 #include "formats/OmbrixPreferences.h"
+#include "formats/OmbrixUtilities.h"
+
+#include <services/OmbrixServices.h>
 
 #include "../OmbrixTestHost.h"
 #include "TestAppl.h"
@@ -401,6 +404,166 @@ TEST_F(SaveTest, LinkSavesProposeTheLinksNameAndRememberTheChoiceWhateverTheDial
     EXPECT_EQ(popup, 1);
     // Printing goes to the print services the same way.
     EXPECT_EQ(CImLink2::PrintCImage(&link, image.get()), kUlvraErrHandled);
+}
+
+}  // namespace
+
+namespace {
+
+// Stand-ins for the image services that the saves call.
+struct SServices {
+    std::string chosen;         // the save dialog's choice; empty: cancel
+    long chosenType = 0;
+    long pluginResult = 0;
+    int pluginCalls = 0;
+    ePSPluginSaveMethod pluginMethod = kPSPluginSaveExport;
+    std::string pluginTarget;
+    long popupResult = 0;
+    unsigned long popupKind = 0;
+};
+SServices gServices;
+
+class SaveServicesTest : public SaveTest {
+protected:
+    void SetUp() override
+    {
+        SaveTest::SetUp();
+        gServices = SServices();
+        SOmbrixServiceStandIn standIn{};
+        standIn.saveImageDialog = [](sSaveImageParams* p) -> long {
+            if (gServices.chosen.empty())
+                return kUlvraErrCancelled;
+            SetFSSpecPath(gServices.chosen.c_str(), *p->target);
+            p->typeCode = gServices.chosenType;
+            GetExtensionText(gServices.chosen.c_str(), p->extension);
+            return 0;
+        };
+        standIn.formatPluginForWrite = [](unsigned long, const char* extension, char* name,
+                                          unsigned long length) -> unsigned long {
+            if (std::strcmp(extension, ".jpg") != 0)
+                return 0;
+            CopyTextBounded("Plug JPEG", name, length);
+            return kJpeg;
+        };
+        standIn.savePluginImage = [](char* name, long, ePSPluginSaveMethod method, sSaveImageParams* p) -> long {
+            ++gServices.pluginCalls;
+            gServices.pluginMethod = method;
+            gServices.pluginTarget = p->target ? p->target->path : "";
+            EXPECT_STREQ(name, method == kPSPluginSaveExport ? "Exporter" : "Plug JPEG");
+            if (method == kPSPluginSaveFormat)
+                WriteBytes(p->target->path, {'p', 'l', 'u', 'g'});
+            return gServices.pluginResult;
+        };
+        standIn.popupChoice = [](sPopupMenuSpec*, char* name, long length, unsigned long* kind, long*) -> long {
+            CopyTextBounded("Exporter", name, static_cast<unsigned long>(length));
+            *kind = gServices.popupKind;
+            return gServices.popupResult;
+        };
+        SetOmbrixServiceStandIn(&standIn);
+    }
+    void TearDown() override
+    {
+        SetOmbrixServiceStandIn(nullptr);
+        SaveTest::TearDown();
+    }
+};
+
+TEST_F(SaveServicesTest, WithControlHeldTheFormatPluginWritesANewFileThatReplacesTheTarget)
+{
+    const fs::path path = folder / "photo.jpg";
+    WriteBytes(path, {'o', 'l', 'd'});
+    appl->control = true;
+    gServices.pluginResult = kUlvraErrIO;
+    sSaveImageParams p = Record("photo.jpg", kJpeg, ".jpg");
+    EXPECT_EQ(COmbrix_SaveImage::Save_CImageOrCMrImage_NoDialog(&p), kUlvraErrIO);
+    EXPECT_EQ(ReadBytes(path), (std::vector<unsigned char>{'o', 'l', 'd'}));
+    EXPECT_EQ(Listing(), std::vector<std::string>{"photo.jpg"});
+
+    gServices.pluginResult = 0;
+    ASSERT_EQ(COmbrix_SaveImage::Save_CImageOrCMrImage_NoDialog(&p), 0);
+    EXPECT_EQ(gServices.pluginMethod, kPSPluginSaveFormat);
+    EXPECT_NE(gServices.pluginTarget, path.string());  // a new file beside it
+    EXPECT_EQ(fs::path(gServices.pluginTarget).parent_path(), folder);
+    EXPECT_EQ(ReadBytes(path), (std::vector<unsigned char>{'p', 'l', 'u', 'g'}));  // never the built-in writer
+    EXPECT_STREQ(p.target->path, path.c_str());
+    EXPECT_EQ(Listing(), std::vector<std::string>{"photo.jpg"});
+}
+
+TEST_F(SaveServicesTest, ALinkSaveThatWroteItsFileGivesALinkToIt)
+{
+    CImLink link;
+    const std::string source = (folder / "source.tst").string();
+    WriteBytes(source, {1});
+    link.SetFileSpec(CFileSp(source.c_str()));
+    link.SetUserData1(77);
+    gServices.chosen = (folder / "chosen.tst").string();
+    gServices.chosenType = kTestType;
+    unsigned char popup = 0;
+    CImLink* made = nullptr;
+    ASSERT_EQ(CImLink2::SaveCImage(&link, image.get(), made, 32, 200.0f, 0.0f, popup, nullptr, nullptr, 0, 0, nullptr),
+              0);
+    ASSERT_NE(made, nullptr);
+    std::unique_ptr<CImLink> owned(made);
+    EXPECT_STREQ(made->FileSpec().Path(), gServices.chosen.c_str());
+    EXPECT_STREQ(made->ImageName(), "chosen.tst");
+    EXPECT_EQ(made->TypeCode(), kTestType);
+    EXPECT_EQ(made->HorizontalDPI(), 200.0f);
+    EXPECT_EQ(made->BitDepth(), 32);
+    EXPECT_EQ(made->UserData1(), 77ul);
+    EXPECT_TRUE(made->IsLinked());
+    EXPECT_EQ(fs::file_size(gServices.chosen), 16u * 8 * 4);
+    EXPECT_STREQ(OmbrixPrefs().records[kPrefsSaveFolder].spec.path, (folder.string() + "/").c_str());
+
+    // A writer error, a type nothing writes and a cancel give no link.
+    const struct {
+        const char* what;
+        std::string chosen;
+        long type;
+        long failAt;
+        long result;
+    } cases[] = {
+        {"writer error", (folder / "failed.tst").string(), kTestType, 2, kUlvraErrIO},
+        {"nothing writes it", (folder / "odd.zzz").string(), 0x5A5A5A5A, -1, kUlvraErrUnexpectedType},
+        {"cancel", "", kTestType, -1, kUlvraErrCancelled},
+    };
+    for (const auto& c : cases) {
+        gServices.chosen = c.chosen;
+        gServices.chosenType = c.type;
+        gFailAtRow = c.failAt;
+        made = reinterpret_cast<CImLink*>(&popup);
+        EXPECT_EQ(CImLink2::SaveCImage(&link, image.get(), made, 0, 0, 0, popup, nullptr, nullptr, 0, 0, nullptr),
+                  c.result)
+            << c.what;
+        EXPECT_EQ(made, nullptr) << c.what;
+    }
+    EXPECT_FALSE(fs::exists(folder / "failed.tst"));
+    EXPECT_FALSE(fs::exists(folder / "odd.zzz"));
+}
+
+TEST_F(SaveServicesTest, ThePopupsExportPluginSavesWithoutANewLink)
+{
+    CImLink link;
+    link.SetFileSpec(CFileSp((folder / "source.tst").string().c_str()));
+    unsigned char popup = 1;
+    gServices.popupKind = 0x3842454D;  // '8BEM'
+    CImLink* made = nullptr;
+    EXPECT_EQ(CImLink2::SaveCImage(&link, image.get(), made, 0, 0, 0, popup, Before, After, 0, 0, nullptr), 0);
+    EXPECT_EQ(made, nullptr);
+    EXPECT_EQ(gServices.pluginCalls, 1);
+    EXPECT_EQ(gServices.pluginMethod, kPSPluginSaveExport);
+    EXPECT_EQ(gBeforeCalls, 1);
+    EXPECT_EQ(gAfterCalls, 1);
+    EXPECT_EQ(popup, 1);
+
+    // Nothing chosen (25) and a feature that is not there (27) clear the
+    // caller's flag; other results come back as they are.
+    for (long r : {long(kUlvraErrQuiet), long(kUlvraErrNotImplemented), long(kUlvraErrCancelled)}) {
+        popup = 1;
+        gServices.popupResult = r;
+        EXPECT_EQ(CImLink2::SaveCImage(&link, image.get(), 0, 0, 0, popup, nullptr, nullptr, 0, 0, nullptr), r);
+        EXPECT_EQ(popup, r == kUlvraErrCancelled ? 1 : 0) << r;
+    }
+    EXPECT_EQ(gServices.pluginCalls, 1);
 }
 
 }  // namespace

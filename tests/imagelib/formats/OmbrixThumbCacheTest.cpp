@@ -11,6 +11,8 @@
 #include <foundation/UlvraErrors.h>
 #include <foundation/UlvraSys.h>
 #include <imaging/CImage.h>
+#include <services/OmbrixServices.h>
+#include <tresk/CMrImage.h>
 
 #include <gtest/gtest.h>
 
@@ -360,6 +362,51 @@ TEST_F(ThumbCacheTest, TheHeldCatalogueStaysValidAcrossStoresUntilTheLibraryStop
     // ... until the library stops and frees it.
     CImLink::Terminate();
     EXPECT_EQ(Thumb(names[0], 50, 0), 1);
+}
+
+// A picture no reader takes is read by a file-format plug-in into a
+// multi-resolution image, and reduced from that.
+CDiscardEnv* gPluginEnv = nullptr;
+long gPluginResult = 0;
+
+TEST_F(ThumbCacheTest, APictureOnlyAPluginReadsIsReducedFromItsMultiResolutionImage)
+{
+    gPluginEnv = appl->env;
+    gPluginResult = 0;
+    SOmbrixServiceStandIn standIn{};
+    standIn.loadPluginImage = [](char*, long, void*& image, eAppImageKind kind, long& w, long& h, float& hd,
+                                 float& vd, long& depth, unsigned long& type, const FSSpec*, eLoadMode mode,
+                                 unsigned char pixels) -> long {
+        EXPECT_EQ(kind, kAppImageMrImage);
+        EXPECT_EQ(mode, kLoadFormatPlugin);
+        EXPECT_EQ(pixels, 1);
+        if (gPluginResult)
+            return gPluginResult;
+        image = new CMrImage(CImCreation(gPluginEnv, 300, 200), 64);
+        w = 300;
+        h = 200;
+        hd = vd = 0;
+        depth = 24;
+        type = 0x58595A20;  // 'XYZ '
+        return 0;
+    };
+    SetOmbrixServiceStandIn(&standIn);
+    const std::string odd = (shots / "odd.xyz").string();
+    WriteBytes(odd, {'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'});
+    CImLink link;
+    link.SetFileSpec(CFileSp(odd.c_str()));
+    gPluginResult = kUlvraErrHandled;
+    EXPECT_EQ(Thumb(odd, 100, 1, 1, 1, 0, &link), kUlvraErrHandled);
+    EXPECT_EQ(thumb, nullptr);
+    gPluginResult = 0;
+    ASSERT_EQ(Thumb(odd, 100, 1, 1, 1, 0, &link), 0);
+    EXPECT_EQ(Width(), 100);
+    EXPECT_EQ(Height(), 67);
+    EXPECT_EQ(link.Width(), 300);
+    EXPECT_EQ(link.TypeCode(), 0x58595A20);
+    EXPECT_EQ(link.HorizontalDPI(), 0.0f);
+    EXPECT_EQ(Thumb(odd, 100, 0), 0);  // stored like any other
+    SetOmbrixServiceStandIn(nullptr);
 }
 
 }  // namespace
