@@ -173,6 +173,12 @@ long CImJpegFile::DecodeRows_(char* destination, long stride, long count)
     const long pixels = width;
     const unsigned char layout = outputComponents;
     const long batch = bufferRows;
+    // libjpeg fills the small row buffer and the merge below carries the
+    // colour into the picture's rows; the merge is bound by the picture's
+    // memory (5120x2880 4:2:0 into a kept image: 0.95 of tjbench's rate).
+    // Decoding straight into the picture's rows, with alpha checked before
+    // and put back after each call, measured no faster (0.89 in the same
+    // run): the picture's rows are read and written once either way.
     int failed = JpegGuarded(errorRecord, [&] {
         for (long r = 0; r < count;) {
             long want = count - r < batch ? count - r : batch;
