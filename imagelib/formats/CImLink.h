@@ -15,6 +15,9 @@
 
 #include <cstdint>
 
+enum eAppImageKind : long;
+enum eLoadMode : long;
+
 class CImage;
 class CImImageFile;
 class CMemBlock;
@@ -156,6 +159,11 @@ protected:
     long RenderThumbnail_(long size, CImage*& thumbnail);
     // What a plug-in or source told about the picture it delivered.
     void TakePluginInfo(long width, long height, float hdpi, float vdpi, long bitDepth, unsigned long typeCode);
+    // A picture from a plug-in (with its information taken), and one from
+    // the link's own source: the TWAIN or acquire popup, then the plug-in.
+    long LoadFromPlugin_(char* name, long nameLength, eAppImageKind kind, const FSSpec* file, eLoadMode mode,
+                         void*& loaded);
+    long LoadFromSource_(eAppImageKind kind, void*& loaded);
 
     unsigned char valid = 1;
     eOnlineStatus onlineStatus = kOnlineUndetermined;

@@ -412,28 +412,17 @@ long CImLink::LoadImage(CImage*& image)
             return ChoiceLoadsNothingIsSuccess(err);
         char name[256] = {};
         void* loaded = nullptr;
-        SPluginPicture info;
-        err = LoadThroughPlugin(name, sizeof name, loaded, kAppImageCImage, &fileSpec.FileSpec(), kLoadFormatPlugin,
-                                info);
-        if (err)
-            return ChoiceLoadsNothingIsSuccess(err);
-        TakePluginInfo(info.width, info.height, info.hdpi, info.vdpi, info.bitDepth, info.typeCode);
+        if (long failed = LoadFromPlugin_(name, sizeof name, kAppImageCImage, &fileSpec.FileSpec(), kLoadFormatPlugin,
+                                          loaded))
+            return ChoiceLoadsNothingIsSuccess(failed);
         image = static_cast<CImage*>(loaded);
         return 0;
     }
     case kAcquireTwain:
     case kAcquirePlugin: {
-        char name[256] = {};
-        long err = acquireType == kAcquireTwain ? TwainPopup() : AcquirePopup(name, sizeof name);
-        if (err)
-            return ChoiceLoadsNothingIsSuccess(err);
         void* loaded = nullptr;
-        SPluginPicture info;
-        err = LoadThroughPlugin(name, sizeof name, loaded, kAppImageCImage, nullptr,
-                                acquireType == kAcquireTwain ? kLoadTwain : kLoadAcquirePlugin, info);
-        if (err)
+        if (long err = LoadFromSource_(kAppImageCImage, loaded))
             return ChoiceLoadsNothingIsSuccess(err);
-        TakePluginInfo(info.width, info.height, info.hdpi, info.vdpi, info.bitDepth, info.typeCode);
         image = static_cast<CImage*>(loaded);
         return 0;
     }
@@ -488,28 +477,17 @@ long CImLink::LoadImage(CMrImage*& image)
         }
         char name[256] = {};
         void* loaded = nullptr;
-        SPluginPicture info;
-        long err = LoadThroughPlugin(name, sizeof name, loaded, kAppImageMrImage, &fileSpec.FileSpec(),
-                                     kLoadFormatPlugin, info);
-        if (err)
+        if (long err = LoadFromPlugin_(name, sizeof name, kAppImageMrImage, &fileSpec.FileSpec(), kLoadFormatPlugin,
+                                       loaded))
             return ChoiceLoadsNothingIsSuccess(err);
-        TakePluginInfo(info.width, info.height, info.hdpi, info.vdpi, info.bitDepth, info.typeCode);
         image = static_cast<CMrImage*>(loaded);
         return 0;
     }
     case kAcquireTwain:
     case kAcquirePlugin: {
-        char name[256] = {};
-        long err = acquireType == kAcquireTwain ? TwainPopup() : AcquirePopup(name, sizeof name);
-        if (err)
-            return ChoiceLoadsNothingIsSuccess(err);
         void* loaded = nullptr;
-        SPluginPicture info;
-        err = LoadThroughPlugin(name, sizeof name, loaded, kAppImageMrImage, nullptr,
-                                acquireType == kAcquireTwain ? kLoadTwain : kLoadAcquirePlugin, info);
-        if (err)
+        if (long err = LoadFromSource_(kAppImageMrImage, loaded))
             return ChoiceLoadsNothingIsSuccess(err);
-        TakePluginInfo(info.width, info.height, info.hdpi, info.vdpi, info.bitDepth, info.typeCode);
         image = static_cast<CMrImage*>(loaded);
         return 0;
     }
@@ -537,6 +515,26 @@ long CImLink::LoadImage(CMrImage*& image)
     CopyImageInfoFromImImageFile(file);
     image = read;
     return 0;
+}
+
+long CImLink::LoadFromPlugin_(char* name, long nameLength, eAppImageKind kind, const FSSpec* file, eLoadMode mode,
+                              void*& loaded)
+{
+    SPluginPicture info;
+    if (long err = LoadThroughPlugin(name, nameLength, loaded, kind, file, mode, info))
+        return err;
+    TakePluginInfo(info.width, info.height, info.hdpi, info.vdpi, info.bitDepth, info.typeCode);
+    return 0;
+}
+
+long CImLink::LoadFromSource_(eAppImageKind kind, void*& loaded)
+{
+    char name[256] = {};
+    long err = acquireType == kAcquireTwain ? TwainPopup() : AcquirePopup(name, sizeof name);
+    if (err)
+        return err;
+    return LoadFromPlugin_(name, sizeof name, kind, nullptr, acquireType == kAcquireTwain ? kLoadTwain : kLoadAcquirePlugin,
+                           loaded);
 }
 
 void CImLink::TakePluginInfo(long w, long h, float hd, float vd, long depth, unsigned long type)
