@@ -322,18 +322,28 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, SECURITY_ATTRIBUTES*,
     return RegisterKernelObject(object);
 }
 
-BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD toRead, DWORD* read, void*)
+namespace {
+// The file behind a handle when it was opened for the access a transfer
+// needs; the transfer's count starts at 0 either way.
+FileObject* FileForTransfer(HANDLE handle, DWORD access, Win32FileOp op, DWORD* count)
 {
-    if (read)
-        *read = 0;
+    if (count)
+        *count = 0;
     FileObject* file = FileOf(handle);
     if (!file)
-        return FALSE;
-    if (!(file->access & GENERIC_READ)) {
+        return nullptr;
+    if (!(file->access & access)) {
         SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
+        return nullptr;
     }
-    if (Faulted(Win32FileOp::Read))
+    return Faulted(op) ? nullptr : file;
+}
+}
+
+BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD toRead, DWORD* read, void*)
+{
+    FileObject* file = FileForTransfer(handle, GENERIC_READ, Win32FileOp::Read, read);
+    if (!file)
         return FALSE;
     auto* p = static_cast<char*>(buffer);
     DWORD done = 0;
@@ -358,16 +368,8 @@ BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD toRead, DWORD* read, void*)
 
 BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD toWrite, DWORD* written, void*)
 {
-    if (written)
-        *written = 0;
-    FileObject* file = FileOf(handle);
+    FileObject* file = FileForTransfer(handle, GENERIC_WRITE, Win32FileOp::Write, written);
     if (!file)
-        return FALSE;
-    if (!(file->access & GENERIC_WRITE)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
-    if (Faulted(Win32FileOp::Write))
         return FALSE;
     auto* p = static_cast<const char*>(buffer);
     DWORD done = 0;
