@@ -1,4 +1,4 @@
-// Files named by a file specification, with the framework's error codes.
+// Files named by a file spec (CFileSp), with the framework's error codes.
 // Creation takes a type and a creator code, kept for the interface and not
 // used by the file system.
 #pragma once

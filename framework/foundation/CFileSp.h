@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-// The stored form of a file specification: 268 bytes.
+// The stored form of a file spec: 268 bytes.
 struct FSSpec {
     int16_t vRefNum;
     uint16_t filler;

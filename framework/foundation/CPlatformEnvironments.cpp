@@ -14,7 +14,7 @@
 #include <string>
 
 namespace {
-// The record is the 268-byte file specification, little-endian as the
+// The record is the 268-byte stored file spec, little-endian as the
 // object holds it on the platform it was made for.
 constexpr unsigned long kRecordSize = 268;
 constexpr unsigned long kPathOffset = 8;

@@ -20,7 +20,7 @@ uint32_t Le32(const unsigned char* p)
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-// Opens a file of its own (made on the given one's specification) for
+// Opens a file of its own (made on the given one's file spec) for
 // reading, and reads both headers after checking the size and the "BM".
 long OpenBmp(CFile& file, unsigned long& size, unsigned char* headers)
 {
