@@ -3,6 +3,7 @@
 #include "document/CNanoFilmstrip.h"
 #include "document/CSeqElement.h"
 #include "shell/CUndoData.h"
+#include "shell/CZavideza.h"
 
 #include <elements/CImElement.h>
 #include <elements/CTxElement.h>
@@ -523,8 +524,20 @@ void SetFilmstrip(CFilmstrip* strip) { gBigStrip = strip; }
 void DeleteFilmstrip()
 {
     CFilmstrip* strip = gBigStrip;
+    DropStripUndo(strip);
     gBigStrip = nullptr;
     delete strip;
+}
+
+void DropStripUndo(CFilmstrip* strip)
+{
+    CZavideza* appl = CZavideza::Appl();
+    if (!strip || !appl)
+        return;
+    CUndoData& record = appl->UndoData();
+    const bool reorder = record.undo == &ReorderUndoProc || record.release == &ReorderUndoFreeProc;
+    if (reorder && record.data[0] == reinterpret_cast<intptr_t>(strip))
+        DropUndoAction(record, CUndoData::kRoomSwitch);
 }
 
 void ComputeFilmstripCells(long consoleWidth, long* cellCount, long* pitch, long* leftMargin, long* rightMargin,

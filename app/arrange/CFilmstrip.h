@@ -158,6 +158,9 @@ protected:
 // word is the small strip.
 void ReorderUndoProc(CUndoData* record);
 void ReorderUndoFreeProc(CUndoData* record);
+// The application's undo record dropped (its slides freed) when it is a
+// reorder of the strip: a strip that goes must not be left in it.
+void DropStripUndo(CFilmstrip* strip);
 
 // The big strip of the sort and edit rooms, null when there is none.
 CFilmstrip* GetFilmstrip();

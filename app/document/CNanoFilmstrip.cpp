@@ -278,16 +278,10 @@ void CNanoFilmstrip::SyncFilmstrip()
 
 CNanoFilmstrip* GetNanoFilmstrip() { return gShow; }
 
-long CreateNanoFilmstrip(CElement* root)
+long CreateShowDocument(CElement* container, CElement* root)
 {
     if (gShow)
         return kUlvraErrUnexpectedStatus;
-    CElement* container = nullptr;
-    if (long err = FindElementByPath(root, "filmstrips|nano filmstrip container", &container))
-        return err;
-    CElement* strips = nullptr;
-    if (long err = FindElementByPath(root, "filmstrips", &strips))
-        return err;
     CSequence* sequence = NewSequence();
     CSequence* undoCopy = NewSequence();
     if (!sequence || !undoCopy) {
@@ -303,15 +297,34 @@ long CreateNanoFilmstrip(CElement* root)
         return kUlvraErrOutOfMemory;
     }
     gShow = show;
-    show->strips = strips;
-    long err = 0;
+    if (long err = show->InsertBlankSlides(CNanoFilmstrip::kInitialSlides)) {
+        DestroyNanoFilmstrip();
+        return err;
+    }
+    return 0;
+}
+
+long CreateNanoFilmstrip(CElement* root)
+{
+    if (gShow)
+        return kUlvraErrUnexpectedStatus;
+    CElement* container = nullptr;
+    if (long err = FindElementByPath(root, "filmstrips|nano filmstrip container", &container))
+        return err;
+    CElement* strips = nullptr;
+    if (long err = FindElementByPath(root, "filmstrips", &strips))
+        return err;
     CElement* base = nullptr;
     CResourceEnv* env = nullptr;
-    if (!(err = FindElementByPath(container, "nano left base", &base)) && !(err = base->LastSetupResEnv(env)))
-        err = LoadSlideCellImages(env);
+    long err = FindElementByPath(container, "nano left base", &base);
     if (!err)
-        err = show->InsertBlankSlides(CNanoFilmstrip::kInitialSlides);
-    if (err) {
+        err = base->LastSetupResEnv(env);
+    if (!err)
+        err = CreateShowDocument(container, root);
+    if (err)
+        return err;
+    gShow->strips = strips;
+    if ((err = LoadSlideCellImages(env))) {
         DestroyNanoFilmstrip();
         return err;
     }
@@ -324,6 +337,7 @@ void DestroyNanoFilmstrip()
     CNanoFilmstrip* show = gShow;
     if (!show)
         return;
+    DropStripUndo(show);
     CSequence* sequence = show->Sequence();
     CSequence* undoCopy = show->UndoCopy();
     std::unordered_set<CSeqElement*> inSequence;
