@@ -323,12 +323,12 @@ long CreateNanoFilmstrip(CElement* root)
         err = CreateShowDocument(container, root);
     if (err)
         return err;
-    gShow->strips = strips;
+    gShow->SetStripsElement(strips);
     if ((err = LoadSlideCellImages(env))) {
         DestroyNanoFilmstrip();
         return err;
     }
-    strips->Hide(1);
+    gShow->HideAnimated(true, false);
     return 0;
 }
 

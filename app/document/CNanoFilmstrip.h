@@ -110,7 +110,6 @@ public:
     CDynTable<CFileSp> soundFolders;
 
 protected:
-    friend long CreateNanoFilmstrip(CElement* root);
     friend long CreateShowDocument(CElement* container, CElement* root);
 
     CFileSp showFile;

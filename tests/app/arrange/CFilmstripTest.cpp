@@ -8,6 +8,9 @@
 #include "shell/CUndoData.h"
 #include "shell/CZavideza.h"
 
+#include <elements/CElement.h>
+#include <elements/CImElement.h>
+
 #include <foundation/UlvraErrors.h>
 
 #include <gtest/gtest.h>
@@ -298,6 +301,60 @@ TEST_F(Filmstrip, TheBigStripSharesTheTablesAndFollowsAnUndo)
     EXPECT_EQ(big->SlideCount(), 2u);
     DeleteFilmstrip();
     EXPECT_EQ(GetFilmstrip(), nullptr);
+}
+
+TEST_F(Filmstrip, TheStripsMoveBetweenRoomsAndKeepTheirVisibility)
+{
+    CElement desk;
+    auto* sortRoom = new CElement();
+    auto* editRoom = new CElement();
+    auto* strips = new CElement();
+    ASSERT_EQ(desk.AddDescendent(sortRoom, 1), 0);
+    ASSERT_EQ(desk.AddDescendent(editRoom, 1), 0);
+    ASSERT_EQ(sortRoom->AddDescendent(strips, 1), 0);
+    show->SetStripsElement(strips);
+
+    ASSERT_EQ(show->MoveToRoom(editRoom), 0);
+    EXPECT_EQ(strips->Parent(), editRoom);
+    EXPECT_TRUE(strips->Shown());
+    EXPECT_EQ(strips->Priority(), 8192);
+    EXPECT_FALSE(strips->IsDescendentOf(sortRoom));
+    // Hidden, it stays hidden in the next room.
+    ASSERT_EQ(show->HideAnimated(false, true), 0);
+    EXPECT_FALSE(strips->Shown());
+    ASSERT_EQ(show->MoveToRoom(sortRoom), 0);
+    EXPECT_EQ(strips->Parent(), sortRoom);
+    EXPECT_FALSE(strips->Shown());
+    EXPECT_EQ(show->MoveToRoom(sortRoom), 0);  // already there
+    EXPECT_EQ(strips->Parent(), sortRoom);
+    ASSERT_EQ(show->ShowAnimated(false, false), 0);
+    EXPECT_TRUE(strips->Shown());
+    show->SetStripsElement(nullptr);
+}
+
+TEST_F(Filmstrip, AnArrowLightsUpOnlyWhileActiveAndUnderThePointer)
+{
+    CImElement arrow(CiRect(10, 20, 30, 60));
+    // Local coordinates: 40 wide, 20 high; the right and bottom edges are
+    // outside.
+    const bool front = app->CanActivate(0);
+    const struct {
+        C2iVector pointer;
+        bool active;
+        float opacity;
+    } cases[] = {
+        {C2iVector(0, 0), true, front ? 0.6f : 0.3f},
+        {C2iVector(39, 19), true, front ? 0.6f : 0.3f},
+        {C2iVector(40, 5), true, 0.3f},
+        {C2iVector(5, 20), true, 0.3f},
+        {C2iVector(-1, 5), true, 0.3f},
+        {C2iVector(5, 5), false, 0.3f},
+    };
+    for (const auto& c : cases) {
+        SetArrowOpacity(&arrow, c.pointer, c.active);
+        EXPECT_FLOAT_EQ(arrow.ImOpacity(), c.opacity) << c.pointer.x << "," << c.pointer.y;
+    }
+    EXPECT_TRUE(front) << "the test application is the front process";
 }
 
 }  // namespace

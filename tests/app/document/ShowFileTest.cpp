@@ -458,8 +458,13 @@ TEST_F(ShowFile, DamagedFilesAreRefusedWithoutReadingOn)
     for (const auto& entry : fs::directory_iterator(kInputs / "malformed"))
         EXPECT_NE(std::find(covered.begin(), covered.end(), entry.path().filename().string()), covered.end())
             << entry.path();
-    // A file that is not there.
+    // A file that is not there, and one that cannot be read: errors, not
+    // an empty show that counts as read.
     EXPECT_EQ(show->LoadShowFile(SpecOf(shows / "none.shw"), -1), kUlvraErrFileNotFound);
+    Win32FailFileOp(Win32FileOp::Read, ERROR_READ_FAULT);
+    EXPECT_EQ(show->LoadShowFile(SpecOf(kInputs / "two_slides.shw"), -1), kUlvraErrOutOfMemory);
+    Win32ClearFileFaults();
+    EXPECT_EQ(show->Sequence()->Count(), CNanoFilmstrip::kInitialSlides);
 }
 
 TEST_F(ShowFile, AStackShortOfItsRecordsIsAnErrorAndKeepsTheSlidesBefore)
