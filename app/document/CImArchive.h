@@ -60,8 +60,8 @@ public:
     long WriteFixedEntry(const CMemBlock& block, unsigned long n);
     long WriteFixedEntryFromStack(CStack& stack, unsigned long n);
     long ReadFixedEntry(CMemBlock& block, unsigned long n);
-    // The bytes read are pushed in every case (none for a refused n or an
-    // empty entry); the read's error, else the push's.
+    // The bytes read are pushed onto the stack; a read that fails pushes
+    // nothing. The read's error, else the push's.
     long ReadFixedEntryToStack(CStack& stack, unsigned long n);
 
     // Pictures, stored as JPEG. The encoding comes first: a picture that
