@@ -124,10 +124,10 @@ void BuildSubmenuEntry(SBuild& b, sPopupMenuEntry& e)
 {
     const char* title = reinterpret_cast<const char*>(e.parameter[2]);
     CMenuListLock list(uint32_t(e.parameter[0]), uint32_t(e.parameter[1]));
-    long group = 0;
-    HMENU sub = NewSubmenu(b, group);
+    HMENU sub = CreatePopupMenu();
     if (!sub)
         return;
+    const long group = b.nextSubmenuGroup;
     long n = 1;
     for (long i = 0; i < list.Count(); ++i)
         if (const sPSPluginRecord* r = list.Record(i)) {
@@ -135,10 +135,16 @@ void BuildSubmenuEntry(SBuild& b, sPopupMenuEntry& e)
             NotePluginItem(sub, n, r->menuName);
             ++n;
         }
+    if (n > 1 && CachePopupSubmenu(sub, group, b.menu, b.next) != 0) {
+        DestroyMenuHandle(sub);
+        return;
+    }
     // A submenu without items is shown as its title, greyed.
-    AppendSubmenuOrDisabledItem(b.menu, b.group, b.next, title ? title : "", n > 1 ? sub : nullptr);
     if (n == 1)
-        DestroyMenu(sub);
+        DestroyMenuHandle(sub);
+    else
+        ++b.nextSubmenuGroup;
+    AppendSubmenuOrDisabledItem(b.menu, b.group, b.next, title ? title : "", sub);
     e.firstItem = e.lastItem = int32_t(b.next++);
 }
 

@@ -2,6 +2,7 @@
 // started again after each but the last. Picture n is a gradient of
 // 24 x 16 pixels whose blue is 40 n. ORVANE_TEST_ACQUIRE_PICTURES sets how
 // many it delivers, ORVANE_TEST_ACQUIRE_NAME a file name it gives them.
+#include "SelectorLog.h"
 #include "support/PIModuleSupport.h"
 
 #include <cstdlib>
@@ -52,6 +53,7 @@ void Start(PIAcquireRecord* a, SState& s)
 
 extern "C" PI_EXPORT void PluginMain(int16_t selector, void* parameters, intptr_t* data, int16_t* result)
 {
+    LogSelector("acquire", selector);
     auto* a = static_cast<PIAcquireRecord*>(parameters);
     auto* s = reinterpret_cast<SState*>(*data);
     *result = PI_NO_ERROR;

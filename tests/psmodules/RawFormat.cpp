@@ -3,6 +3,7 @@
 // interleaved 8-bit samples. ORVANE_TEST_RAW_FAIL_AT_ROW names a row at
 // which its writing fails, after the rows before it were written.
 #include "support/PIModuleFiles.h"
+#include "SelectorLog.h"
 #include "support/PIModuleSupport.h"
 
 #include <cstdlib>
@@ -100,6 +101,7 @@ int16_t WriteContinue(PIFormatRecord* f, intptr_t* data)
 
 extern "C" PI_EXPORT void PluginMain(int16_t selector, void* parameters, intptr_t* data, int16_t* result)
 {
+    LogSelector("raw", selector);
     auto* f = static_cast<PIFormatRecord*>(parameters);
     *result = PI_NO_ERROR;
     switch (selector) {

@@ -44,9 +44,11 @@ public:
     {
         env = new CDiscardEnv();
         discardEnv = env;
+        spoolEnv = env;  // multi-resolution pictures too
     }
     ~CPSHostAppl() override
     {
+        spoolEnv = nullptr;
         discardEnv = nullptr;
         delete env;
     }
