@@ -1,6 +1,7 @@
 // A second reader of the tests' raw pictures (".raw"), found before the raw
 // format module: it reads only pictures at most 8 pixels wide, as grey
-// pictures of their first plane, and refuses the others.
+// pictures of their first plane, and refuses the others. It claims .jpg
+// too, which a built-in reader serves first.
 #include "SelectorLog.h"
 #include "support/PIModuleFiles.h"
 #include "support/PIModuleSupport.h"
@@ -93,7 +94,7 @@ struct SPublish {
                       .CText(PI_PIPL_ENTRY, "PluginMain")
                       .Code(PI_PIPL_FORMAT_FLAGS, PI_FORMAT_CAN_READ)
                       .Codes(PI_PIPL_READ_TYPES, {PI_FOURCC('P', 'I', 'C', 'K')}, true)
-                      .Codes(PI_PIPL_READ_EXTENSIONS, {PI_FOURCC('R', 'A', 'W', ' ')})
+                      .Codes(PI_PIPL_READ_EXTENSIONS, {PI_FOURCC('R', 'A', 'W', ' '), PI_FOURCC('J', 'P', 'G', ' ')})
                       .Modes(PI_MODE_FLAG(PI_MODE_GRAYSCALE) | PI_MODE_FLAG(PI_MODE_RGB))
                       .Resource());
         table.Publish(PIResources);

@@ -241,6 +241,33 @@ TEST_F(PSHostRuns, AcceptingTheFirstPictureKeepsItForTheCallerAndTheHeaderAloneT
     EXPECT_TRUE(DeliveredPaths().empty());
 }
 
+TEST_F(PSHostRuns, ASinglePictureTheModuleNamedStaysWithTheCallerUnlessEveryPictureIsSaved)
+{
+    Install("Acquire.8ba");
+    setenv("ORVANE_TEST_ACQUIRE_PICTURES", "1", 1);
+    setenv("ORVANE_TEST_ACQUIRE_NAME", "Holiday", 1);
+    struct Case {
+        unsigned char alwaysSave;
+        bool kept;
+    } const cases[] = {{0, true}, {1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.alwaysSave));
+        COmbrix_Options::Set_Option_AlwaysSavePSImportedImagesToTempFile(c.alwaysSave);
+        void* image = nullptr;
+        EXPECT_EQ(Load("Test Camera", kLoadAcquirePlugin, nullptr, image), 0);
+        EXPECT_EQ(image != nullptr, c.kept);
+        delete static_cast<CImage*>(image);
+        EXPECT_EQ(Selectors(), Calls("acquire", {4, 1, 2, 2, 3, 5}));
+        const std::vector<std::string> delivered = DeliveredPaths();
+        if (c.kept) {
+            EXPECT_TRUE(delivered.empty());
+        } else {
+            EXPECT_EQ(delivered, std::vector<std::string>{(host.App() / "imports" / "Picture 001.jpg").string()});
+        }
+    }
+    unsetenv("ORVANE_TEST_ACQUIRE_NAME");
+}
+
 TEST_F(PSHostRuns, WithoutANameTheAcquireModuleIsChosenFromAPopup)
 {
     Install("Acquire.8ba");
