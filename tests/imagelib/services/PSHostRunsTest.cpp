@@ -268,6 +268,32 @@ TEST_F(PSHostRuns, ASinglePictureTheModuleNamedStaysWithTheCallerUnlessEveryPict
     unsetenv("ORVANE_TEST_ACQUIRE_NAME");
 }
 
+TEST_F(PSHostRuns, TheImportSettingsChooseWhereAcquiredPicturesAreSaved)
+{
+    Install("Acquire.8ba");
+    setenv("ORVANE_TEST_ACQUIRE_PICTURES", "2", 1);
+    COmbrix_Options::Set_Option_AlwaysSavePSImportedImagesToTempFile(1);
+    const fs::path trips = host.Root() / "trips";
+    fs::create_directories(trips);
+    savePath = (trips / "Trip.jpg").string();
+    EXPECT_EQ(ChooseDeliveryFile(), 0);
+    void* image = nullptr;
+    EXPECT_EQ(Load("Test Camera", kLoadAcquirePlugin, nullptr, image), 0);
+    EXPECT_EQ(image, nullptr);
+    const std::vector<std::string> delivered = DeliveredPaths();
+    ASSERT_EQ(delivered.size(), 2u);
+    for (const std::string& path : delivered) {
+        EXPECT_EQ(fs::path(path).parent_path(), trips);
+        EXPECT_TRUE(fs::exists(path));
+    }
+    EXPECT_NE(delivered[0], delivered[1]);
+    // The folder gone, pictures go to the import folder again.
+    fs::remove_all(trips);
+    EXPECT_EQ(Load("Test Camera", kLoadAcquirePlugin, nullptr, image), 0);
+    for (const std::string& path : DeliveredPaths())
+        EXPECT_EQ(fs::path(path).parent_path(), host.App() / "imports");
+}
+
 TEST_F(PSHostRuns, WithoutANameTheAcquireModuleIsChosenFromAPopup)
 {
     Install("Acquire.8ba");
