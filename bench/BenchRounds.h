@@ -10,6 +10,8 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -19,16 +21,39 @@
 
 namespace benchrounds {
 
-// Pins the process (all threads made from here on) to the core it runs on.
+// Pins the process (all threads made from here on, and the peers it
+// starts) to one core: the last of those it may use, so that
+// `taskset -c N bench` picks the core.
 inline int PinToOneCore()
 {
-    const int cpu = sched_getcpu();
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return -1;
+    int cpu = -1;
+    for (int i = 0; i < CPU_SETSIZE; ++i)
+        if (CPU_ISSET(i, &set))
+            cpu = i;
     if (cpu < 0)
         return -1;
-    cpu_set_t set;
     CPU_ZERO(&set);
     CPU_SET(cpu, &set);
     return sched_setaffinity(0, sizeof set, &set) == 0 ? cpu : -1;
+}
+
+// Takes "--rounds=N" out of the arguments (the rest is left for Google
+// Benchmark); the rounds, or the default.
+inline int TakeRounds(int& argc, char** argv, int rounds)
+{
+    int kept = 0;
+    for (int i = 0; i < argc; ++i) {
+        if (!std::strncmp(argv[i], "--rounds=", 9))
+            rounds = std::max(1, std::atoi(argv[i] + 9));
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    return rounds;
 }
 
 struct Side {

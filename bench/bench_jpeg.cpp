@@ -13,7 +13,8 @@
 // ours over the peer's (above 1: we are faster).
 //
 //   bench_jpeg [rounds, default 15]
-#include "TestAppl.h"
+#include "BenchAppl.h"
+#include "BenchRounds.h"
 
 #include "formats/CExImageFile.h"
 #include "formats/CImImageFile.h"
@@ -26,7 +27,6 @@
 #include <turbojpeg.h>
 
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -51,41 +51,6 @@ constexpr long kWidth = 5120;
 constexpr long kHeight = 2880;
 constexpr long kJpeg = 0x4A504547;
 constexpr int kQuality = 75;
-
-class BenchAppl : public orvane::test::TestAppl {
-public:
-    BenchAppl()
-        : TestAppl(CApplParms("bench", 64ul << 20, 64ul << 20, 1ul << 30))
-    {
-        env = new CDiscardEnv();
-        discardEnv = env;
-    }
-    ~BenchAppl() override
-    {
-        discardEnv = nullptr;
-        delete env;
-    }
-    CDiscardEnv* env;
-};
-
-// One core for the whole run: the last one of those the process may use,
-// so that `taskset -c N bench_jpeg` picks the core.
-int PinToOneCore()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0)
-        return -1;
-    int cpu = -1;
-    for (int i = 0; i < CPU_SETSIZE; ++i)
-        if (CPU_ISSET(i, &set))
-            cpu = i;
-    if (cpu < 0)
-        return -1;
-    CPU_ZERO(&set);
-    CPU_SET(cpu, &set);
-    return sched_setaffinity(0, sizeof set, &set) == 0 ? cpu : -1;
-}
 
 // Something like a photograph, as blue-first words with alpha 255: smooth
 // light with texture and fine noise, so that the entropy coder has work.
@@ -270,7 +235,7 @@ struct Row {
 int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
-    const int cpu = PinToOneCore();
+    const int cpu = benchrounds::PinToOneCore();
     UlvraSysInitialize_(0, 1);
     int status = 0;
     {

@@ -14,7 +14,8 @@
 // 1: we are faster).
 //
 //   bench_thumbnails [rounds, default 5]
-#include "TestAppl.h"
+#include "BenchAppl.h"
+#include "BenchRounds.h"
 
 #include "formats/CExJpegFile.h"
 #include "links/CImLink.h"
@@ -24,7 +25,6 @@
 #include "foundation/UlvraSys.h"
 #include "imaging/CImage.h"
 
-#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,41 +43,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kPictures = 100;
-
-class BenchAppl : public orvane::test::TestAppl {
-public:
-    BenchAppl()
-        : TestAppl(CApplParms("bench", 64ul << 20, 64ul << 20, 1ul << 30))
-    {
-        env = new CDiscardEnv();
-        discardEnv = env;
-    }
-    ~BenchAppl() override
-    {
-        discardEnv = nullptr;
-        delete env;
-    }
-    CDiscardEnv* env;
-};
-
-// One core for the whole run, the last of those the process may use, so
-// that `taskset -c N bench_thumbnails` picks it.
-int PinToOneCore()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0)
-        return -1;
-    int cpu = -1;
-    for (int i = 0; i < CPU_SETSIZE; ++i)
-        if (CPU_ISSET(i, &set))
-            cpu = i;
-    if (cpu < 0)
-        return -1;
-    CPU_ZERO(&set);
-    CPU_SET(cpu, &set);
-    return sched_setaffinity(0, sizeof set, &set) == 0 ? cpu : -1;
-}
 
 // Smooth light with texture and noise, different in every picture.
 bool WritePicture(const fs::path& file, long width, long height, int index)
@@ -173,7 +138,7 @@ struct CFolderRemover {
 int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    const int cpu = PinToOneCore();
+    const int cpu = benchrounds::PinToOneCore();
     setenv("OMP_NUM_THREADS", "1", 1);
     setenv("VIPS_CONCURRENCY", "1", 1);
     const std::string pin = cpu >= 0 ? "taskset -c " + std::to_string(cpu) + " " : "";

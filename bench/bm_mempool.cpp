@@ -153,17 +153,9 @@ void Compare(benchrounds::Ratios& ratios, int rounds)
 
 int main(int argc, char** argv)
 {
-    int rounds = 15;
-    std::vector<char*> args;
-    for (int i = 0; i < argc; ++i) {
-        if (!std::strncmp(argv[i], "--rounds=", 9))
-            rounds = std::max(1, std::atoi(argv[i] + 9));
-        else
-            args.push_back(argv[i]);
-    }
-    int count = int(args.size());
+    const int rounds = benchrounds::TakeRounds(argc, argv, 15);
     const int cpu = benchrounds::PinToOneCore();
-    benchmark::Initialize(&count, args.data());
+    benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 

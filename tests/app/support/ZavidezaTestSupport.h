@@ -1,8 +1,9 @@
 // The program's application object for tests: the real class, with a spool
-// environment of its own for the element layer's pictures (a run makes it
-// before the program builds its canvases), its own environment and texts
-// from the data folder beside the test program, and a guard that ends a
-// modal loop nobody answers, so that a broken test fails instead of hanging.
+// environment of its own for the element layer's pictures and the spooled
+// tables (a run makes its own before the program builds its canvases), its
+// own environment and texts from the data folder beside the test program,
+// and a guard that ends a modal loop nobody answers, so that a broken test
+// fails instead of hanging.
 #pragma once
 
 #include "shell/CZavideza.h"
@@ -33,12 +34,14 @@ public:
     {
         objects = std::make_unique<CSpoolEnv>(nullptr, nullptr, CDynParms(16, 16), CSpoolSys::kSortByAccess, 0);
         spObjectsEnv = objects.get();
+        spoolEnv = objects.get();
     }
     ~TestZavideza() override
     {
         TakeDownRoomSystem();
         ReleaseResEnv();
         spObjectsEnv = nullptr;
+        spoolEnv = nullptr;
     }
 
     // Passes of a nested loop after which it is ended from outside.

@@ -308,7 +308,10 @@ TEST_F(GridTest, TheLibrarysTurnsMoveTheTopRowWhereTheMatrixSays)
     auto image = Solid(3, 2, 0xFFFFFFFFu);
     CImFlip flip;
     C22Matrix turn(0, 1, -1, 0);
-    EXPECT_EQ(flip.TransformInto(other.get(), image.get(), CImVector(0u), &turn, nullptr), kUlvraErrInvalidParameter);
+    // Into another image the picture is fitted, not turned in place.
+    EXPECT_EQ(flip.TransformInto(other.get(), image.get(), CImVector(0u), &turn, nullptr), 0);
+    EXPECT_EQ(other->Width(), 3u);
+    EXPECT_EQ(other->Height(), 2u);
 }
 
 }  // namespace

@@ -148,9 +148,8 @@ TEST_F(DragNDrop, ACommandLineOfQuotedPathsAndOneLongPathWithBlanks)
     EXPECT_EQ(gLog.files, Files({{spaced.c_str(), 0}}));
 
     // The layer quotes the program's arguments; a null text is that line.
-    const char* argv[] = {"/usr/bin/orvane", spaced.c_str(), "/tmp/b.jpg", (folder + "/").c_str()};
     const std::string withSlash = folder + "/";
-    argv[3] = withSlash.c_str();
+    const char* argv[] = {"/usr/bin/orvane", spaced.c_str(), "/tmp/b.jpg", withSlash.c_str()};
     Win32SetCommandLine(4, argv);
     EXPECT_EQ(std::string(Win32CommandLineArguments()),
               "\"" + spaced + "\" \"/tmp/b.jpg\" \"" + withSlash + "\"");

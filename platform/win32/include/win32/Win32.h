@@ -22,3 +22,4 @@
 #include "Win32DialogBoxes.h"
 #include "Win32Menus.h"
 #include "Win32Ime.h"
+#include "Win32Multimedia.h"

@@ -1,0 +1,212 @@
+#include "playback/CImTransMgr.h"
+
+#include "playback/CPlugInWalk.h"
+
+#include <elements/CFragment.h>
+
+#include <foundation/CAppl.h>
+#include <foundation/CFileSp.h>
+#include <foundation/CMemPool.h>
+#include <foundation/UlvraErrors.h>
+
+#include <win32/Win32.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+CImTransMgr* gTransMgr = nullptr;
+
+const CDynParms kTableParms(0, 32, 1.0f);
+
+struct SFragmentDeleter {
+    void operator()(CFragment* f) const { delete f; }
+};
+
+}  // namespace
+
+CImTransMgr* GetTransMgr() { return gTransMgr; }
+void SetTransMgr(CImTransMgr* manager) { gTransMgr = manager; }
+
+CImTransMgr::CImTransMgr() : names(kTableParms), libraries(kTableParms), constructors(kTableParms)
+{
+    valid = 1;
+}
+
+CImTransMgr::~CImTransMgr()
+{
+    if (CMemPool* pool = CMemPool::Objects())
+        for (unsigned long i = 0; i < names.Count(); ++i)
+            pool->Dispose(names[i]);
+    names.RemoveAll();
+    for (unsigned long i = 0; i < libraries.Count(); ++i)
+        delete libraries[i];
+    libraries.RemoveAll();
+    if (gTransMgr == this)
+        gTransMgr = nullptr;
+}
+
+long CImTransMgr::LoadPlugIns()
+{
+    CAppl* appl = CAppl::Appl();
+    if (!appl)
+        return kUlvraErrUnexpectedStatus;
+    CFileSp folder;
+    if (long err = appl->ResolveApplRelative(kPlugInFolder, folder))
+        return err;
+    return LoadPlugInsFrom(folder);
+}
+
+long CImTransMgr::LoadPlugInsFrom(const CFileSp& folder)
+{
+    std::unique_ptr<CPlugInWalk> walk(new CPlugInWalk);
+    if (!walk || !walk->IsValid())
+        return kUlvraErrOutOfMemory;
+    // A walk short of memory only finds fewer files.
+    walk->Walk(folder);
+    if (!walk->FoundFiles() || !walk->FoundFiles()->IsValid())
+        return kUlvraErrFileNotFound;
+    for (unsigned long i = 0; i < walk->FoundCount(); ++i) {
+        const CFileSp* file = walk->Found(i);
+        std::string base = file->Path();
+        base.erase(0, base.rfind('/') + 1);
+        base.erase(std::min(base.size(), base.rfind('.')));
+        // One library that cannot serve must not keep the program from
+        // starting with the others.
+        if (long err = LoadPlugIn(base.c_str(), file))
+            ReportLeftOut(*file, err);
+    }
+    return kUlvraNoError;
+}
+
+void CImTransMgr::ReportLeftOut(const CFileSp& file, long error)
+{
+    for (const SLeftOut& l : leftOut)
+        if (l.path == file.Path())
+            return;
+    leftOut.push_back({file.Path(), error});
+    char text[CFileSp::kPathRoom + 96];
+    std::snprintf(text, sizeof text, "Orvane: the transition library %s is left out (error %ld)\n", file.Path(),
+                  error);
+    OutputDebugStringA(text);
+}
+
+long CImTransMgr::LoadPlugIn(const char*, const CFileSp* file)
+{
+    if (!file)
+        return kUlvraNoError;
+    // The library is loaded from where the walk found it, also in a
+    // sub-folder.
+    std::unique_ptr<CFragment, SFragmentDeleter> fragment(new CFragment(file->Path(), ""));
+    if (!fragment)
+        return kUlvraErrOutOfMemory;
+    if (!fragment->IsValid())
+        return fragment->Error() ? fragment->Error() : long(kUlvraErrFailedCreation);
+    TransListProc list = nullptr;
+    if (long err = fragment->GetProcedure(kTransListExport, list))
+        return err;
+    if (!list)
+        return kUlvraErrNotFound;
+    TransConstructorProc constructor = nullptr;
+    if (long err = fragment->GetProcedure(kTransConstructorExport, constructor))
+        return err;
+    if (!constructor)
+        return kUlvraErrOutOfMemory;
+
+    std::unique_ptr<char[]> text(new char[kListSize]);
+    const char* offered = list();
+    const size_t length = offered ? strnlen(offered, kListSize - 1) : 0;
+    if (length)
+        std::memcpy(text.get(), offered, length);
+    text[length] = 0;
+
+    CFragment* kept = fragment.get();
+    if (!libraries.AddItems(&kept, 1))
+        return kUlvraErrOutOfMemory;
+    fragment.release();
+
+    CMemPool* pool = CMemPool::Objects();
+    // Every piece between ';' is a name, also the empty one after a final
+    // ';' and the one empty name of an empty list.
+    const char* piece = text.get();
+    for (;;) {
+        const char* end = std::strchr(piece, ';');
+        const size_t size = end ? size_t(end - piece) : std::strlen(piece);
+        if (!constructors.AddItems(&constructor, 1))
+            return kUlvraErrOutOfMemory;
+        char* block = pool ? pool->Allocate(kNameSize) : nullptr;
+        if (!block)
+            return kUlvraErrOutOfMemory;
+        if (!names.AddItems(&block, 1)) {
+            pool->Dispose(block);
+            return kUlvraErrOutOfMemory;
+        }
+        const size_t copied = std::min<size_t>(size, kNameSize - 1);
+        std::memcpy(block, piece, copied);
+        block[copied] = 0;
+        if (!end)
+            break;
+        piece = end + 1;
+    }
+    return kUlvraNoError;
+}
+
+const char* CImTransMgr::TransitionName(long n) const
+{
+    if (n < 0 || n >= TransitionCount())
+        return nullptr;
+    return names[static_cast<unsigned long>(n)];
+}
+
+long CImTransMgr::IndexOfTransition(const char* name) const
+{
+    if (!name)
+        return -1;
+    for (unsigned long i = 0; i < names.Count(); ++i)
+        if (std::strcmp(names[i], name) == 0)
+            return long(i);
+    return -1;
+}
+
+long CImTransMgr::CreateTransition(CBaseTransition*& out, CImage* destination, CImage* from, CImage* to,
+                                   const char* name) const
+{
+    long index = IndexOfTransition(name);
+    if (index < 0)
+        index = IndexOfTransition(defaultName);
+    if (index < 0)
+        index = IndexOfTransition(fallbackName);
+    if (index < 0)
+        return kUlvraErrNotFound;
+    return CreateTransitionAt(out, destination, from, to, index);
+}
+
+long CImTransMgr::CreateTransitionAt(CBaseTransition*& out, CImage* destination, CImage* from, CImage* to,
+                                     long index) const
+{
+    if (index < 0 || index >= TransitionCount() || index >= long(constructors.Count()))
+        return kUlvraErrGeneric;
+    const auto i = static_cast<unsigned long>(index);
+    CBaseTransition* made = constructors[i](names[i], destination, from, to);
+    if (!made || !made->valid) {
+        delete made;
+        return kUlvraErrGeneric;
+    }
+    out = made;
+    return kUlvraNoError;
+}
+
+long CImTransMgr::DeleteTransition(CBaseTransition*& transition)
+{
+    delete transition;
+    transition = nullptr;
+    return kUlvraNoError;
+}
+
+float CImTransMgr::TransitionDuration(float baseSeconds, float speed)
+{
+    return baseSeconds * ((1.0f - speed) * 1.5f + 0.5f);
+}

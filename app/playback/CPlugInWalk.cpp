@@ -1,0 +1,132 @@
+#include "playback/CPlugInWalk.h"
+
+#include "shell/CCurrentFolder.h"
+
+#include <foundation/CAppl.h>
+#include <foundation/UlvraErrors.h>
+
+#include <win32/Win32.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr const char* kSuffix = ".so";
+constexpr const char* kSuffixUpper = ".SO";
+// A chain of links into itself ends here, well below any real folder tree.
+constexpr int kMaxDepth = 16;
+
+bool UserCancels()
+{
+    CAppl* appl = CAppl::Appl();
+    return appl && appl->UserCancelDown();
+}
+
+std::string WithSeparator(std::string path)
+{
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    return path;
+}
+
+// What names a folder among those walked: its target when a link leads to
+// it, so that a link back into the walk finds it walked already.
+std::string FolderKey(const std::string& path, DWORD attributes)
+{
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        char target[MAX_PATH] = {};
+        if (Win32ResolveShellLink(path.c_str(), target, sizeof target) && target[0])
+            return WithSeparator(target);
+    }
+    return WithSeparator(path);
+}
+
+}  // namespace
+
+CPlugInWalk::CPlugInWalk()
+{
+    found = new CDynTable<CFileSp*>(CDynParms(32, 32, 1.0f));
+    valid = found && found->IsValid() ? 1 : 0;
+}
+
+CPlugInWalk::~CPlugInWalk()
+{
+    if (found)
+        for (unsigned long i = 0; i < found->Count(); ++i)
+            delete (*found)[i];
+    delete found;
+}
+
+bool CPlugInWalk::IsLibraryName(const char* name)
+{
+    if (!name)
+        return false;
+    const char* dot = std::strchr(name, '.');
+    const size_t suffix = std::strlen(kSuffix);
+    if (!dot || std::strlen(dot) < suffix)
+        return false;
+    const char* end = name + std::strlen(name) - suffix;
+    return std::strcmp(end, kSuffix) == 0 || std::strcmp(end, kSuffixUpper) == 0;
+}
+
+long CPlugInWalk::Walk(const CFileSp& folder)
+{
+    if (!IsValid())
+        return kUlvraErrOutOfMemory;
+    CCurrentFolder keep;
+    const std::string start = WithSeparator(folder.Path());
+    walked.clear();
+    walked.insert(FolderKey(start, GetFileAttributesA(start.c_str())));
+    long result = WalkFolder(start, 0);
+    walked.clear();
+    return result;
+}
+
+long CPlugInWalk::WalkFolder(const std::string& folder, int depth)
+{
+    if (UserCancels())
+        return kUlvraNoError;
+    if (!SetCurrentDirectoryA(folder.c_str()))
+        return kUlvraNoError;
+    std::vector<WIN32_FIND_DATAA> entries;
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((folder + "*.*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return kUlvraNoError;
+    bool leading = true;
+    do {
+        // "." and ".." are skipped while they come first.
+        if (leading && (std::strcmp(data.cFileName, ".") == 0 || std::strcmp(data.cFileName, "..") == 0))
+            continue;
+        leading = false;
+        entries.push_back(data);
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+
+    for (const WIN32_FIND_DATAA& entry : entries) {
+        const std::string path = folder + entry.cFileName;
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            if (depth + 1 > kMaxDepth || !walked.insert(FolderKey(path, entry.dwFileAttributes)).second)
+                continue;
+            if (long err = WalkFolder(WithSeparator(path), depth + 1))
+                return err;
+            continue;
+        }
+        if (!IsLibraryName(entry.cFileName))
+            continue;
+        auto* spec = new CFileSp(path.c_str());
+        if (!spec)
+            return kUlvraErrOutOfMemory;
+        // A path too long to be held cannot be loaded either.
+        if (spec->Result()) {
+            delete spec;
+            continue;
+        }
+        if (!found->AddItems(&spec, 1)) {
+            delete spec;
+            return kUlvraErrOutOfMemory;
+        }
+    }
+    return kUlvraNoError;
+}

@@ -1,0 +1,98 @@
+// What the transition plug-ins share: a base that turns the host's progress
+// into whole steps, keeps the update table and writes its records clipped
+// to the images, and the two exports made from a table of names.
+//
+// Progress runs in whole steps of 1/65536 and the drawing in whole numbers
+// or plain IEEE arithmetic (no fast-math, no processor-specific forms), so
+// that a frame comes out the same with every compiler and every build; the
+// golden frames of the tests hold that.
+#pragma once
+
+#include <trans/TransPlugIn.h>
+
+#include <imaging/CImage.h>
+
+#include <cstdint>
+#include <string>
+
+namespace transkit {
+
+inline constexpr int32_t kOne = 65536;
+
+// t clamped to 0..1 (NaN is 0), in steps of 1/65536.
+int32_t ProgressSteps(float t);
+// a + (b - a) * p / kOne, rounded toward a.
+int64_t Mix(int64_t a, int64_t b, int32_t p);
+// The largest r with r * r <= v (0 for v <= 0).
+int64_t ISqrt(int64_t v);
+// The blend level of the framework's kernels (0..256) for a progress.
+unsigned long BlendLevel(int32_t p);
+
+class CKitTransition : public CBaseTransition {
+public:
+    // Valid when the three images are there and the table could be made.
+    CKitTransition(CImage* destination, CImage* from, CImage* to, float seconds);
+
+    // Empties the table and draws the frame for the clamped progress.
+    void SetProgress(float t) final;
+
+protected:
+    virtual void Draw(int32_t p) = 0;
+
+    long Width() const { return long(destination->Width()); }
+    long Height() const { return long(destination->Height()); }
+    CiRect Whole() const { return destination->TotalArea(); }
+
+    // An area of the destination, drawn into it, to bring on screen as it is.
+    void AddDestination(const CiRect& area);
+    // An area of "from" (or "to") brought on screen moved to `at`'s top-left;
+    // both are clipped together to the source and the destination.
+    void AddFrom(const CiRect& area, const C2iVector& at) { AddSource(STransUpdateRec::kFrom, from, area, at); }
+    void AddTo(const CiRect& area, const C2iVector& at) { AddSource(STransUpdateRec::kTo, to, area, at); }
+    // A fill of the destination's area with the colour; the destination is
+    // filled too, so that it always holds what the screen shows.
+    void AddFill(const CiRect& area, uint32_t colour);
+
+    // The whole destination becomes the copy of a source (over their overlap).
+    void CopyWhole(CImage* source);
+
+    CImage* destination;
+    CImage* from;
+    CImage* to;
+
+private:
+    void AddSource(int32_t kind, CImage* source, const CiRect& area, const C2iVector& at);
+    void Add(int32_t kind, const CiRect& first, const CiRect& second, uint32_t colour);
+};
+
+// Holds the origin and active area of an image for an operation: origin
+// (0, 0), the whole image active; put back at the end.
+class CWholeImage {
+public:
+    explicit CWholeImage(CImage* image) : saver(image, C2iVector(0, 0), 1) {}
+
+private:
+    CImStSaver saver;
+};
+
+using TransMaker = CBaseTransition* (*)(CImage* destination, CImage* from, CImage* to);
+
+template <class T> CBaseTransition* Make(CImage* destination, CImage* from, CImage* to)
+{
+    return new T(destination, from, to);
+}
+
+struct STransEntry {
+    const char* name;
+    TransMaker make;
+};
+
+// The exports of a library with these entries: the names joined by ';'
+// (the library keeps the text), and the transition of a name.
+std::string JoinNames(const STransEntry* entries, unsigned long count);
+CBaseTransition* Construct(const STransEntry* entries, unsigned long count, const char* name,
+                           CImage* destination, CImage* from, CImage* to);
+
+}  // namespace transkit
+
+#define ORVANE_TRANS_EXPORT extern "C" __attribute__((visibility("default")))
