@@ -67,29 +67,24 @@ TEST(FileKinds, ExtensionsOfExactlyFourCharactersInAnyCase)
     EXPECT_FALSE(IsShowPageLink(nullptr));
 }
 
-class Filmstrip : public DocumentTest {
+class Filmstrip : public ShowTest {
 protected:
     void SetUp() override
     {
-        DocumentTest::SetUp();
+        ShowTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_EQ(InitializeImLinkMgr(), 0);
-        ASSERT_EQ(CreateShowDocument(nullptr, nullptr), 0);
-        show = GetNanoFilmstrip();
         const fs::path path = dir.Path() / "p.bmp";
         WritePicture(path, 20, 10);
-        CFileSp spec = SpecOf(path);
-        ASSERT_EQ(GetImLinkMgr()->AcquireFile(picture, spec), 0);
+        picture = LinkTo(path);
+        ASSERT_NE(picture, nullptr);
     }
     void TearDown() override
     {
         DeleteFilmstrip();
-        DestroyNanoFilmstrip();
-        DocumentTest::TearDown();
+        ShowTest::TearDown();
     }
     CSequence& Sequence() { return *show->Sequence(); }
-    CSeqElement* Slide(unsigned long i) { return Sequence()[i]; }
     // The sequence as letters: P for a picture, . for a blank slide.
     std::string Shape()
     {
@@ -107,7 +102,6 @@ protected:
     }
     CUndoData& Undo() { return CZavideza::Appl()->UndoData(); }
 
-    CNanoFilmstrip* show = nullptr;
     CImLink* picture = nullptr;
 };
 

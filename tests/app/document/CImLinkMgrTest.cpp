@@ -204,13 +204,6 @@ protected:
         show = dir.Path() / "shows" / "trip.shw";
         WriteBytes(show, Bytes{0, 0, 0, 0});
     }
-    CImLink* LinkTo(const fs::path& file)
-    {
-        CImLink* link = nullptr;
-        CFileSp spec = SpecOf(file);
-        EXPECT_EQ(GetImLinkMgr()->AcquireFile(link, spec), 0);
-        return link;
-    }
     // The loaded picture's width, or the error.
     long LoadedWidth(CImLink* link)
     {

@@ -99,20 +99,13 @@ protected:
             return;
         ASSERT_EQ(InitializeImLinkMgr(), 0);
     }
-    CImLink* Link(const fs::path& path)
-    {
-        CImLink* link = nullptr;
-        CFileSp spec = SpecOf(path);
-        EXPECT_EQ(GetImLinkMgr()->AcquireFile(link, spec), 0);
-        return link;
-    }
 };
 
 TEST_F(SlidePictures, APictureGivesItsThumbnailAMissingOneOnlyItsLink)
 {
     const fs::path path = dir.Path() / "p.bmp";
     WritePicture(path, 200, 100);
-    CImLink* link = Link(path);
+    CImLink* link = LinkTo(path);
     CSeqElement slide;
     slide.SetPicture(link, nullptr);
     EXPECT_EQ(slide.ImLink(), link);
@@ -133,7 +126,7 @@ TEST_F(SlidePictures, APictureGivesItsThumbnailAMissingOneOnlyItsLink)
     const fs::path junk = dir.Path() / "junk.bmp";
     WriteBytes(junk, Bytes(40, 0x77));
     CSeqElement unreadable;
-    unreadable.SetPicture(Link(junk), nullptr);
+    unreadable.SetPicture(LinkTo(junk), nullptr);
     EXPECT_TRUE(unreadable.IsBlank());
     EXPECT_EQ(unreadable.Thumbnail(), nullptr);
 
@@ -149,7 +142,7 @@ TEST_F(SlidePictures, AnImageGivenBecomesACopyAsTheThumbnail)
 {
     const fs::path path = dir.Path() / "p.bmp";
     WritePicture(path, 20, 10);
-    CImLink* link = Link(path);
+    CImLink* link = LinkTo(path);
     CImage* look = NewScratchImage(30, 20, app->SpoolEnv());
     ASSERT_NE(look, nullptr);
     ASSERT_TRUE(look->SetIVs(0x80112233ul));
@@ -174,7 +167,7 @@ TEST_F(SlidePictures, ACopyWhoseThumbnailFailsEmptiesTheSlideAndTheNextPicture)
     const fs::path good = dir.Path() / "good.bmp";
     WritePicture(good, 20, 10);
     CSeqElement slide;
-    slide.SetPicture(Link(good), nullptr);
+    slide.SetPicture(LinkTo(good), nullptr);
     // Saved stand-alone, the slide uses its copy in the media folder.
     CStack stack;
     ASSERT_EQ(slide.Save(stack, true, false), 0);
@@ -188,7 +181,7 @@ TEST_F(SlidePictures, ACopyWhoseThumbnailFailsEmptiesTheSlideAndTheNextPicture)
     CImLink* original = slide.PictureLink();
     const fs::path other = dir.Path() / "other.bmp";
     WritePicture(other, 30, 30);
-    CImLink* otherLink = Link(other);
+    CImLink* otherLink = LinkTo(other);
     slide.SetPicture(otherLink, nullptr);
     EXPECT_EQ(slide.PictureLink(), otherLink);
     EXPECT_EQ(fs::path(slide.ImLink()->FileSpec().Path()), copy);
@@ -229,7 +222,7 @@ TEST_F(SlidePictures, DrawingACellOnlyInModeOne)
     const fs::path path = dir.Path() / "p.bmp";
     WritePicture(path, 40, 30, 0, 128, 0);
     CSeqElement current;
-    current.SetPicture(Link(path), nullptr);
+    current.SetPicture(LinkTo(path), nullptr);
     current.state = CSeqElement::kCurrent;
     ASSERT_EQ(current.RenderThumbnail(CSeqElement::kRenderCell, cell, true), 0);
     const uint32_t v = SlideHighlightTable()[128];
@@ -243,7 +236,7 @@ TEST_F(SlidePictures, TheSlideRecordComesBackFromTheStack)
     const fs::path path = dir.Path() / "p.bmp";
     WritePicture(path, 20, 10);
     CSeqElement slide;
-    CImLink* link = Link(path);
+    CImLink* link = LinkTo(path);
     slide.SetPicture(link, nullptr);
     slide.SetTransitionName("Wipe");
     slide.duration = 2.5f;

@@ -46,24 +46,15 @@ CMemBlock BlockOf(const Bytes& bytes)
 
 uint32_t BE(const Bytes& b, size_t at) { return UlvraGetBE32_(&b.at(at + 3) - 3); }
 
-class ShowFile : public DocumentTest {
+class ShowFile : public ShowTest {
 protected:
     void SetUp() override
     {
-        DocumentTest::SetUp();
+        ShowTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_EQ(InitializeImLinkMgr(), 0);
-        ASSERT_EQ(CreateShowDocument(nullptr, nullptr), 0);
-        show = GetNanoFilmstrip();
-        ASSERT_NE(show, nullptr);
         shows = dir.Path() / "shows";
         fs::create_directories(shows);
-    }
-    void TearDown() override
-    {
-        DestroyNanoFilmstrip();
-        DocumentTest::TearDown();
     }
     // A fresh show in place of the one there.
     void NewShow()
@@ -85,10 +76,7 @@ protected:
     {
         const fs::path path = dir.Path() / "pictures" / name;
         WritePicture(path, w, h);
-        CImLink* link = nullptr;
-        CFileSp spec = SpecOf(path);
-        EXPECT_EQ(GetImLinkMgr()->AcquireFile(link, spec), 0);
-        return link;
+        return LinkTo(path);
     }
     // A link to a file of any content, with the thumbnail given.
     CImLink* Media(const std::string& name, const Bytes& content)
@@ -96,12 +84,8 @@ protected:
         const fs::path path = dir.Path() / "media" / name;
         fs::create_directories(path.parent_path());
         WriteBytes(path, content);
-        CImLink* link = nullptr;
-        CFileSp spec = SpecOf(path);
-        EXPECT_EQ(GetImLinkMgr()->AcquireFile(link, spec), 0);
-        return link;
+        return LinkTo(path);
     }
-    CSeqElement* Slide(unsigned long i) { return (*show->Sequence())[i]; }
     // The show saved into its own file, open as the current show file.
     void SaveAs(const fs::path& path)
     {
