@@ -41,19 +41,13 @@ public:
     std::unique_ptr<CDiscardEnv> discard;
 };
 
-class ShowPageTest : public testing::Test {
+class ShowPageTest : public ZavidezaTestOf<ShowPageZavideza> {
 protected:
     void SetUp() override
     {
-        Win32SelectPresenter(kWin32PresenterHeadless);
-        Win32ResetWindows();
-        Win32ResetInput();
-        Win32SetDesktopSize(640, 480);
-        Win32SetDialogScript(&Answer, this);
-        UlvraSysInitialize_(0, 1);
-        app = std::make_unique<ShowPageZavideza>();
-        ASSERT_TRUE(app->IsValid());
-        ASSERT_EQ(app->SetupResEnv(nullptr), 0);
+        ZavidezaTestOf::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ(app->OpenAskStrings(), 0);
         fonts = std::make_unique<CFontScanner>();
         ASSERT_EQ(fonts->Scan(), 0);
@@ -64,19 +58,7 @@ protected:
         SetFontScanner(nullptr);
         fonts.reset();
         Win32ClearFileFaults();
-        Win32SetInputHook(nullptr, nullptr);
-        app.reset();
-        UlvraSysTerminate_(0);
-        Win32SetDialogScript(nullptr, nullptr);
-        Win32ResetWindows();
-        Win32ResetInput();
-        Win32SetDesktopSize(0, 0);
-    }
-    static void Answer(Win32DialogRequest* request, void* self)
-    {
-        if (request->kind == kWin32MessageBox)
-            static_cast<ShowPageTest*>(self)->messages.emplace_back(request->text ? request->text : "");
-        request->button = IDOK;
+        ZavidezaTestOf::TearDown();
     }
 
 public:
@@ -125,9 +107,7 @@ protected:
         return block;
     }
 
-    std::unique_ptr<ShowPageZavideza> app;
     std::unique_ptr<CFontScanner> fonts;
-    std::vector<std::string> messages;
     TempDir dir;
 };
 
