@@ -80,6 +80,21 @@ long ChooseModule(ePopupEntryType type, uint32_t kind, uint32_t mode, char* name
     return kUlvraErrHandled;
 }
 
+// The module a caller named, or for an empty name the one chosen from the
+// popup, written back into name as well.
+long NamedOrChosenModule(char* name, long nameSize, ePopupEntryType type, uint32_t kind, uint32_t mode,
+                         char (&chosen)[kNameRoom])
+{
+    if (name && name[0]) {
+        CopyTextBounded(name, chosen, sizeof chosen);
+        return 0;
+    }
+    const long result = ChooseModule(type, kind, mode, chosen, sizeof chosen);
+    if (result == 0 && name && nameSize > 0)
+        CopyTextBounded(chosen, name, static_cast<unsigned long>(nameSize));
+    return result;
+}
+
 // The transfer record of one public operation, disposed of however the
 // operation ends.
 class CTransfer {
@@ -200,12 +215,8 @@ long COmbrix_PSHost::LoadPSPluginImageInto_AppImage(char* name, long nameSize, v
     switch (mode) {
     case kLoadAcquirePlugin: {
         char chosen[kNameRoom] = {};
-        if (name && name[0])
-            CopyTextBounded(name, chosen, sizeof chosen);
-        else if ((result = ChooseModule(kPopupPluginList, kPSKindAcquire, kPSModeAny, chosen, sizeof chosen)) != 0)
+        if ((result = NamedOrChosenModule(name, nameSize, kPopupPluginList, kPSKindAcquire, kPSModeAny, chosen)) != 0)
             break;
-        if (name && nameSize > 0 && !name[0])
-            CopyTextBounded(chosen, name, static_cast<unsigned long>(nameSize));
         if ((result = t->open(t.Get())) != 0)
             break;
         result = RunNamedModule(chosen, kPSKindAcquire, kPSModeAny, [&](sPSPluginRecord* record) {
@@ -285,13 +296,7 @@ long COmbrix_PSHost::Save_AppImage_via_PSExportOrFormatSavePlugIn(char* name, lo
     else
         SetUpExportTransfer(t.Get(), params->image, tiled ? 1 : 0);
     char chosen[kNameRoom] = {};
-    long result = 0;
-    if (name && name[0])
-        CopyTextBounded(name, chosen, sizeof chosen);
-    else
-        result = ChooseModule(kPopupPluginList, kind, mode, chosen, sizeof chosen);
-    if (result == 0 && name && nameSize > 0 && !name[0])
-        CopyTextBounded(chosen, name, static_cast<unsigned long>(nameSize));
+    long result = NamedOrChosenModule(name, nameSize, kPopupPluginList, kind, mode, chosen);
     if (result == 0)
         result = t->open(t.Get());
     if (result == 0)
@@ -321,13 +326,7 @@ long COmbrix_PSHost::PSHost_Filter_Name(char* name, long nameSize, void* image, 
     SizeOf(image, isTiled, width, height);
     SetUpFilterTransfer(t.Get(), image, isTiled ? 1 : 0);
     char chosen[kNameRoom] = {};
-    long result = 0;
-    if (name && name[0])
-        CopyTextBounded(name, chosen, sizeof chosen);
-    else
-        result = ChooseModule(kPopupPluginCategories, kPSKindFilter, kPSModeAny, chosen, sizeof chosen);
-    if (result == 0 && name && nameSize > 0 && !name[0])
-        CopyTextBounded(chosen, name, static_cast<unsigned long>(nameSize));
+    long result = NamedOrChosenModule(name, nameSize, kPopupPluginCategories, kPSKindFilter, kPSModeAny, chosen);
     if (result == 0)
         result = t->open(t.Get());
     if (result == 0) {

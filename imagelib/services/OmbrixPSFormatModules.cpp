@@ -309,23 +309,8 @@ long RunFormatRead(const FSSpec* file, sPSPluginRecord* record, bool wantPixels,
         Call(record, PI_FORMAT_READ_PREPARE, result);
         if (result == 0)
             Call(record, PI_FORMAT_READ_START, result);
-        if (result == 0) {
-            const int depth = f.depth ? f.depth : 8;
-            const int planes = f.planes ? f.planes : 1;
-            const int samples = f.imageMode == PI_MODE_RGB ? planes : 1;
-            sImageInfo& s = t->source;
-            s.width = f.imageSize.h;
-            s.height = f.imageSize.v;
-            s.hres = f.imageHRes;
-            s.vres = f.imageVRes;
-            s.bitsPerSample = depth;
-            s.mode = f.imageMode;
-            s.samplesPerPixel = samples;
-            s.bitsPerPixel = depth * samples;
-            s.red = f.redLUT;
-            s.green = f.greenLUT;
-            s.blue = f.blueLUT;
-        }
+        if (result == 0)
+            DescribePSModuleImage(f, t->source);
         if (result == 0 && wantPixels) {
             if (long refused = IsAcceptedImageFormat(&t->source)) {
                 if (formatAccepted)
@@ -505,67 +490,52 @@ uint32_t FindPSFormatPluginForWrite(const char* extension, uint32_t given, char*
     return 0;
 }
 
-long ActivatePSFormatReaderMenuitem(uint32_t type, const char* extension, const char* menuName, bool on)
+namespace {
+
+// Switches the reader (or writer) entry of every format module that matches
+// on or off; an entry is never on for what its module cannot do. 1 when no
+// module matched.
+template <typename Matches>
+long ActivateFormatMenuitems(bool readers, bool on, Matches matches)
 {
-    const uint32_t code = TextCode(extension);
     bool matched = false;
     CTableHold table;
     for (long i = 0; i < table.Count(); ++i) {
         sPSPluginRecord& r = table[i];
-        if (!IsFormatModule(r) || !r.canRead)
+        if (!IsFormatModule(r) || !matches(r))
             continue;
-        if ((!IsNoType(type) && ReadsType(r, type)) || ReadsExtension(r, code) || SameMenuName(r, menuName)) {
+        if (readers)
             r.readerMenuActive = on ? r.canRead : 0;
-            matched = true;
-        }
+        else
+            r.writerMenuActive = on ? r.canWrite : 0;
+        matched = true;
     }
     return matched ? 0 : 1;
+}
+
+bool EveryModule(const sPSPluginRecord&) { return true; }
+
+}  // namespace
+
+long ActivatePSFormatReaderMenuitem(uint32_t type, const char* extension, const char* menuName, bool on)
+{
+    const uint32_t code = TextCode(extension);
+    return ActivateFormatMenuitems(true, on, [&](const sPSPluginRecord& r) {
+        return r.canRead &&
+               ((!IsNoType(type) && ReadsType(r, type)) || ReadsExtension(r, code) || SameMenuName(r, menuName));
+    });
 }
 
 long ActivatePSFormatWriterMenuitem(const char* extension, const char* menuName, bool on)
 {
     const uint32_t code = TextCode(extension);
-    bool matched = false;
-    CTableHold table;
-    for (long i = 0; i < table.Count(); ++i) {
-        sPSPluginRecord& r = table[i];
-        if (!IsFormatModule(r) || !r.canWrite)
-            continue;
-        if (ReadsExtension(r, code) || SameMenuName(r, menuName)) {
-            r.writerMenuActive = on ? r.canWrite : 0;
-            matched = true;
-        }
-    }
-    return matched ? 0 : 1;
+    return ActivateFormatMenuitems(false, on,
+        [&](const sPSPluginRecord& r) { return r.canWrite && (ReadsExtension(r, code) || SameMenuName(r, menuName)); });
 }
 
-long ActivateAllPSFormatReaderMenuitems(bool on)
-{
-    bool any = false;
-    CTableHold table;
-    for (long i = 0; i < table.Count(); ++i) {
-        sPSPluginRecord& r = table[i];
-        if (!IsFormatModule(r))
-            continue;
-        r.readerMenuActive = on ? r.canRead : 0;
-        any = true;
-    }
-    return any ? 0 : 1;
-}
+long ActivateAllPSFormatReaderMenuitems(bool on) { return ActivateFormatMenuitems(true, on, EveryModule); }
 
-long ActivateAllPSFormatWriterMenuitems(bool on)
-{
-    bool any = false;
-    CTableHold table;
-    for (long i = 0; i < table.Count(); ++i) {
-        sPSPluginRecord& r = table[i];
-        if (!IsFormatModule(r))
-            continue;
-        r.writerMenuActive = on ? r.canWrite : 0;
-        any = true;
-    }
-    return any ? 0 : 1;
-}
+long ActivateAllPSFormatWriterMenuitems(bool on) { return ActivateFormatMenuitems(false, on, EveryModule); }
 
 namespace {
 
@@ -598,7 +568,7 @@ long AppendFilters(bool readers, char* list, long& used, long capacity)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 long AppendPSFormatReaderFilters(char* list, long& used, long capacity)
 {

@@ -130,24 +130,6 @@ bool NameChanged(const PIAcquireRecord& a)
     return CompareTextIgnoringCase(given, original) != 0;
 }
 
-void DescribeAcquiredImage(const PIAcquireRecord& a, sImageInfo& s)
-{
-    const int depth = a.depth ? a.depth : 8;
-    const int planes = a.planes ? a.planes : 1;
-    const int samples = a.imageMode == PI_MODE_RGB ? planes : 1;
-    s.width = a.imageSize.h;
-    s.height = a.imageSize.v;
-    s.hres = a.imageHRes;
-    s.vres = a.imageVRes;
-    s.bitsPerSample = depth;
-    s.mode = a.imageMode;
-    s.samplesPerPixel = samples;
-    s.bitsPerPixel = depth * samples;
-    s.red = const_cast<unsigned char*>(a.redLUT);
-    s.green = const_cast<unsigned char*>(a.greenLUT);
-    s.blue = const_cast<unsigned char*>(a.blueLUT);
-}
-
 // Calls a selector with a result word of its own; a zero result so far
 // takes the selector's.
 void CallTaking(sPSPluginRecord* record, int16_t selector, void* block, intptr_t* data, long& result)
@@ -233,7 +215,7 @@ long RunAcquireModule(sPSPluginRecord* record, bool wantPixels, sPSImageTransfer
         if (result != 0)
             break;
         const bool renamed = NameChanged(a);
-        DescribeAcquiredImage(a, t->source);
+        DescribePSModuleImage(a, t->source);
         if (wantPixels) {
             if (long refused = IsAcceptedImageFormat(&t->source)) {
                 if (formatAccepted)

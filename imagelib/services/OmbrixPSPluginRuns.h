@@ -62,3 +62,23 @@ long PSRunResult(long result);
 bool SetPSTransferPlanes(sPSImageTransfer* transfer, int lo, int hi, const int16_t* map);
 // 16.16 resolution for a float one, 72 dpi for 0.
 int32_t PSFixedResolution(float dpi);
+// The picture an acquire or format module's record describes, as the host's
+// description of it (depth 8 and one plane where the module left them 0).
+template <typename Record>
+void DescribePSModuleImage(const Record& r, sImageInfo& s)
+{
+    const int depth = r.depth ? r.depth : 8;
+    const int planes = r.planes ? r.planes : 1;
+    const int samples = r.imageMode == PI_MODE_RGB ? planes : 1;
+    s.width = r.imageSize.h;
+    s.height = r.imageSize.v;
+    s.hres = r.imageHRes;
+    s.vres = r.imageVRes;
+    s.bitsPerSample = depth;
+    s.mode = r.imageMode;
+    s.samplesPerPixel = samples;
+    s.bitsPerPixel = depth * samples;
+    s.red = const_cast<unsigned char*>(r.redLUT);
+    s.green = const_cast<unsigned char*>(r.greenLUT);
+    s.blue = const_cast<unsigned char*>(r.blueLUT);
+}
