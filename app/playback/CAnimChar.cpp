@@ -10,21 +10,6 @@ namespace {
 
 constexpr unsigned long kShareCountAt = 36;
 
-void PutFloat(unsigned char* p, float v)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &v, 4);
-    UlvraPutBE32_(p, bits);
-}
-
-float GetFloat(const unsigned char* p)
-{
-    const uint32_t bits = UlvraGetBE32_(p);
-    float v;
-    std::memcpy(&v, &bits, 4);
-    return v;
-}
-
 }  // namespace
 
 CAnimChar::CAnimChar(CRefImage* glyphImage, CImage* withShadow, unsigned long characterCode, float px, float py,
@@ -57,8 +42,8 @@ long CAnimChar::Write(CStack& stack) const
 {
     unsigned char record[kRecordSize] = {};
     UlvraPutBE32_(record, uint32_t(code));
-    PutFloat(record + 4, x);
-    PutFloat(record + 8, y);
+    UlvraPutBEFloat_(record + 4, x);
+    UlvraPutBEFloat_(record + 8, y);
     if (glyphWithShadow) {
         UlvraPutBE32_(record + 12, uint32_t(glyphWithShadow->LogicalOrigin().x));
         UlvraPutBE32_(record + 16, uint32_t(glyphWithShadow->LogicalOrigin().y));
@@ -74,8 +59,8 @@ long CAnimChar::Read(CStack& stack)
     if (long err = stack.Pop(record, kRecordSize))
         return err;
     code = UlvraGetBE32_(record);
-    x = GetFloat(record + 4);
-    y = GetFloat(record + 8);
+    x = UlvraGetBEFloat_(record + 4);
+    y = UlvraGetBEFloat_(record + 8);
     storedOrigin[0] = static_cast<int32_t>(UlvraGetBE32_(record + 12));
     storedOrigin[1] = static_cast<int32_t>(UlvraGetBE32_(record + 16));
     storedWithoutShadow = UlvraGetBE32_(record + 20) == 1;

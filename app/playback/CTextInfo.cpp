@@ -17,21 +17,6 @@ constexpr long kFontMissingText = 138;
 constexpr long kFontUsedText = 139;
 constexpr unsigned long kMessageSize = 256;
 
-void PutFloat(unsigned char* p, float v)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &v, 4);
-    UlvraPutBE32_(p, bits);
-}
-
-float GetFloat(const unsigned char* p)
-{
-    const uint32_t bits = UlvraGetBE32_(p);
-    float v;
-    std::memcpy(&v, &bits, 4);
-    return v;
-}
-
 long GetLong(const unsigned char* p) { return static_cast<long>(static_cast<int32_t>(UlvraGetBE32_(p))); }
 
 void PutLong(unsigned char* p, long v) { UlvraPutBE32_(p, static_cast<uint32_t>(v)); }
@@ -97,13 +82,13 @@ void CTextInfo::ToRecord(unsigned char* r) const
     UlvraPutBE32_(r + 264, static_cast<uint32_t>(colour));
     PutLong(r + 268, styleValue);
     PutLong(r + 272, alignment);
-    PutFloat(r + 276, letterSpacing);
-    PutFloat(r + 280, lineSpacing);
-    PutFloat(r + 284, styleFactor);
+    UlvraPutBEFloat_(r + 276, letterSpacing);
+    UlvraPutBEFloat_(r + 280, lineSpacing);
+    UlvraPutBEFloat_(r + 284, styleFactor);
     PutLong(r + 288, shadowOffset.x);
     PutLong(r + 292, shadowOffset.y);
     PutLong(r + 296, shadowBlur);
-    PutFloat(r + 300, shadowOpacity);
+    UlvraPutBEFloat_(r + 300, shadowOpacity);
 }
 
 long CTextInfo::FromRecord(const unsigned char* r)
@@ -121,12 +106,12 @@ long CTextInfo::FromRecord(const unsigned char* r)
     if (styleValue == 0)
         styleValue = 128;
     alignment = GetLong(r + 272);
-    letterSpacing = GetFloat(r + 276);
-    lineSpacing = GetFloat(r + 280);
-    styleFactor = GetFloat(r + 284);
+    letterSpacing = UlvraGetBEFloat_(r + 276);
+    lineSpacing = UlvraGetBEFloat_(r + 280);
+    styleFactor = UlvraGetBEFloat_(r + 284);
     shadowOffset = C2iVector(int32_t(GetLong(r + 288)), int32_t(GetLong(r + 292)));
     shadowBlur = GetLong(r + 296);
-    shadowOpacity = GetFloat(r + 300);
+    shadowOpacity = UlvraGetBEFloat_(r + 300);
     if (bold > 1 || fourthStyle > 1 || italic > 1 || underline > 1)
         return kUlvraErrInvalidFormat;
     return kUlvraNoError;
