@@ -3,6 +3,7 @@
 // (also at an input rate of 2), reading and writing through format modules
 // with the fallback between readers, and the selectors each module was
 // called with.
+#include "DropCanvas.h"
 #include "PSHostFixture.h"
 #include "ScriptedDialogs.h"
 
@@ -33,17 +34,6 @@ namespace {
 
 constexpr long kRawType = 0x4F524157;    // 'ORAW'
 constexpr long kPickyType = 0x5049434B;  // 'PICK'
-
-std::vector<LPARAM> gDrops;
-
-LRESULT CanvasProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
-{
-    if (m == WM_DROPFILES) {
-        gDrops.push_back(lp);
-        return 0;
-    }
-    return DefWindowProcA(w, m, wp, lp);
-}
 
 // A picture whose pixel (x, y) is 0xFF and f(x, y) in the colour bytes.
 std::unique_ptr<CImage> MakeImage(long width, long height, const std::function<uint32_t(long, long)>& f)
@@ -91,15 +81,7 @@ protected:
         COmbrix_Options::Set_Option_EnablePSFilterPlugins(1);
         log = host.Root() / "selectors.log";
         setenv("ORVANE_TEST_SELECTOR_LOG", log.c_str(), 1);
-        WNDCLASSA wc{};
-        if (!GetClassInfoA(nullptr, "CCanvas", &wc)) {
-            wc.lpfnWndProc = CanvasProc;
-            wc.lpszClassName = "CCanvas";
-            RegisterClassA(&wc);
-        }
-        canvas = CreateWindowExA(0, "CCanvas", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-        SetWindowLongPtrA(canvas, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&CanvasProc));
-        gDrops.clear();
+        canvas = CreateDropCanvas();
         dialogs.act = [this](Win32DialogRequest* r) {
             if (r->kind == kWin32PopupMenu) {
                 popups.push_back(Win32DescribeMenu(r->menu));
@@ -145,9 +127,9 @@ protected:
     {
         MSG msg{};
         while (PeekMessageA(&msg, canvas, WM_DROPFILES, WM_DROPFILES, PM_REMOVE))
-            gDrops.push_back(msg.lParam);
+            DispatchedDrops().push_back(msg.lParam);
         std::vector<std::string> paths;
-        for (LPARAM lp : gDrops) {
+        for (LPARAM lp : DispatchedDrops()) {
             auto block = reinterpret_cast<HGLOBAL>(lp);
             if (const auto* bytes = static_cast<const char*>(GlobalLock(block))) {
                 paths.emplace_back(bytes + 20);
@@ -156,7 +138,7 @@ protected:
             EXPECT_TRUE(TakePostedDropBlock(block));
             GlobalFree(block);
         }
-        gDrops.clear();
+        DispatchedDrops().clear();
         return paths;
     }
     long Load(const char* module, eLoadMode mode, const FSSpec* file, void*& image, bool tiled = false,

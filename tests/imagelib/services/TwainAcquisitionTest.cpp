@@ -1,3 +1,4 @@
+#include "DropCanvas.h"
 #include "FakeTwainManager.h"
 #include "PictureTestSupport.h"
 
@@ -38,19 +39,6 @@ namespace {
 
 using namespace orvane::test;
 namespace fs = std::filesystem;
-
-// The drops posted to the canvas that a message loop (the source's) handed
-// to it.
-std::vector<LPARAM> gDispatchedDrops;
-
-LRESULT CanvasProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
-{
-    if (m == WM_DROPFILES) {
-        gDispatchedDrops.push_back(lp);
-        return 0;
-    }
-    return DefWindowProcA(w, m, wp, lp);
-}
 
 struct Picture {
     long width = 0, height = 0;
@@ -202,22 +190,13 @@ protected:
     void SetUp() override
     {
         PictureTest::SetUp();
-        WNDCLASSA wc{};
-        if (!GetClassInfoA(nullptr, "CCanvas", &wc)) {
-            wc.lpfnWndProc = CanvasProc;
-            wc.lpszClassName = "CCanvas";
-            RegisterClassA(&wc);
-        }
-        canvas = CreateWindowExA(0, "CCanvas", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        canvas = CreateDropCanvas();
         ASSERT_TRUE(canvas != nullptr);
-        // Another test may have made the class with a procedure of its own.
-        SetWindowLongPtrA(canvas, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&CanvasProc));
         windows = host->Root() / "windows";
         fs::create_directories(windows);
         SetEnv("XDG_CONFIG_HOME", windows.string(), savedConfig);
         SetEnv("SANE_CONFIG_DIR", InputDir("sane").string(), savedSane);
         gDialogs = Dialogs();
-        gDispatchedDrops.clear();
         Win32SetDialogScript(Script, nullptr);
         CTestOmbrixHost::Errors().clear();
     }
@@ -753,7 +732,7 @@ struct SPostedDrop {
 std::vector<SPostedDrop> TakePostedDrops(HWND canvas)
 {
     std::vector<LPARAM> posted;
-    posted.swap(gDispatchedDrops);
+    posted.swap(DispatchedDrops());
     MSG msg{};
     while (PeekMessageA(&msg, canvas, WM_DROPFILES, WM_DROPFILES, PM_REMOVE)) {
         EXPECT_EQ(msg.wParam, 0u);
