@@ -84,10 +84,7 @@ extern "C" PI_EXPORT void PluginMain(int16_t selector, void* parameters, intptr_
 PI_MODULE_RESOURCES(table)
 {
     table.Add("PIPL", 16000,
-              CPIPropertyList()
-                  .Code(PI_PIPL_KIND, PI_KIND_EXPORT)
-                  .Text(PI_PIPL_NAME, "Pixel Sum")
-                  .CText(PI_PIPL_ENTRY, "PluginMain")
+              PIModuleProperties(PI_KIND_EXPORT, "Pixel Sum")
                   .Modes(PI_MODE_FLAG(PI_MODE_RGB))
                   .Resource());
 }

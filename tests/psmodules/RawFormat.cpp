@@ -140,10 +140,7 @@ extern "C" PI_EXPORT void PluginMain(int16_t selector, void* parameters, intptr_
 PI_MODULE_RESOURCES(table)
 {
     table.Add("PIPL", 16000,
-              CPIPropertyList()
-                  .Code(PI_PIPL_KIND, PI_KIND_FORMAT)
-                  .Text(PI_PIPL_NAME, "Raw Test Picture")
-                  .CText(PI_PIPL_ENTRY, "PluginMain")
+              PIModuleProperties(PI_KIND_FORMAT, "Raw Test Picture")
                   .Code(PI_PIPL_FORMAT_FLAGS, PI_FORMAT_CAN_READ | PI_FORMAT_CAN_WRITE)
                   .Codes(PI_PIPL_READ_TYPES, {PI_FOURCC('O', 'R', 'A', 'W')}, true)
                   .Codes(PI_PIPL_READ_EXTENSIONS, {PI_FOURCC('R', 'A', 'W', ' ')})
