@@ -98,7 +98,6 @@ protected:
         ASSERT_EQ(show->SetShowFile(SpecOf(path), false, nullptr, nullptr), 0);
     }
 
-    CNanoFilmstrip* show = nullptr;
     fs::path shows;
 };
 
