@@ -192,12 +192,13 @@ TEST_F(LinkTable, AcquiringAppendsInOrderAndACancelledDialogAddsNothing)
 
 // The relinking paths on a tree of the test's: a picture's own folder, a
 // show with its media folder, and the program's "images" folder.
-class Relink : public DocumentTest {
+class Relink : public LinkedTest {
 protected:
     void SetUp() override
     {
-        DocumentTest::SetUp();
-        ASSERT_EQ(InitializeImLinkMgr(), 0);
+        LinkedTest::SetUp();
+        if (HasFatalFailure())
+            return;
         place = dir.Path() / "pictures" / "beach.bmp";
         media = dir.Path() / "shows" / "tripMedia" / "beach.bmp";
         images = host->App() / kImagesFolder / "beach.bmp";

@@ -90,16 +90,7 @@ TEST(Slide, TransitionNamesKeep63Characters)
     EXPECT_STREQ(slide.TransitionName(), "");
 }
 
-class SlidePictures : public DocumentTest {
-protected:
-    void SetUp() override
-    {
-        DocumentTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        ASSERT_EQ(InitializeImLinkMgr(), 0);
-    }
-};
+using SlidePictures = LinkedTest;
 
 TEST_F(SlidePictures, APictureGivesItsThumbnailAMissingOneOnlyItsLink)
 {

@@ -167,8 +167,8 @@ protected:
     std::vector<Win32DialogKind> dialogs;
 };
 
-// With the link manager up and a new show open, destroyed at the end.
-class ShowTest : public DocumentTest {
+// With the link manager up.
+class LinkedTest : public DocumentTest {
 protected:
     void SetUp() override
     {
@@ -176,6 +176,17 @@ protected:
         if (HasFatalFailure())
             return;
         ASSERT_EQ(InitializeImLinkMgr(), 0);
+    }
+};
+
+// With the link manager up and a new show open, destroyed at the end.
+class ShowTest : public LinkedTest {
+protected:
+    void SetUp() override
+    {
+        LinkedTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ(CreateShowDocument(nullptr, nullptr), 0);
         show = GetNanoFilmstrip();
         ASSERT_NE(show, nullptr);
@@ -184,7 +195,7 @@ protected:
     {
         DestroyNanoFilmstrip();
         EXPECT_EQ(GetNanoFilmstrip(), nullptr);
-        DocumentTest::TearDown();
+        LinkedTest::TearDown();
     }
     CSeqElement* Slide(unsigned long i) { return (*show->Sequence())[i]; }
 
