@@ -5,7 +5,7 @@
 // picture freed, which walks the entries' links.
 #include "ShowPageWalk.h"
 #include "document/CEntryRewrite.h"
-#include "TestAppl.h"
+#include "FuzzAppl.h"
 
 #include "FuzzReach.h"
 #include "FuzzReader.h"
@@ -18,29 +18,26 @@ namespace {
 
 // The spool environments the page's images live in; errors the archive
 // would show the user are dropped.
-class CFuzzAppl : public orvane::test::TestAppl {
+class CShowPageFuzzAppl : public CFuzzAppl {
 public:
-    CFuzzAppl() : TestAppl(CApplParms("showpage fuzz", 16ul << 20, 32ul << 20, 64ul << 20))
+    CShowPageFuzzAppl() : CFuzzAppl(CApplParms("showpage fuzz", 16ul << 20, 32ul << 20, 64ul << 20))
     {
         spool = new CSpoolEnv();
-        discard = new CDiscardEnv();
         spoolEnv = spool;
-        discardEnv = discard;
     }
     void NotifyError(const char*) override {}
 
 private:
     CSpoolEnv* spool;
-    CDiscardEnv* discard;
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static CFuzzAppl* appl = [] {
+    static CShowPageFuzzAppl* appl = [] {
         UlvraSysInitialize_(0, 1);
-        return new CFuzzAppl;
+        return new CShowPageFuzzAppl;
     }();
     CTmpFile bytes;
     if (!appl || !FuzzWriteClosed(bytes, data, size))
