@@ -179,11 +179,11 @@ long CWWWDialog::Setup(CElement* dialogElement, CIxText* folderList)
         templates = new CHtmlWalk;
         if (!templates || !templates->IsValid())
             return kUlvraErrOutOfMemory;
+        // Opening the list and resolving the folder go through the program's
+        // folder as the current one: the process keeps its own.
+        CCurrentFolder keep;
         char name[CFileSp::kPathRoom] = {};
         if (TemplateFolderName(name, sizeof name) == 0 && name[0] && appl) {
-            // Resolving goes through the program's folder as the current
-            // one; the walk keeps it, and so does this.
-            CCurrentFolder keep;
             CFileSp folder;
             if (appl->ResolveApplRelative(name, folder) == 0)
                 templates->WalkFolder(folder);
@@ -442,7 +442,8 @@ long CWWWDialog::ExportPages(const std::vector<SWebSlide>& pictures, const char*
     const long n = long(pictures.size());
     CHtml html{CFileSp(templatePath)};
     html.askBeforeOverwrite = 1;
-    if (long err = html.outputFolder.Set(folder))
+    html.outputFolder = CFileSp(folder);
+    if (long err = html.outputFolder.Result())
         return err;
     const bool small = scaleToggle && scaleToggle->ImageIndex() == 1;
     html.pictureWidth = small ? 320 : 640;

@@ -62,6 +62,7 @@ protected:
             return;
         Win32SetDialogScript(&AnswerWeb, this);
         ASSERT_EQ(app->SetupResEnv(nullptr), 0);
+        ASSERT_EQ(app->OpenAskStrings(), 0);
         Win32SetTestClock(1000);
         Win32SetTestClockAutoStep(1);
         ASSERT_EQ(app->BringUpRoomSystem("zavideza", "splash screen"), 0);
