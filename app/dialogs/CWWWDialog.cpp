@@ -2,6 +2,8 @@
 
 #include "dialogs/CHtml.h"
 #include "dialogs/CHtmlWalk.h"
+#include "document/CNanoFilmstrip.h"
+#include "document/CSeqElement.h"
 #include "shell/AppString.h"
 #include "shell/CCurrentFolder.h"
 #include "shell/CZavideza.h"
@@ -123,8 +125,20 @@ void SetWebSlidesSource(CWebSlidesProc source) { gSlidesSource = source; }
 
 long ShowDocumentSlides(std::vector<SWebSlide>& slides)
 {
-    // The show document is not part of the program yet: no slides.
     slides.clear();
+    CNanoFilmstrip* show = GetNanoFilmstrip();
+    CSequence* sequence = show ? show->Sequence() : nullptr;
+    if (!sequence)
+        return kUlvraNoError;
+    for (unsigned long i = 0; i < sequence->Count(); ++i) {
+        const CSeqElement* slide = (*sequence)[i];
+        if (!slide)
+            continue;
+        SWebSlide s;
+        s.link = slide->ImLink();
+        s.orientation = slide->orientation;
+        slides.push_back(s);
+    }
     return kUlvraNoError;
 }
 

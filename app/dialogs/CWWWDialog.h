@@ -39,7 +39,7 @@ struct SWebSlide {
 using CWebSlidesProc = long (*)(std::vector<SWebSlide>& slides);
 // Where Export takes the slides from; null: the show document's.
 void SetWebSlidesSource(CWebSlidesProc source);
-// The show document's slides (none before it exists).
+// The show document's slides in their order (none before it exists).
 long ShowDocumentSlides(std::vector<SWebSlide>& slides);
 
 class CWWWDialog : public CBaseObject {

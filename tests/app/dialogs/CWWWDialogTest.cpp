@@ -2,6 +2,9 @@
 
 #include "dialogs/CHtmlWalk.h"
 #include "dialogs/HtmlText.h"
+#include "document/CImLinkMgr.h"
+#include "document/CNanoFilmstrip.h"
+#include "document/CSeqElement.h"
 
 #include "WebTestSupport.h"
 
@@ -55,6 +58,7 @@ protected:
     void TearDown() override
     {
         dialog.reset();
+        DestroyNanoFilmstrip();
         SetWebSlidesSource(nullptr);
         gSlides.clear();
         if (element && app)
@@ -186,6 +190,35 @@ TEST_F(WebDialogTest, TypingFillsTheSlotsAndTheToggleSwitches)
     dialog->ScaleToggle()->SetImOpacity(0.5f, 0);
     dialog->ToggleScale();
     EXPECT_EQ(dialog->ScaleToggle()->ImageIndex(), 0);
+}
+
+TEST_F(WebDialogTest, PressesReachTheirParts)
+{
+    SetUpShipped("dark.htm");
+    dialog->Show();
+    auto press = [](CElement* e) {
+        CElement* hit = nullptr;
+        ASSERT_NE(e->ButtonProc(), nullptr);
+        EXPECT_EQ(e->ButtonProc()(e, &hit, C2iVector(5, 5), nullptr), 0);
+        EXPECT_EQ(hit, e);  // every press is taken
+    };
+    press(dialog->TemplateSlot());
+    EXPECT_EQ(dialog->TemplateSlot()->Text(), "plain.htm");
+    EXPECT_EQ(dialog->TemplateSlot()->UserData(1), 1);
+    press(dialog->ScaleToggle());
+    EXPECT_EQ(dialog->ScaleToggle()->ImageIndex(), 1);
+    press(dialog->MailSlot());
+    EXPECT_TRUE(dialog->TextEntry()->TeActive());
+    dialog->TextEntry()->TeSuspend(0, 27, 0);
+    press(element);
+    EXPECT_TRUE(element->Visible());
+    // From the keyboard (no button held) a button flashes and counts.
+    press(dialog->CancelButton());
+    EXPECT_FALSE(element->Visible());
+    EXPECT_EQ(WebDialogIsOpen, 0);
+    EXPECT_TRUE(dialog->Cancelled());
+    EXPECT_EQ(dialog->CancelButton()->ImageIndex(), 0);
+    EXPECT_TRUE(dialogs.empty());  // no export
 }
 
 // The pages as headless Chromium sees them: every picture decoded, every
@@ -412,6 +445,45 @@ TEST_F(WebDialogTest, FailuresReachTheUser)
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].rfind(c.message, 0), 0u) << messages[0];
     }
+}
+
+TEST_F(WebDialogTest, TheShowDocumentsPictureSlidesBecomePages)
+{
+    ASSERT_EQ(InitializeImLinkMgr(), 0);
+    ASSERT_EQ(CreateShowDocument(nullptr, nullptr), 0);
+    CNanoFilmstrip* show = GetNanoFilmstrip();
+    ASSERT_NE(show, nullptr);
+    const struct {
+        unsigned long slide;
+        const char* name;
+        C22Matrix orientation;
+    } pictures[] = {{1, "first.bmp", C22Matrix()}, {4, "second.bmp", C22Matrix(0, 1, -1, 0)}};
+    for (const auto& p : pictures) {
+        WritePicture(dir.Path() / "p" / p.name, 60, 30);
+        CFileSp spec = SpecOf(dir.Path() / "p" / p.name);
+        CImLink* link = nullptr;
+        ASSERT_EQ(GetImLinkMgr()->AcquireFile(link, spec), 0);
+        CSeqElement* slide = (*show->Sequence())[p.slide];
+        slide->SetPicture(link, nullptr);
+        slide->orientation = p.orientation;
+    }
+    std::vector<SWebSlide> slides;
+    ASSERT_EQ(ShowDocumentSlides(slides), 0);
+    ASSERT_EQ(slides.size(), show->Sequence()->Count());
+    EXPECT_EQ(slides[1].link, (*show->Sequence())[1]->ImLink());
+    EXPECT_EQ(slides[0].link, nullptr);
+
+    SetWebSlidesSource(nullptr);
+    SetUpShipped("dark.htm");
+    dialog->Close(true);
+    EXPECT_EQ(dialog->LastExportResult(), 0);
+    EXPECT_EQ(FilesBelow(out), (std::vector<std::string>{"first.jpg", "page0001.htm", "page0002.htm", "second.jpg",
+                                                         "styles/dark.css"}));
+    long w = 0, h = 0;
+    uint32_t middle = 0;
+    ASSERT_TRUE(ReadPicture(out / "second.jpg", w, h, middle));
+    EXPECT_EQ(w, 240);  // turned a quarter before the fit
+    EXPECT_EQ(h, 480);
 }
 
 }  // namespace
