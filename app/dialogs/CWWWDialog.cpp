@@ -15,6 +15,7 @@
 #include <elements/CImElement.h>
 #include <elements/CIxImage.h>
 #include <elements/CIxText.h>
+#include <elements/CMacRoman.h>
 #include <elements/CProgress.h>
 #include <elements/CResourceEnv.h>
 #include <elements/CTeCanvas.h>
@@ -25,6 +26,7 @@
 
 #include <foundation/CAppl.h>
 #include <foundation/CFileSp.h>
+#include <foundation/CIntlSupport.h>
 #include <foundation/CModality.h>
 #include <foundation/UlvraErrors.h>
 #include <foundation/UlvraSys.h>
@@ -117,6 +119,19 @@ const char* NamePart(const char* path)
     if (back && (!slash || back > slash))
         slash = back;
     return slash ? slash + 1 : path;
+}
+
+// A slot's text in UTF-8, cut to what a field of the writer holds without
+// splitting a character.
+std::string SlotText(CTxElement* slot)
+{
+    if (!slot)
+        return {};
+    std::string text = CMacRoman::MacToUtf8(slot->Text());
+    size_t end = text.size() < CHtml::kTextRoom - 1 ? text.size() : CHtml::kTextRoom - 1;
+    while (end > 0 && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.substr(0, end);
 }
 
 }  // namespace
@@ -303,7 +318,11 @@ void CWWWDialog::StartTyping(long slot)
     PlaceTextEntry(slot);
     editing = slot;
     CTxElement* target = slot == 0 ? mailSlot : linkSlot;
-    textEntry->TeSet(target ? target->Text().c_str() : "");
+    // The slots hold the Mac set, the entry the Windows set.
+    char shown[kSlotRoom] = {};
+    std::snprintf(shown, sizeof shown, "%s", target ? target->Text().c_str() : "");
+    CIntlSupport::CharMacToWin(shown, shown);
+    textEntry->TeSet(shown);
     textEntry->Show(1);
     textEntry->TeResume();
 }
@@ -326,6 +345,7 @@ long CWWWDialog::OnTextEntry(const CTeNotice& notice)
         return 0;
     char typed[kSlotRoom] = {};
     self->textEntry->TeTextCopy(typed, sizeof typed);
+    CIntlSupport::CharWinToMac(typed, typed);
     CTxElement* target = self->editing == 0 ? self->mailSlot : self->linkSlot;
     if (typed[0] && target) {
         target->SetTxLocalString(typed, 0, 1, 1, 1, 0);
@@ -485,8 +505,9 @@ long CWWWDialog::ExportPages(const std::vector<SWebSlide>& pictures, const char*
             return err;
     }
 
-    const std::string mail = mailSlot ? mailSlot->Text().substr(0, kSlotRoom - 1) : std::string();
-    const std::string link = linkSlot ? linkSlot->Text().substr(0, kSlotRoom - 1) : std::string();
+    // The pages are UTF-8.
+    const std::string mail = SlotText(mailSlot);
+    const std::string link = SlotText(linkSlot);
     const std::string writing = Text(kProgressWriting), of = Text(kProgressOf);
     for (long i = 1; i <= n; ++i) {
         char label[CHtml::kTextRoom] = {};

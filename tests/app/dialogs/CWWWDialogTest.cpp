@@ -150,7 +150,7 @@ TEST_F(WebDialogTest, TheTemplateSlotCyclesAndATemplateInASubfolderServes)
     WriteText(folder / "a.htm", "a ~~`framenum~");
     WriteText(folder / "b.HTM", "b ~~`framenum~");
     WriteText(folder / "c.Htm", "not a template");
-    WriteText(folder / "more" / "deep.htm", "deep ~~`framenum~ <link href=\"deep.css\">");
+    WriteText(folder / "more" / "deep.htm", "deep ~~`framenum~ ~~`mailto~ <link href=\"deep.css\">");
     WriteText(folder / "more" / "deep.css", "p{}");
     dialog = std::make_unique<CWWWDialog>();
     ASSERT_EQ(dialog->Setup(element, FolderList(folder)), 0);
@@ -162,11 +162,14 @@ TEST_F(WebDialogTest, TheTemplateSlotCyclesAndATemplateInASubfolderServes)
     EXPECT_EQ(shown, (std::vector<std::string>{"a.htm", "b.HTM", "deep.htm", "a.htm"}));
 
     dialog->NextTemplate();  // deep.htm
+    dialog->Show();
+    Type(0, "ren\xE9@example.org");  // typed in the Windows set
+    EXPECT_EQ(dialog->MailSlot()->Text(), "ren\x8E@example.org");  // kept in the Mac set
     gSlides = {{Link(dir.Path() / "p" / "one.bmp", 8, 8, 10, 20, 30), C22Matrix()}};
     dialog->Close(true);
     EXPECT_EQ(dialog->LastExportResult(), 0);
     EXPECT_EQ(FilesBelow(out), (std::vector<std::string>{"deep.css", "one.jpg", "page0001.htm"}));
-    EXPECT_EQ(ReadText(out / "page0001.htm"), "deep 1 <link href=\"deep.css\">");
+    EXPECT_EQ(ReadText(out / "page0001.htm"), "deep 1 ren\u00E9@example.org <link href=\"deep.css\">");
 }
 
 TEST_F(WebDialogTest, TypingFillsTheSlotsAndTheToggleSwitches)
