@@ -212,7 +212,10 @@ long CWWWDialog::Setup(CElement* dialogElement, CIxText* folderList)
         // folder as the current one: the process keeps its own.
         CCurrentFolder keep;
         char name[CFileSp::kPathRoom] = {};
-        if (TemplateFolderName(name, sizeof name) == 0 && name[0] && appl) {
+        const long listed = TemplateFolderName(name, sizeof name);
+        if (listed == kUlvraErrOutOfMemory)
+            return listed;
+        if (listed == 0 && name[0] && appl) {
             CFileSp folder;
             if (appl->ResolveApplRelative(name, folder) == 0)
                 templates->WalkFolder(folder);
