@@ -6,6 +6,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
@@ -86,6 +88,63 @@ void Open(SOutput& o)
         SDL_PauseAudioDevice(o.device, 0);
 }
 
+uint32_t Le32(const Uint8* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+void PutLe32(Uint8* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = Uint8(v >> (8 * i));
+}
+
+// The file's bytes with every chunk checked against what is really there:
+// the reader would otherwise take a data chunk's size on trust and ask for
+// gigabytes. A data chunk cut short keeps the samples that are there; a
+// file longer than the limit is read up to it.
+bool ReadWaveChunks(const char* path, std::vector<Uint8>& out)
+{
+    out.clear();
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path, "rb"), &std::fclose);
+    if (!f)
+        return false;
+    Uint8 piece[1 << 16];
+    for (;;) {
+        const size_t n = std::fread(piece, 1, sizeof piece, f.get());
+        out.insert(out.end(), piece, piece + n);
+        if (n < sizeof piece || out.size() >= kMaxWaveBytes)
+            break;
+    }
+    if (out.size() > kMaxWaveBytes)
+        out.resize(kMaxWaveBytes);
+    if (out.size() < 12 || std::memcmp(out.data(), "RIFF", 4) != 0 || std::memcmp(out.data() + 8, "WAVE", 4) != 0)
+        return false;
+    const uint64_t size = out.size();
+    uint64_t at = 12;
+    bool format = false;
+    while (at + 8 <= size) {
+        const Uint8* head = out.data() + at;
+        const uint64_t length = Le32(head + 4);
+        const uint64_t body = at + 8;
+        if (std::memcmp(head, "data", 4) == 0) {
+            if (!format)
+                return false;
+            const uint64_t there = size - body;
+            if (length > there)
+                PutLe32(out.data() + at + 4, uint32_t(there));
+            out.resize(size_t(body + std::min(length, there)));
+            break;
+        }
+        if (body + length > size) {
+            out.resize(size_t(at));
+            break;
+        }
+        if (std::memcmp(head, "fmt ", 4) == 0)
+            format = true;
+        at = body + length + (length & 1);
+    }
+    PutLe32(out.data() + 4, uint32_t(out.size() - 8));
+    return format;
+}
+
 }  // namespace
 
 bool SoundOutputReady()
@@ -100,11 +159,15 @@ bool LoadWaveFile(const char* path, std::vector<float>& samples)
     samples.clear();
     if (!path)
         return false;
+    std::vector<Uint8> file;
+    if (!ReadWaveChunks(path, file))
+        return false;
     SDL_AudioSpec spec{};
     Uint8* buffer = nullptr;
     Uint32 length = 0;
-    if (!SDL_LoadWAV(path, &spec, &buffer, &length))
+    if (!SDL_LoadWAV_RW(SDL_RWFromConstMem(file.data(), int(file.size())), 1, &spec, &buffer, &length))
         return false;
+    file = std::vector<Uint8>();
     std::unique_ptr<Uint8, void (*)(Uint8*)> owned(buffer, &SDL_FreeWAV);
     SDL_AudioStream* stream = SDL_NewAudioStream(spec.format, spec.channels, spec.freq, AUDIO_F32SYS, 2, kOutputRate);
     if (!stream)

@@ -12,6 +12,8 @@ namespace win32 {
 inline constexpr int kOutputRate = 44100;
 // A wave file longer than this is cut there: its samples are held whole.
 inline constexpr size_t kMaxWaveFrames = size_t(kOutputRate) * 60 * 20;
+// Of a longer file only this much is read.
+inline constexpr size_t kMaxWaveBytes = size_t(256) << 20;
 
 // The samples of a RIFF WAVE file at the output's rate and layout; false
 // when it cannot be read or converted.

@@ -97,5 +97,19 @@ TEST_F(PlaySoundTest, AFileThatCannotBePlayedFailsSilently)
     EXPECT_TRUE(Win32WaveSoundPlaying());
 }
 
+
+TEST_F(PlaySoundTest, AWaveCutShortPlaysTheSamplesThatAreThere)
+{
+    // The data chunk claims gigabytes: the reader must not ask for them.
+    auto cut = ToneWave(0.2);
+    for (uint32_t claimed : {0x94949494u, 0xFFFFFFF0u}) {
+        for (int i = 0; i < 4; ++i)
+            cut[40 + size_t(i)] = uint8_t(claimed >> (8 * i));
+        WriteBytes(dir.File("cut.wav"), cut);
+        EXPECT_TRUE(PlaySoundA(dir.File("cut.wav").c_str(), nullptr, kAsync)) << std::hex << claimed;
+        EXPECT_TRUE(FallsSilentWithin(1500ms));
+    }
+}
+
 }  // namespace
 }  // namespace orvane::test
