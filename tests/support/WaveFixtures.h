@@ -14,12 +14,18 @@ inline std::vector<unsigned char> ToneWave(double seconds, int rate = 22050, int
 {
     const uint32_t frames = uint32_t(seconds * rate);
     const uint32_t dataBytes = frames * uint32_t(channels) * 2;
-    std::vector<unsigned char> out;
-    auto put = [&out](uint32_t v, int bytes) {
+    // Written in place into a block of its final size (GCC's optimiser
+    // misreads growing inserts into an empty vector).
+    std::vector<unsigned char> out(44 + size_t(dataBytes));
+    size_t at = 0;
+    auto put = [&out, &at](uint32_t v, int bytes) {
         for (int i = 0; i < bytes; ++i)
-            out.push_back((unsigned char)(v >> (8 * i)));
+            out[at++] = (unsigned char)(v >> (8 * i));
     };
-    auto tag = [&out](const char* t) { out.insert(out.end(), t, t + 4); };
+    auto tag = [&out, &at](const char* t) {
+        for (int i = 0; i < 4; ++i)
+            out[at++] = (unsigned char)t[i];
+    };
     tag("RIFF");
     put(36 + dataBytes, 4);
     tag("WAVE");
