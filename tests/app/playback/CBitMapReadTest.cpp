@@ -26,10 +26,14 @@ Bytes PackedDib(int depth, long width, long height, DWORD clrUsed, const Bytes& 
     h.biPlanes = 1;
     h.biBitCount = WORD(depth);
     h.biClrUsed = clrUsed;
-    Bytes out(sizeof h);
+    // Copied in place into a block of its final size (optimised GCC
+    // misreads inserts behind the header).
+    Bytes out(sizeof h + table.size() + rows.size());
     std::memcpy(out.data(), &h, sizeof h);
-    out.insert(out.end(), table.begin(), table.end());
-    out.insert(out.end(), rows.begin(), rows.end());
+    if (!table.empty())
+        std::memcpy(out.data() + sizeof h, table.data(), table.size());
+    if (!rows.empty())
+        std::memcpy(out.data() + sizeof h + table.size(), rows.data(), rows.size());
     return out;
 }
 
