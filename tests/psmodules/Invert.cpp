@@ -1,4 +1,5 @@
 // A filter that inverts every pixel; its parameters count the runs.
+#include "SelectorLog.h"
 #include "support/PIModuleSupport.h"
 
 namespace {
@@ -15,6 +16,7 @@ void Invert(const uint8_t* rgb, uint8_t* out)
 
 extern "C" PI_EXPORT void PluginMain(int16_t selector, void* parameters, intptr_t*, int16_t* result)
 {
+    LogSelector("invert", selector);
     auto* f = static_cast<PIFilterRecord*>(parameters);
     *result = PI_NO_ERROR;
     switch (selector) {

@@ -1,9 +1,12 @@
 // A format module for the tests' raw pictures (".raw"): "ORAW", then width,
 // height and planes as little-endian 32-bit values, then the rows of
-// interleaved 8-bit samples.
+// interleaved 8-bit samples. ORVANE_TEST_RAW_FAIL_AT_ROW names a row at
+// which its writing fails, after the rows before it were written.
 #include "support/PIModuleFiles.h"
+#include "SelectorLog.h"
 #include "support/PIModuleSupport.h"
 
+#include <cstdlib>
 #include <new>
 
 namespace {
@@ -74,10 +77,16 @@ int16_t WriteStart(PIFormatRecord* f, intptr_t* data)
     return PI_NO_ERROR;
 }
 
+bool FailsAt(int32_t row)
+{
+    const char* at = std::getenv("ORVANE_TEST_RAW_FAIL_AT_ROW");
+    return at && *at && row >= std::atoi(at);
+}
+
 int16_t WriteContinue(PIFormatRecord* f, intptr_t* data)
 {
     auto* state = reinterpret_cast<SWrite*>(*data);
-    bool written = state && !PIRectEmpty(f->theRect) &&
+    bool written = state && !PIRectEmpty(f->theRect) && !FailsAt(f->theRect.top) &&
                    PIForkWrite(f->dataFork, state->band.data(), uint32_t(f->rowBytes * PIFormatBandRows(f)));
     if (!written) {
         delete state;
@@ -92,6 +101,7 @@ int16_t WriteContinue(PIFormatRecord* f, intptr_t* data)
 
 extern "C" PI_EXPORT void PluginMain(int16_t selector, void* parameters, intptr_t* data, int16_t* result)
 {
+    LogSelector("raw", selector);
     auto* f = static_cast<PIFormatRecord*>(parameters);
     *result = PI_NO_ERROR;
     switch (selector) {

@@ -5,7 +5,7 @@
 #include "formats/CImPWPTFile.h"
 #include "formats/CImPhotoShopFile.h"
 #include "formats/COmbrix_InternalRW.h"
-#include "frame/OmbrixServiceSeam.h"
+#include "frame/OmbrixDroppedFiles.h"
 #include "services/CDragNDrop.h"
 #include "links/COmbrix_SaveImage.h"
 

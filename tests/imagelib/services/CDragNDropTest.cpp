@@ -1,6 +1,6 @@
 #include "OmbrixTestHost.h"
 
-#include "frame/OmbrixServiceSeam.h"
+#include "frame/OmbrixDroppedFiles.h"
 #include "services/CDragNDrop.h"
 
 #include <foundation/UlvraErrors.h>
