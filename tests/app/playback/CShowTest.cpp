@@ -14,6 +14,8 @@
 #include "shell/AskTablet.h"
 
 #include <elements/CElement.h>
+#include <elements/CImElement.h>
+#include <elements/CIxImage.h>
 
 #include <foundation/CMemPool.h>
 #include <foundation/CReceiverData.h>
@@ -233,13 +235,36 @@ protected:
             t->answered = false;
             return;
         }
+        if (t->pressing) {
+            // The don't-act button: released once it shows pressed.
+            auto* button = dynamic_cast<CImElement*>(tablet->FindByPathName("ask tablet dont act"));
+            if (button && button->IxImage() && button->IxImage()->Index() == 1) {
+                Win32InjectMouseButton(0, FALSE);
+                t->pressing = false;
+            }
+            return;
+        }
         if (t->answered || t->questions >= t->answers.size())
             return;
         t->answered = true;
         const int vk = t->answers[t->questions++];
+        if (vk == kDontAct) {
+            CElement* button = tablet->FindByPathName("ask tablet dont act");
+            if (!button)
+                return;
+            const CiRect r = button->LocalLocation();
+            const C2iVector at =
+                button->LocalToUlvraDesktop(C2iVector((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+            Win32InjectMouseMove(int(at.x), int(at.y));
+            Win32InjectMouseButton(0, TRUE);
+            t->pressing = true;
+            return;
+        }
         Win32InjectKey(vk, TRUE);
         Win32InjectKey(vk, FALSE);
     }
+    static constexpr int kDontAct = -1;
+    bool pressing = false;
     std::vector<int> answers;
     size_t questions = 0;
     bool answered = false;
@@ -264,6 +289,9 @@ TEST_F(CShowAskedTest, TheAnswersDecideWhatPlays)
         {{VK_RETURN}, 1, true, "go on and ask no more"},
         // Escape cancels: nothing plays.
         {{VK_ESCAPE}, 1, false, "cancel"},
+        // Don't act asks about the next slide; both are still left out.
+        {{kDontAct, kDontAct}, 2, true, "ask on"},
+        {{kDontAct, VK_ESCAPE}, 2, false, "ask on, then cancel"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
