@@ -3,6 +3,8 @@
 // on close, and damaged pages read as a show reads them.
 #include "document/CImArchive.h"
 
+#include "document/CEntryRewrite.h"
+
 #include "ShowPageTestSupport.h"
 #include "ShowPageWalk.h"
 
@@ -252,29 +254,45 @@ TEST_F(ImArchiveTest, FreeingFollowsLinksThatNameLaterEntriesOnly)
     EXPECT_EQ(archive.CmFile()->EntrySize(0), 11u);
 }
 
-TEST_F(ImArchiveTest, CollectedEntriesAreFreedOnlyWhenAsked)
+TEST_F(ImArchiveTest, ARewriteFreesTheOldEntriesOfItsKindOnlyOnceCommitted)
 {
     CImArchive archive(Spec(), true);
     ASSERT_TRUE(archive.IsValid());
-    long old1 = 0, old2 = 0, kept = 0, fresh = 0;
+    long old1 = 0, old2 = 0, other = 0;
     ASSERT_EQ(archive.AddData(Bytes("old 1"), old1, 5), 0);
     ASSERT_EQ(archive.AddData(Bytes("old 2"), old2, 5), 0);
-    ASSERT_EQ(archive.AddData(Bytes("kind 3"), kept, 3), 0);
-    CDynTable<long> old(CDynParms(0, 8, 1.0f));
-    ASSERT_EQ(archive.CollectEntriesOfKind(5, old), 0);
-    ASSERT_EQ(old.Count(), 2u);
-    EXPECT_EQ(old[0], old1);
-    EXPECT_EQ(old[1], old2);
-    ASSERT_EQ(archive.AddData(Bytes("new"), fresh, 5), 0);
-    ASSERT_EQ(archive.FreeEntries(old, true), 0);
+    ASSERT_EQ(archive.AddData(Bytes("kind 3"), other, 3), 0);
     CMemBlock read(0, CMemPool::Objects());
+    const auto readable = [&](long index, long kind) { return archive.ReadData(read, index, kind) == 0; };
+
+    // Ended without Commit, as a write that failed part way: the entries of
+    // the kind made meanwhile go, the old ones and other kinds stay.
+    long failed = 0, otherMeanwhile = 0;
+    {
+        CEntryRewrite rewrite(archive, 5);
+        ASSERT_EQ(rewrite.Error(), 0);
+        ASSERT_EQ(rewrite.OldEntries().Count(), 2u);
+        ASSERT_EQ(archive.AddData(Bytes("half"), failed, 5), 0);
+        ASSERT_EQ(archive.AddData(Bytes("kind 3 too"), otherMeanwhile, 3), 0);
+    }
+    EXPECT_FALSE(readable(failed, 5));
+    EXPECT_TRUE(readable(old1, 5) && String(read) == "old 1");
+    EXPECT_TRUE(readable(old2, 5) && String(read) == "old 2");
+    EXPECT_TRUE(readable(other, 3) && readable(otherMeanwhile, 3));
+
+    long fresh = 0;
+    {
+        CEntryRewrite rewrite(archive, 5);
+        ASSERT_EQ(archive.AddData(Bytes("new"), fresh, 5), 0);
+        EXPECT_TRUE(readable(old1, 5)) << "the old entries stay until the commit";
+        ASSERT_EQ(rewrite.Commit(), 0);
+        EXPECT_EQ(rewrite.Commit(), 0);
+    }
+    EXPECT_TRUE(archive.IsModified());
     EXPECT_EQ(archive.ReadData(read, old1, 5), kUlvraErrNotFound);
     EXPECT_EQ(archive.ReadData(read, old2, 5), kUlvraErrNotFound);
-    ASSERT_EQ(archive.ReadData(read, fresh, 5), 0);
-    EXPECT_EQ(String(read), "new");
-    ASSERT_EQ(archive.ReadData(read, kept, 3), 0);
-    // Entries freed already are passed over.
-    EXPECT_EQ(archive.FreeEntries(old, false), 0);
+    EXPECT_TRUE(readable(fresh, 5) && String(read) == "new");
+    EXPECT_TRUE(readable(other, 3) && readable(otherMeanwhile, 3));
 }
 
 TEST_F(ImArchiveTest, ClosingCompactsOnlyAnArchiveMarkedModified)

@@ -4,6 +4,7 @@
 // part way through.
 #include "playback/CAnimString.h"
 
+#include "document/CEntryRewrite.h"
 #include "document/CImArchive.h"
 #include "ShowPageTestSupport.h"
 
@@ -221,35 +222,38 @@ TEST_F(AnimStringArchiveTest, LineFeedsFollowEveryCarriageReturn)
 
 TEST_F(AnimStringArchiveTest, AWriteThatFailsPartWayLeavesTheOldTextReadable)
 {
-    // The old page's text, then a new one written under a failure at every
-    // write in turn, as a page's rewrite does: the old entries are listed
-    // first and freed only once the new text is whole.
+    // The old page's text, then two new ones written under a failure at
+    // every write in turn, as a page's rewrite does: the old entries stay
+    // until both new texts are whole, and a rewrite that fails takes away
+    // what it made, the first new text included.
     {
         CImArchive archive(Spec("old.shp"), true);
         unsigned long old = 0;
         ASSERT_EQ(Laid("old", Style(18))->SaveToArchive(&archive, &old), 0);
         ASSERT_EQ(old, 5u) << "the header, two packed-image entries, the glyphs, then the index entry";
     }
-    std::unique_ptr<CAnimString> fresh = Laid("new text", Style(18));
+    std::unique_ptr<CAnimString> first = Laid("new text", Style(18)), second = Laid("more", Style(18));
     int failures = 0;
     for (unsigned skip = 0;; ++skip) {
         ASSERT_LT(skip, 500u);
         const std::string name = "try" + std::to_string(skip) + ".shp";
         fs::copy_file(dir.File("old.shp"), dir.File(name));
         long err = 0;
-        unsigned long index = 0;
+        unsigned long indexes[2] = {0, 0};
         unsigned long before = 0;
         {
             CImArchive archive(Spec(name), false);
             ASSERT_TRUE(archive.IsValid());
-            CDynTable<long> oldEntries(CDynParms(0, 8, 1.0f));
-            ASSERT_EQ(archive.CollectEntriesOfKind(5, oldEntries), 0);
-            before = oldEntries.Count();
+            CEntryRewrite rewrite(archive, CImArchive::kKindData);
+            ASSERT_EQ(rewrite.Error(), 0);
+            before = rewrite.OldEntries().Count();
             Win32FailFileOp(Win32FileOp::Write, ERROR_WRITE_FAULT, skip);
-            err = fresh->SaveToArchive(&archive, &index);
+            err = first->SaveToArchive(&archive, &indexes[0]);
+            if (!err)
+                err = second->SaveToArchive(&archive, &indexes[1]);
             Win32ClearFileFaults();
             if (!err) {
-                ASSERT_EQ(archive.FreeEntries(oldEntries, true), 0);
+                ASSERT_EQ(rewrite.Commit(), 0);
             }
         }
         CImArchive archive(Spec(name), CFile::kRead);
@@ -265,14 +269,17 @@ TEST_F(AnimStringArchiveTest, AWriteThatFailsPartWayLeavesTheOldTextReadable)
             EXPECT_EQ(now.Count(), before) << "the entries of the failed write are freed: skip " << skip;
             continue;
         }
-        ASSERT_EQ(back.LoadFromArchive(&archive, index, false, true, kOne), 0);
+        ASSERT_EQ(back.LoadFromArchive(&archive, indexes[0], false, true, kOne), 0);
         EXPECT_STREQ(back.Characters(), "new text");
-        EXPECT_EQ(now.Count(), before) << "the old text's entries are gone, the new one's are there";
+        CAnimString more;
+        ASSERT_EQ(more.LoadFromArchive(&archive, indexes[1], false, true, kOne), 0);
+        EXPECT_STREQ(more.Characters(), "more");
+        EXPECT_EQ(now.Count(), 2 * before) << "the old text's entries are gone, the new ones' are there";
         CAnimString gone;
         EXPECT_NE(gone.LoadFromArchive(&archive, 5, false, true, kOne), 0);
         break;
     }
-    EXPECT_GT(failures, 5) << "the failures reached the writes";
+    EXPECT_GT(failures, 10) << "the failures reached the writes of both texts";
 }
 
 }  // namespace
