@@ -10,7 +10,6 @@
 #include <elements/CResourceEnv.h>
 
 #include <foundation/CAppl.h>
-#include <foundation/CCmFunction.h>
 #include <foundation/CFileSp.h>
 #include <foundation/CMath.h>
 #include <foundation/UlvraErrors.h>
@@ -51,21 +50,13 @@ CAnimMgr* GetAnimMgr() { return gAnimMgr; }
 void SetAnimMgr(CAnimMgr* manager) { gAnimMgr = manager; }
 
 CAnimMgr::CAnimMgr()
-    : records(kTableParms), displayNames(kTableParms), libraries(kTableParms), constructors(kTableParms),
-      home(std::this_thread::get_id())
+    : records(kTableParms), displayNames(kTableParms), libraries(kTableParms), constructors(kTableParms)
 {
-    if (CAppl* appl = CAppl::Appl())
-        onHeartbeat = appl->HeartbeatCF().AddMember(CCFEntry(reinterpret_cast<intptr_t>(this), &HeartbeatProc));
     valid = 1;
 }
 
 CAnimMgr::~CAnimMgr()
 {
-    if (onHeartbeat)
-        if (CAppl* appl = CAppl::Appl()) {
-            CCFEntry entry(reinterpret_cast<intptr_t>(this));
-            appl->HeartbeatCF().RemoveMember(&entry);
-        }
     records.RemoveAll();
     displayNames.RemoveAll();
     constructors.RemoveAll();
@@ -157,8 +148,11 @@ long CAnimMgr::LoadPlugIn(const char*, const CFileSp* file)
     if (count == kMaxRecords) {
         // No end among the records looked at: the library stays loaded and
         // adds nothing.
+        // On the drawing thread the application keeps the notice for the UI
+        // thread.
         const char* text = AppString(kTooManyText);
-        Notify(text && *text ? text : "A text animation library lists too many animations and was left out.");
+        if (CAppl* appl = CAppl::Appl())
+            appl->NotifyError(text && *text ? text : "A text animation library lists too many animations and was left out.");
         return kUlvraNoError;
     }
     const unsigned long recordsBefore = records.Count();
@@ -376,44 +370,4 @@ long CAnimMgr::DeleteAnimator(CAnimator*& animator)
     delete animator;
     animator = nullptr;
     return kUlvraNoError;
-}
-
-void CAnimMgr::Notify(const char* text)
-{
-    if (std::this_thread::get_id() != home) {
-        std::lock_guard<std::mutex> guard(noticeLock);
-        notices.emplace_back(text ? text : "");
-        return;
-    }
-    ShowQueuedNotices();
-    if (CAppl* appl = CAppl::Appl())
-        appl->NotifyError(text);
-}
-
-void CAnimMgr::ShowQueuedNotices()
-{
-    if (std::this_thread::get_id() != home)
-        return;
-    std::vector<std::string> waiting;
-    {
-        std::lock_guard<std::mutex> guard(noticeLock);
-        waiting.swap(notices);
-    }
-    CAppl* appl = CAppl::Appl();
-    for (const std::string& text : waiting)
-        if (appl)
-            appl->NotifyError(text.c_str());
-}
-
-unsigned long CAnimMgr::QueuedNotices() const
-{
-    std::lock_guard<std::mutex> guard(noticeLock);
-    return notices.size();
-}
-
-long CAnimMgr::HeartbeatProc(intptr_t identity, const CCFEntryParms*, CCFEntryData*)
-{
-    if (CAnimMgr* manager = reinterpret_cast<CAnimMgr*>(identity))
-        manager->ShowQueuedNotices();
-    return 0;
 }

@@ -15,14 +15,10 @@
 #include <foundation/CBaseObject.h>
 #include <foundation/CDynTable.h>
 
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 class CAnimSpec;
-class CCFEntryData;
-class CCFEntryParms;
 class CFileSp;
 class CFragment;
 class CResourceEnv;
@@ -100,14 +96,6 @@ public:
                         unsigned char exitOff) const;
     static long DeleteAnimator(CAnimator*& animator);
 
-    // Shows a notice through the application; from any thread but the one
-    // that made the manager it waits for that thread's next heartbeat, so
-    // that work done on the player's drawing thread never opens a prompt.
-    void Notify(const char* text);
-    // Shows the notices that wait; on the manager's thread only.
-    void ShowQueuedNotices();
-    unsigned long QueuedNotices() const;
-
     // The display names' order: empty names first, then without regard to
     // case, a shorter name before a longer one that begins with it.
     static int CompareDisplayNames(const char* a, const char* b);
@@ -124,7 +112,6 @@ private:
     CDisplayName* RandomAnimation(unsigned long flag) const;
     void SortDisplayNames();
     void ReportLeftOut(const CFileSp& file, long error);
-    static long HeartbeatProc(intptr_t identity, const CCFEntryParms* parms, CCFEntryData* data);
 
     unsigned char valid = 0;
     CDynTable<SAnimRec*> records;
@@ -132,11 +119,6 @@ private:
     CDynTable<CFragment*> libraries;
     CDynTable<AnimConstructorProc> constructors;
     std::vector<SLeftOut> leftOut;
-
-    std::thread::id home;
-    mutable std::mutex noticeLock;
-    std::vector<std::string> notices;
-    bool onHeartbeat = false;
 };
 
 // The program's one manager, while the room system holds it; null otherwise.

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace orvane::test {
@@ -308,21 +307,6 @@ TEST_F(AnimMgrTest, RandomChoicesComeFromTheQualifyingEntriesOrStopAtNoAnimation
         ASSERT_EQ(manager.LoadPlugInsFrom(CFileSp(own.Path().c_str()), names.get()), 0);
         EXPECT_EQ(manager.RandomInAnimation(), nullptr);
     }
-}
-
-TEST_F(AnimMgrTest, NoticesFromAnotherThreadWaitForTheManagersHeartbeat)
-{
-    CAnimMgr manager;
-    std::thread drawing([&] { manager.Notify("from the drawing thread"); });
-    drawing.join();
-    EXPECT_TRUE(messages.empty());
-    EXPECT_EQ(manager.QueuedNotices(), 1u);
-    app->Heartbeat(0, 0, 0);
-    EXPECT_EQ(manager.QueuedNotices(), 0u);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "from the drawing thread");
-    manager.Notify("at once");
-    EXPECT_EQ(messages.size(), 2u);
 }
 
 TEST_F(AnimMgrTest, TheProgramsOwnFolderAndNamesFile)
