@@ -1,12 +1,14 @@
 #include "document/ProgramReaders.h"
 
+#include "document/CShowPageReader.h"
+
 #include <formats/CImFile.h>
 
 #include <foundation/UlvraErrors.h>
 
 namespace {
 
-// A reader that knows its file's kind but cannot read it yet.
+// A reader that knows its file's kind but cannot read it yet (movies).
 class CUnreadableFile : public CImFile {
 public:
     CUnreadableFile(const CFileSp& file, long rowsPerRead) : CImFile(file, rowsPerRead) { valid = 1; }
@@ -23,7 +25,7 @@ public:
 
 CImFile* CreateShowPageReader(const CFileSp& file, long rowsPerRead, long)
 {
-    return new CUnreadableFile(file, rowsPerRead);
+    return new CShowPageReader(file, rowsPerRead);
 }
 
 CImFile* CreateShowMovieGrabber(const CFileSp& file, long rowsPerRead, long)

@@ -71,7 +71,8 @@ TEST_F(LinkTable, StartingSetsTheLibraryUpAndRegistersTheProgramsReaders)
         CImFile* reader = nullptr;
         ASSERT_EQ(COmbrix_InternalRW::CreateReader(SpecOf(dir.Path() / "x"), type, nullptr, 1, 0, reader), 0);
         std::unique_ptr<CImFile> owned(reader);
-        EXPECT_EQ(reader->ParseFile(1), kUlvraErrInvalidFormat);
+        // A page's size is known without reading it; movies are not read yet.
+        EXPECT_EQ(reader->ParseFile(1), type == kShowPageType ? 0L : long(kUlvraErrInvalidFormat));
     }
     // A page file goes through its reader: it is not read.
     const fs::path page = dir.Path() / "text.shp";
