@@ -246,6 +246,53 @@ TEST_F(LayoutPageTest, ThePagesAnimationLastsFiveSecondsOnTheClock)
     EXPECT_EQ(still.Progress(), 0.0f);
 }
 
+// Presses the left button as the hook's script says: held at the start
+// for some queries, then pressed again once the clock reaches a time.
+struct SMouseScript {
+    int heldQueries = 0;
+    DWORD pressAt = 0;
+    int queries = 0;
+    bool released = false, pressed = false;
+    static void Hook(void* context)
+    {
+        auto* s = static_cast<SMouseScript*>(context);
+        if (++s->queries == s->heldQueries && !s->released) {
+            s->released = true;
+            Win32InjectMouseButton(0, FALSE);
+        }
+        if (s->released && !s->pressed && s->pressAt && timeGetTime() >= s->pressAt) {
+            s->pressed = true;
+            Win32InjectMouseButton(0, TRUE);
+        }
+    }
+};
+
+TEST_F(LayoutPageTest, APressEndsTheAnimationAndOneHeldAtTheStartIsWaitedOut)
+{
+    const CFileSp spec = WritePage({"Hi"}, "FadeIn");
+    CLayoutPage page(CImVector(0u), 640, 480);
+    page.SetSource(spec, CFile::kRead, "", 0.5f, false, true);
+    ASSERT_EQ(page.Prepare(), 0);
+    auto screen = Picture(640, 480, [](unsigned long, unsigned long) { return 0u; });
+    SMouseScript script;
+    script.heldQueries = 20;
+    script.pressAt = 12000;
+    Win32InjectMouseButton(0, TRUE);
+    Win32SetTestClock(10000);
+    Win32SetTestClockAutoStep(10);
+    Win32SetInputHook(&SMouseScript::Hook, &script);
+    ASSERT_EQ(page.Play(screen.get(), nullptr, nullptr, true), 0);
+    Win32SetInputHook(nullptr, nullptr);
+    Win32UseSystemClock();
+    Win32InjectMouseButton(0, FALSE);
+    EXPECT_TRUE(script.released);
+    EXPECT_TRUE(script.pressed);
+    // The second press came two seconds after the start: two fifths of the
+    // way, the wait for the first one's release included.
+    EXPECT_GT(page.Progress(), 0.2f);
+    EXPECT_LT(page.Progress(), 0.6f);
+}
+
 TEST_F(LayoutPageTest, ElementsAreAddedDeletedAndHidden)
 {
     CLayoutPage page(CImVector(0u), 640, 480);
