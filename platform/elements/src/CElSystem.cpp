@@ -52,8 +52,10 @@ CSpoolSys* CElSystem::ImageSystem()
     CAppl* appl = CAppl::Appl();
     if (!appl)
         return nullptr;
-    if (CSpoolSys* system = appl->SpObjectsEnv())
-        return system;
+    // Pixels are bulk data, for the Data pool: the spoolable-objects
+    // environment takes its memory from the SpObjects pool, whose budget
+    // (half a megabyte in the program) is below one screen image, and a
+    // canvas whose image cannot be held shows nothing.
     return appl->SpoolEnv();
 }
 

@@ -6,9 +6,12 @@
 #include "ZavidezaTestSupport.h"
 
 #include <elements/CConsole.h>
+#include <elements/CElSystem.h>
 #include <elements/CElement.h>
 #include <elements/CHoCanvas.h>
+#include <elements/CProgress.h>
 
+#include <foundation/CCmFunction.h>
 #include <foundation/CPlatformData.h>
 
 #include <algorithm>
@@ -271,6 +274,101 @@ TEST_F(ZavidezaApp, TheRoomSystemComesUpAfterTheSplashAndGoesDownWithItsTablets)
     EXPECT_EQ(app->MainCanvas(), nullptr);
     EXPECT_EQ(app->BringUpRoomSystem("zavideza", "no such splash"), 6);
     Win32UseSystemClock();
+}
+
+// What the display showed while the splash was up: read when the bring-up
+// opens its progress, after the splash's wait and before the main canvas.
+struct SplashSeen {
+    bool read = false;
+    uint32_t pictureTop = 0, pictureBottom = 0, background = 0;
+    long title = 0;
+
+    static long Listener(intptr_t self, const CCFEntryParms* parms, CCFEntryData*)
+    {
+        auto* seen = reinterpret_cast<SplashSeen*>(self);
+        CElement* panel = CElSystem::Get().FindByName("splash panel");
+        CElement* title = CElSystem::Get().FindByName("splash title");
+        if (parms->Value() != CProgress::kListenStarted || seen->read || !panel || !title)
+            return 0;
+        seen->read = true;
+        ShownDisplay shown = ShownDisplay::Read();
+        seen->pictureTop = shown.At(panel->LocalToUlvraDesktop(C2iVector(220, 10)));
+        seen->pictureBottom = shown.At(panel->LocalToUlvraDesktop(C2iVector(220, 250)));
+        seen->background = shown.At(panel->LocalToUlvraDesktop(C2iVector(-40, 130)));
+        seen->title = shown.CountNear(DesktopRect(title), 0xF0F4FF);
+        return 0;
+    }
+};
+
+// What the display showed once the run's main loop began.
+struct RoomSeen {
+    bool read = false;
+    int width = 0, height = 0;
+    uint32_t centre = 0, corner = 0;
+    long title = 0, lines = 0;
+};
+
+TEST_F(ZavidezaApp, ARunShowsTheSplashAndThenTheFirstRoomOnTheDisplay)
+{
+    ScopedFolders folders;
+    SplashSeen splash;
+    CCmFunction* listeners = CProgress::ThreadListenersCF();
+    ASSERT_NE(listeners, nullptr);
+    const auto identity = reinterpret_cast<intptr_t>(&splash);
+    ASSERT_TRUE(listeners->AddMember(CCFEntry(identity, &SplashSeen::Listener)));
+    struct Unlisten {
+        CCmFunction* list;
+        intptr_t identity;
+        ~Unlisten()
+        {
+            CCFEntry entry(identity);
+            list->RemoveMember(&entry);
+        }
+    } unlisten{listeners, identity};
+
+    // The run's own environments and start-up, the splash's two seconds on
+    // the test clock.
+    Win32SetTestClock(1000);
+    Win32SetTestClockAutoStep(1);
+    RoomSeen room;
+    app->onProcess = [&] {
+        if (room.read)
+            return;
+        room.read = true;
+        CElement* root = app->MainCanvas() ? app->MainCanvas()->Root() : nullptr;
+        CElement* title = root ? root->FindByPathName("welcome title") : nullptr;
+        CElement* lines = root ? root->FindByPathName("welcome lines") : nullptr;
+        if (title && lines) {
+            ShownDisplay shown = ShownDisplay::Read();
+            room.width = shown.width;
+            room.height = shown.height;
+            room.centre = shown.At(C2iVector(320, 120));
+            room.corner = shown.At(C2iVector(20, 460));
+            room.title = shown.CountNear(DesktopRect(title), 0xE8ECF4);
+            room.lines = shown.CountNear(DesktopRect(lines), 0xA8B4C8);
+        }
+        PostMessageA(app->AppMenuBar(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    };
+    app->Run();
+    Win32UseSystemClock();
+
+    // The splash: its picture centred on its background, the title on it.
+    ASSERT_TRUE(splash.read);
+    EXPECT_EQ(splash.pictureTop, 0x335489u);  // the picture's own pixels, opaque
+    EXPECT_EQ(splash.pictureBottom, 0x13203Du);
+    EXPECT_EQ(splash.background, 0x10141Cu);
+    EXPECT_GT(splash.title, 500) << "the splash's title in its text colour";
+
+    // Then the main canvas alone, with the program's name and the line
+    // that the rooms are not built yet.
+    ASSERT_TRUE(room.read);
+    ASSERT_EQ(room.width, 640);
+    ASSERT_EQ(room.height, 480);
+    EXPECT_EQ(room.centre, 0x1E2430u) << "the splash is gone";
+    EXPECT_EQ(room.corner, 0x1E2430u);
+    EXPECT_GT(room.title, 900) << "the program's name in its text colour";
+    EXPECT_GT(room.lines, 350);
+    EXPECT_TRUE(messages.empty()) << messages.front();
 }
 
 }  // namespace

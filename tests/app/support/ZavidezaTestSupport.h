@@ -9,6 +9,7 @@
 #include "shell/CZavideza.h"
 #include "shell/WinMain.h"
 
+#include <elements/CElement.h>
 #include <elements/CResourceEnv.h>
 
 #include <foundation/CSpoolSys.h>
@@ -19,6 +20,8 @@
 #include <gtest/gtest.h>
 #include <win32/Win32.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -75,8 +78,53 @@ public:
     }
 
     using CHostUlvraApp::BringUpRoomSystem;
-
 };
+
+// What the presenter shows, read back from it as the display has it (the
+// headless display keeps the desktop at scale 1).
+struct ShownDisplay {
+    std::vector<DWORD> pixels;
+    int width = 0;
+    int height = 0;
+
+    static ShownDisplay Read()
+    {
+        ShownDisplay shown;
+        if (!Win32ReadDisplay(nullptr, 0, &shown.width, &shown.height) || shown.width <= 0 || shown.height <= 0)
+            return shown;
+        shown.pixels.resize(size_t(shown.width) * size_t(shown.height));
+        if (!Win32ReadDisplay(shown.pixels.data(), shown.pixels.size(), &shown.width, &shown.height))
+            shown.pixels.clear();
+        return shown;
+    }
+    // 0x00RRGGBB; 0xFF000000 outside what was read.
+    uint32_t At(const C2iVector& p) const
+    {
+        if (p.x < 0 || p.y < 0 || p.x >= width || p.y >= height || pixels.empty())
+            return 0xFF000000u;
+        return pixels[size_t(p.y) * size_t(width) + size_t(p.x)] & 0xFFFFFFu;
+    }
+    // The pixels of a desktop rectangle within a few levels of a colour in
+    // each channel: the full-strength parts of text drawn in it.
+    long CountNear(const CiRect& r, uint32_t colour, int within = 24) const
+    {
+        long n = 0;
+        for (int32_t y = r.top; y < r.bottom; ++y)
+            for (int32_t x = r.left; x < r.right; ++x) {
+                uint32_t c = At(C2iVector(x, y));
+                if (c > 0xFFFFFFu)
+                    continue;
+                bool near = true;
+                for (int shift : {0, 8, 16})
+                    near = near && std::abs(int((c >> shift) & 0xFF) - int((colour >> shift) & 0xFF)) <= within;
+                n += near ? 1 : 0;
+            }
+        return n;
+    }
+};
+
+// An element's rectangle on the desktop.
+inline CiRect DesktopRect(const CElement* e) { return e->LocalToUlvraDesktop(e->LocalLocation()); }
 
 // A clean window system, the application object, and the dialogs answered
 // by a script that keeps what message boxes said.

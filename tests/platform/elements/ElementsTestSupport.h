@@ -99,19 +99,19 @@ element "main" {
 }
 )";
 
-// The platform with a spool environment of its own for the pictures, as a
+// The platform with a data environment of its own for the pictures, as a
 // run makes before the program builds its canvases.
 class ElementsPlatform : public TestPlatform {
 public:
     ElementsPlatform()
     {
-        objects = std::make_unique<CSpoolEnv>(nullptr, nullptr, CDynParms(16, 16), CSpoolSys::kSortByAccess, 0);
-        spObjectsEnv = objects.get();
+        data = std::make_unique<CSpoolEnv>(nullptr, nullptr, CDynParms(16, 16), CSpoolSys::kSortByAccess, 0);
+        spoolEnv = data.get();
     }
-    ~ElementsPlatform() override { spObjectsEnv = nullptr; }
+    ~ElementsPlatform() override { spoolEnv = nullptr; }
 
 private:
-    std::unique_ptr<CSpoolEnv> objects;
+    std::unique_ptr<CSpoolEnv> data;
 };
 
 class ElementsTest : public testing::Test {
@@ -150,7 +150,7 @@ protected:
     // The composed pixel of the screen image at a point of the root.
     static CImage* NewImage(unsigned long w, unsigned long h)
     {
-        return new CImage(CImCreation(CAppl::Appl()->SpObjectsEnv(), w, h));
+        return new CImage(CImCreation(CAppl::Appl()->SpoolEnv(), w, h));
     }
 
     static uint32_t ScreenPixel(CElement* root, long x, long y)

@@ -35,8 +35,8 @@ public:
     long FindByName(const char* name, CElement*& out) const;
     CElement* FindByName(const char* name) const;
 
-    // Where the layer's own pictures live: the application's spoolable-objects
-    // environment, else its spool environment; null before they exist.
+    // Where the layer's own pictures live: the application's spool
+    // environment, on the Data pool; null before it exists.
     static CSpoolSys* ImageSystem();
 
     // Trees that are composed (a canvas's root).
