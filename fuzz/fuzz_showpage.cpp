@@ -1,8 +1,10 @@
 // Show Pages: the bytes as a file, read as a show reads a page (page header,
 // element list, every text with its stored glyphs drawn, the background
-// picture), then opened for writing and every text entry and the picture
-// freed, as a page's rewrite does, which walks the entries' links.
+// picture), then opened for writing: a rewrite of the text entries that
+// fails (its new entry taken away again), then every text entry and the
+// picture freed, which walks the entries' links.
 #include "ShowPageWalk.h"
+#include "document/CEntryRewrite.h"
 #include "TestAppl.h"
 
 #include "FuzzReach.h"
@@ -49,6 +51,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CImArchive writable(bytes.FileSpec(), CFile::kReadWrite);
     if (!writable.IsValid())
         return 0;
+    {
+        CEntryRewrite rewrite(writable, CImArchive::kKindData);
+        CMemBlock entry(8, CMemPool::Objects());
+        long index = 0;
+        if (!rewrite.Error() && entry.IsValid()) {
+            entry.Zero();
+            writable.AddData(entry, index, CImArchive::kKindData);
+        }
+    }
     writable.FreeAllOfKind(CImArchive::kKindData);
     for (long index = 1; index < 64; ++index)
         writable.FreeEntry(index, true);
