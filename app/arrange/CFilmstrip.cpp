@@ -3,11 +3,14 @@
 #include "document/CNanoFilmstrip.h"
 #include "document/CSeqElement.h"
 #include "shell/CUndoData.h"
+#include "shell/CZavideza.h"
 
 #include <elements/CImElement.h>
 #include <elements/CTxElement.h>
 
+#include <foundation/CAppl.h>
 #include <foundation/CMemPool.h>
+#include <foundation/CSpoolSys.h>
 #include <foundation/UlvraErrors.h>
 #include <foundation/UlvraSys.h>
 #include <imaging/CImage.h>
@@ -20,6 +23,10 @@ namespace {
 
 constexpr unsigned long kTableStep = 8;
 constexpr unsigned long kFrameNumberRoom = 32;
+// Above the room's own elements.
+constexpr long kStripsPriority = 8192;
+constexpr float kHotOpacity = 0.6f;
+constexpr float kColdOpacity = 0.3f;
 
 CFilmstrip* gBigStrip = nullptr;
 CSeqElement* gHighlighted = nullptr;
@@ -514,6 +521,55 @@ void ReorderUndoFreeProc(CUndoData* record)
         strip->FreeUndoCopy();
 }
 
+// ---- the strips element -------------------------------------------------------------------------------------
+
+long CFilmstrip::MoveToRoom(CElement* room)
+{
+    if (!strips || !room)
+        return kUlvraErrInvalidParameter;
+    CElement* parent = strips->Parent();
+    if (parent == room)
+        return 0;
+    const bool shown = strips->Shown();
+    if (shown)
+        strips->Hide(0);
+    if (parent)
+        if (long err = parent->DestroyDescendent(strips, 0, 0))
+            return err;
+    if (shown)
+        strips->Show(0);
+    CAppl* appl = CAppl::Appl();
+    return room->AddDescendent(strips, kStripsPriority, 0, nullptr,
+                               CExSysCreation(appl ? appl->SpObjectsEnv() : nullptr));
+}
+
+long CFilmstrip::ShowAnimated(bool redraw, bool)
+{
+    if (!strips || strips->Shown())
+        return 0;
+    return strips->Show(redraw ? 1 : 0);
+}
+
+long CFilmstrip::HideAnimated(bool redraw, bool)
+{
+    if (!strips || !strips->Shown())
+        return 0;
+    return strips->Hide(redraw ? 1 : 0);
+}
+
+void SetArrowOpacity(CImElement* arrow, const C2iVector& pointer, bool active)
+{
+    if (!arrow)
+        return;
+    const CiRect r = arrow->LocalLocation();
+    const bool inside = pointer.x >= r.left && pointer.x < r.right && pointer.y >= r.top && pointer.y < r.bottom;
+    CAppl* appl = CAppl::Appl();
+    const bool hot = active && inside && appl && appl->CanActivate(0);
+    const float opacity = hot ? kHotOpacity : kColdOpacity;
+    if (arrow->ImOpacity() != opacity)
+        arrow->SetImOpacity(opacity, 1);
+}
+
 // ---- the big strip and the geometry ---------------------------------------------------------------------
 
 CFilmstrip* GetFilmstrip() { return gBigStrip; }
@@ -523,8 +579,20 @@ void SetFilmstrip(CFilmstrip* strip) { gBigStrip = strip; }
 void DeleteFilmstrip()
 {
     CFilmstrip* strip = gBigStrip;
+    DropStripUndo(strip);
     gBigStrip = nullptr;
     delete strip;
+}
+
+void DropStripUndo(CFilmstrip* strip)
+{
+    CZavideza* appl = CZavideza::Appl();
+    if (!strip || !appl)
+        return;
+    CUndoData& record = appl->UndoData();
+    const bool reorder = record.undo == &ReorderUndoProc || record.release == &ReorderUndoFreeProc;
+    if (reorder && record.data[0] == reinterpret_cast<intptr_t>(strip))
+        DropUndoAction(record, CUndoData::kRoomSwitch);
 }
 
 void ComputeFilmstripCells(long consoleWidth, long* cellCount, long* pitch, long* leftMargin, long* rightMargin,

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+class C2iVector;
 class CElement;
 class CImage;
 class CImElement;
@@ -120,6 +121,18 @@ public:
     static CSeqElement* HighlightedSlide();
     static bool HighlightWasSelected();
 
+    // The strips element (shared by both strips) into another room's
+    // element, shown again there when it was shown; nothing when it is
+    // there already.
+    long MoveToRoom(CElement* room);
+    // The strips shown or hidden, only when they are not already. The
+    // element transition of an animated change is not here yet: the
+    // strips change at once.
+    long ShowAnimated(bool redraw, bool animate);
+    long HideAnimated(bool redraw, bool animate);
+    // The strips element, which the strip shows, hides and moves.
+    void SetStripsElement(CElement* element) { strips = element; }
+
     CSequence* Sequence() const { return sequence; }
     CSequence* UndoCopy() const { return undoCopy; }
     CElement* Container() const { return container; }
@@ -158,11 +171,19 @@ protected:
 // word is the small strip.
 void ReorderUndoProc(CUndoData* record);
 void ReorderUndoFreeProc(CUndoData* record);
+// The application's undo record dropped (its slides freed) when it is a
+// reorder of the strip: a strip that goes must not be left in it.
+void DropStripUndo(CFilmstrip* strip);
 
 // The big strip of the sort and edit rooms, null when there is none.
 CFilmstrip* GetFilmstrip();
 void SetFilmstrip(CFilmstrip* strip);
 void DeleteFilmstrip();
+
+// An arrow's rollover: opacity 0.6 while active, the application can be
+// activated and the pointer (in the element's own coordinates) is inside
+// it, else 0.3; set only when it changes.
+void SetArrowOpacity(CImElement* arrow, const C2iVector& pointer, bool active);
 
 // The small strip's geometry on a console W wide: (W - 340) / 96 cells,
 // made odd, 96 apart, with margins of 170 and a width of cells x 96 + 316.

@@ -278,16 +278,10 @@ void CNanoFilmstrip::SyncFilmstrip()
 
 CNanoFilmstrip* GetNanoFilmstrip() { return gShow; }
 
-long CreateNanoFilmstrip(CElement* root)
+long CreateShowDocument(CElement* container, CElement* root)
 {
     if (gShow)
         return kUlvraErrUnexpectedStatus;
-    CElement* container = nullptr;
-    if (long err = FindElementByPath(root, "filmstrips|nano filmstrip container", &container))
-        return err;
-    CElement* strips = nullptr;
-    if (long err = FindElementByPath(root, "filmstrips", &strips))
-        return err;
     CSequence* sequence = NewSequence();
     CSequence* undoCopy = NewSequence();
     if (!sequence || !undoCopy) {
@@ -303,19 +297,38 @@ long CreateNanoFilmstrip(CElement* root)
         return kUlvraErrOutOfMemory;
     }
     gShow = show;
-    show->strips = strips;
-    long err = 0;
-    CElement* base = nullptr;
-    CResourceEnv* env = nullptr;
-    if (!(err = FindElementByPath(container, "nano left base", &base)) && !(err = base->LastSetupResEnv(env)))
-        err = LoadSlideCellImages(env);
-    if (!err)
-        err = show->InsertBlankSlides(CNanoFilmstrip::kInitialSlides);
-    if (err) {
+    if (long err = show->InsertBlankSlides(CNanoFilmstrip::kInitialSlides)) {
         DestroyNanoFilmstrip();
         return err;
     }
-    strips->Hide(1);
+    return 0;
+}
+
+long CreateNanoFilmstrip(CElement* root)
+{
+    if (gShow)
+        return kUlvraErrUnexpectedStatus;
+    CElement* container = nullptr;
+    if (long err = FindElementByPath(root, "filmstrips|nano filmstrip container", &container))
+        return err;
+    CElement* strips = nullptr;
+    if (long err = FindElementByPath(root, "filmstrips", &strips))
+        return err;
+    CElement* base = nullptr;
+    CResourceEnv* env = nullptr;
+    long err = FindElementByPath(container, "nano left base", &base);
+    if (!err)
+        err = base->LastSetupResEnv(env);
+    if (!err)
+        err = CreateShowDocument(container, root);
+    if (err)
+        return err;
+    gShow->SetStripsElement(strips);
+    if ((err = LoadSlideCellImages(env))) {
+        DestroyNanoFilmstrip();
+        return err;
+    }
+    gShow->HideAnimated(true, false);
     return 0;
 }
 
@@ -324,6 +337,7 @@ void DestroyNanoFilmstrip()
     CNanoFilmstrip* show = gShow;
     if (!show)
         return;
+    DropStripUndo(show);
     CSequence* sequence = show->Sequence();
     CSequence* undoCopy = show->UndoCopy();
     std::unordered_set<CSeqElement*> inSequence;

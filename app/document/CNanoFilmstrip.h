@@ -110,7 +110,7 @@ public:
     CDynTable<CFileSp> soundFolders;
 
 protected:
-    friend long CreateNanoFilmstrip(CElement* root);
+    friend long CreateShowDocument(CElement* container, CElement* root);
 
     CFileSp showFile;
     // The indicator, its left edge at home (its user data 0) over slide
@@ -140,6 +140,11 @@ CNanoFilmstrip* GetNanoFilmstrip();
 // cells' shared pictures come from the environment that set up the
 // container's "nano left base". The first error stops it, with nothing left.
 long CreateNanoFilmstrip(CElement* root);
+// The show document alone, with its 60 blank slides, on the container
+// given: null for a show that is not on screen (no cells, no indicator),
+// as where the rooms are not built. 9 without memory.
+long CreateShowDocument(CElement* container, CElement* root);
+// Deletes the show with its slides, both tables and the strips element.
 void DestroyNanoFilmstrip();
 
 // The application's undo record made the undo of a slide reorder of the

@@ -96,7 +96,7 @@ long ReadCheckedShowFile(const CFileSp& spec, CStack& stack, bool tell)
     if (!file.IsOpen()) {
         if (tell)
             TellShowFileText(kUnreadableText);
-        return tell ? long(kUlvraErrOutOfMemory) : long(kUlvraErrInvalidFormat);
+        return kUlvraErrInvalidFormat;
     }
     CMemBlock image(0, DataPool());
     if (!image.IsValid() || file.ReadAll(image) != 0) {
@@ -256,13 +256,14 @@ long CNanoFilmstrip::WriteShowFile(bool toNewFile, const CFileSp* previousSpec)
 // ---- reading --------------------------------------------------------------------------------
 
 long ReadShowHeader(CStack& stack, unsigned long& loop, unsigned long& click, float& delay, unsigned long& standAlone,
-                    unsigned long& pageNumber)
+                    unsigned long& pageNumber, bool tell)
 {
     if (!stack.IsValid())
         return kUlvraErrOutOfMemory;
     char trailer[kShowTrailerSize + 1] = {};
     if (stack.Pop(trailer, kShowTrailerSize) != 0 || std::strcmp(trailer, kShowVersion) != 0) {
-        TellShowFileText(kVersionText);
+        if (tell)
+            TellShowFileText(kVersionText);
         return kUlvraErrInvalidFormat;
     }
     if (stack.Size() < kSettingsSize)
@@ -376,7 +377,7 @@ long ReadShowPreviewLinks(const CFileSp& spec, CImLink*& first, CImLink*& second
         return err;
     unsigned long loop = 0, click = 0, kind = 0, page = 0;
     float delay = 0;
-    if (ReadShowHeader(stack, loop, click, delay, kind, page) != 0)
+    if (ReadShowHeader(stack, loop, click, delay, kind, page, false) != 0)
         return kUlvraErrInvalidFormat;
     CSequence scratch(CDynParms(32, 32, 1.0f), CMemPool::Objects());
     if (!scratch.IsValid())

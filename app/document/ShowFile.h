@@ -54,10 +54,10 @@ long CheckShowFile(const CMemBlock& file);
 long MakeShowFileImage(CStack& stack, CMemBlock& file);
 
 // Pops and checks the trailer and the settings: 9 for a stack that is not
-// valid; 2 for another version (the user is told, text 5) or a header that
-// is not whole or not a number where a delay is.
+// valid; 2 for another version (the user is told, text 5, when tell is
+// set) or a header that is not whole or not a number where a delay is.
 long ReadShowHeader(CStack& stack, unsigned long& loop, unsigned long& click, float& delay, unsigned long& standAlone,
-                    unsigned long& pageNumber);
+                    unsigned long& pageNumber, bool tell = true);
 // Pops n and n slide records into the sequence at index (-1: at the start,
 // media copies kept as they are; else there, media copies turned into
 // plain links of showSpec's media folder). A count over 100000, below 0 or
