@@ -152,7 +152,8 @@ long CAnimMgr::LoadPlugIn(const char*, const CFileSp* file)
         // thread.
         const char* text = AppString(kTooManyText);
         if (CAppl* appl = CAppl::Appl())
-            appl->NotifyError(text && *text ? text : "A text animation library lists too many animations and was left out.");
+            appl->NotifyError(text && *text ? text
+                                            : "A text animation library lists too many animations and was left out.");
         return kUlvraNoError;
     }
     const unsigned long recordsBefore = records.Count();

@@ -448,7 +448,8 @@ long CLayoutPage::MakeBackground()
         return LoadPicture();
     if (!pictureLink || !pictureLink->IsValid() || width <= 0 || height <= 0)
         return kUlvraNoError;
-    std::unique_ptr<CImage> page(NewProgramImage(static_cast<unsigned long>(width), static_cast<unsigned long>(height)));
+    std::unique_ptr<CImage> page(
+        NewProgramImage(static_cast<unsigned long>(width), static_cast<unsigned long>(height)));
     if (!page)
         return kUlvraErrOutOfMemory;
     CImage* loaded = nullptr;

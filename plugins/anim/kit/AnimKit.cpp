@@ -55,8 +55,8 @@ std::unique_ptr<CImage> Scaled(CImage* source, float scale)
     const long w = std::max(1L, RoundHalfAway(float(source->Width()) * scale));
     const long h = std::max(1L, RoundHalfAway(float(source->Height()) * scale));
     CAppl* appl = CAppl::Appl();
-    std::unique_ptr<CImage> out(new CImage(
-        CImCreation(appl ? appl->SpObjectsEnv() : nullptr, static_cast<unsigned long>(w), static_cast<unsigned long>(h))));
+    std::unique_ptr<CImage> out(new CImage(CImCreation(appl ? appl->SpObjectsEnv() : nullptr,
+                                                       static_cast<unsigned long>(w), static_cast<unsigned long>(h))));
     if (!out || !out->IsValid())
         return nullptr;
     {
@@ -75,7 +75,8 @@ std::unique_ptr<CImage> Scaled(CImage* source, float scale)
         }
     }
     const C2iVector o = source->LogicalOrigin();
-    out->SetLogicalOrigin(C2iVector(int32_t(RoundHalfAway(float(o.x) * scale)), int32_t(RoundHalfAway(float(o.y) * scale))));
+    out->SetLogicalOrigin(
+        C2iVector(int32_t(RoundHalfAway(float(o.x) * scale)), int32_t(RoundHalfAway(float(o.y) * scale))));
     return out;
 }
 
@@ -153,7 +154,8 @@ bool CKitAnimator::DrawGlyph(CImage* image, CAnimChar& glyph, const C2iVector& b
     const C2iVector saved = source->LogicalOrigin();
     source->SetLogicalOrigin(C2iVector(saved.x + p.x, saved.y + p.y));
     const CiRect area = source->LogicalTotalArea();
-    const bool ok = level >= 256 ? image->BlendIVs(source) != 0 : image->BlendIVs(static_cast<unsigned long>(level), source) != 0;
+    const bool ok = level >= 256 ? image->BlendIVs(source) != 0
+                                 : image->BlendIVs(static_cast<unsigned long>(level), source) != 0;
     source->SetLogicalOrigin(saved);
     Unite(drawn, Clipped(area, stage.imageWidth, stage.imageHeight));
     // Nothing of the glyph on the image is no failure.

@@ -30,7 +30,8 @@ uint32_t At(const std::vector<unsigned char>& b, size_t offset) { return UlvraGe
 float FloatAt(const std::vector<unsigned char>& b, size_t offset) { return std::bit_cast<float>(At(b, offset)); }
 std::string NameAt(const std::vector<unsigned char>& b, size_t offset)
 {
-    return std::string(reinterpret_cast<const char*>(b.data() + offset), strnlen(reinterpret_cast<const char*>(b.data() + offset), 64));
+    const char* chars = reinterpret_cast<const char*>(b.data() + offset);
+    return std::string(chars, strnlen(chars, 64));
 }
 bool ZeroFrom(const std::vector<unsigned char>& b, size_t from, size_t to)
 {
@@ -195,8 +196,9 @@ TEST_F(ElemTest, ATextElementIsA372ByteEntryWithItsRectangleInTheReferencePage)
         EXPECT_EQ(NameAt(b, 64), "FadeOut");
         const size_t e = 64 + 144;
         EXPECT_EQ(NameAt(b, e), "FadeIn");
-        EXPECT_EQ(CiRect(int32_t(At(b, e + 64)), int32_t(At(b, e + 68)), int32_t(At(b, e + 72)), int32_t(At(b, e + 76))),
-                  c.stored);
+        const CiRect stored(int32_t(At(b, e + 64)), int32_t(At(b, e + 68)), int32_t(At(b, e + 72)),
+                            int32_t(At(b, e + 76)));
+        EXPECT_EQ(stored, c.stored);
         const uint32_t textIndex = At(b, 368);
         CMemBlock textEntry(0, CMemPool::Objects());
         EXPECT_EQ(archive.ReadData(textEntry, long(textIndex), 5), 0) << "the text's index entry";
