@@ -2,7 +2,13 @@
 #include "document/ProgramReaders.h"
 #include "playback/CLayoutPage.h"
 
+#include "DocumentTestSupport.h"
 #include "ShowPageTestSupport.h"
+
+#include "document/CImLinkMgr.h"
+#include "playback/CShow.h"
+
+#include <links/CImLink.h>
 
 #include <foundation/UlvraErrors.h>
 
@@ -120,6 +126,36 @@ TEST_F(ShowPageReaderTest, DamagedPagesGiveAnErrorOrLeaveOutWhatCannotBeRead)
     // Not a page at all: told, and an error.
     auto reader = Reader(CFileSp(dir.File("none.shp").c_str()), 16);
     EXPECT_NE(reader->ParseFile(0), 0);
+}
+
+
+using PageLinkTest = DocumentTest;
+
+TEST_F(PageLinkTest, ALinkToAPageLoadsThroughTheReaderAndMakesALayoutPage)
+{
+    ASSERT_EQ(InitializeImLinkMgr(), 0);
+    CImLink* link = nullptr;
+    CFileSp spec = SpecOf(InputDir("pagereader") / "two_texts.shp");
+    ASSERT_EQ(GetImLinkMgr()->AcquireFile(link, spec), 0);
+    CImage* image = nullptr;
+    ASSERT_EQ(LoadLinkImage(image, link), 0);
+    std::unique_ptr<CImage> owned(image);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->Width(), 640u);
+    EXPECT_EQ(image->Height(), 480u);
+
+    // The show builder's maker: the link's file read at the screen size.
+    const long screen[2] = {320, 240};
+    std::unique_ptr<CPage> page(MakeLayoutPage(link, "Cut", 0.75f, screen));
+    ASSERT_NE(page, nullptr);
+    EXPECT_STREQ(page->TransitionName(), "Cut");
+    EXPECT_EQ(page->speed, 0.75f);
+    EXPECT_TRUE(page->PlaysItself());
+    ASSERT_EQ(page->Prepare(), 0);
+    auto* layout = static_cast<CLayoutPage*>(page.get());
+    EXPECT_EQ(layout->ElementCount(), 2u);
+    EXPECT_EQ(layout->Width(), 320);
+    EXPECT_EQ(MakeLayoutPage(nullptr, "", 0.5f, screen), nullptr);
 }
 
 }  // namespace
