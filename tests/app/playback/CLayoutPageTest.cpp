@@ -1,6 +1,9 @@
 #include "playback/CAnimMgr.h"
 #include "playback/CAnimString.h"
 #include "playback/CLayoutPage.h"
+#include "playback/CPlayer.h"
+#include "playback/CShow.h"
+#include "playback/PreRenderThread.h"
 #include "playback/CTxElem.h"
 
 #include "document/CImArchive.h"
@@ -291,6 +294,36 @@ TEST_F(LayoutPageTest, APressEndsTheAnimationAndOneHeldAtTheStartIsWaitedOut)
     // way, the wait for the first one's release included.
     EXPECT_GT(page.Progress(), 0.2f);
     EXPECT_LT(page.Progress(), 0.6f);
+}
+
+TEST_F(LayoutPageTest, APageThatCannotBeOpenedOnTheDrawingThreadIsToldOnTheUIThread)
+{
+    auto show = std::make_unique<CShow>();
+    ASSERT_TRUE(show->IsValid());
+    auto* page = new CLayoutPage(CImVector(0u), 8, 6);
+    page->SetSource(CFileSp(dir.File("gone.shp").c_str()), CFile::kRead, "", 0.5f, false, true);
+    ASSERT_EQ(show->AppendPage(page), 0);
+    auto player = std::make_unique<CPlayer>(show.get(), nullptr, 0, 0, false, false);
+    GetPlaybackState().stopFlag = 0;
+    GetPlaybackState().stopCode = 0;
+    ASSERT_EQ(MakeRingImages(8, 6), 0);
+    GetPlaybackState().EmptyRing(0);
+    ASSERT_EQ(StartPreRenderThread(player.get()), 0);
+    // The thread takes part once it has joined; then it draws the page.
+    for (int i = 0; i < 2000 && DeferredPrompts().empty(); ++i) {
+        YieldPlayerMutex();
+        Sleep(1);
+    }
+    // Nothing was put up on the thread: the text waits for this one.
+    EXPECT_TRUE(messages.empty());
+    EXPECT_FALSE(DeferredPrompts().empty());
+    StopPreRenderThread();
+    ReportDeferredPrompts();
+    FreeRingImages();
+    player.reset();
+    show.reset();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "The text page could not be opened.");
 }
 
 TEST_F(LayoutPageTest, ElementsAreAddedDeletedAndHidden)
