@@ -251,6 +251,17 @@ TEST_F(Filmstrip, DeletedSlidesComeBackWithUndoAndGoWithTheRecord)
     DropUndoAction(Undo(), 24);
     EXPECT_EQ(show->UndoCopy()->Count(), 0u);
     EXPECT_EQ(Slide(1), c);
+
+    // A new show takes the undo of the old one's deletion with it: an undo
+    // afterwards has nothing to put back.
+    Slide(0)->state = CSeqElement::kSelected;
+    ASSERT_EQ(show->DeleteSelectedSlides(), 0);
+    ASSERT_NE(Undo().undo, nullptr);
+    ASSERT_EQ(show->ResetToBlankSlides(), 0);
+    EXPECT_EQ(Undo().undo, nullptr);
+    UndoAction(Undo());
+    EXPECT_EQ(show->Sequence()->Count(), CFilmstrip::kResetSlides);
+    EXPECT_EQ(show->UndoCopy()->Count(), 0u);
 }
 
 TEST_F(Filmstrip, DeletingEveryPictureLeavesTheWindowAtTheStart)

@@ -181,6 +181,19 @@ TEST_F(SlidePictures, ACopyWhoseThumbnailFailsEmptiesTheSlideAndTheNextPicture)
     ASSERT_TRUE(slide.UsesCopy());
     const fs::path copy = dir.Path() / "tripMedia" / "1good.jpg";
     ASSERT_EQ(fs::path(slide.ImLink()->FileSpec().Path()), copy);
+    // A slide on its copy, with its thumbnail, takes a new picture link
+    // and nothing else.
+    CImage* thumbnail = slide.Thumbnail();
+    ASSERT_NE(thumbnail, nullptr);
+    CImLink* original = slide.PictureLink();
+    const fs::path other = dir.Path() / "other.bmp";
+    WritePicture(other, 30, 30);
+    CImLink* otherLink = Link(other);
+    slide.SetPicture(otherLink, nullptr);
+    EXPECT_EQ(slide.PictureLink(), otherLink);
+    EXPECT_EQ(fs::path(slide.ImLink()->FileSpec().Path()), copy);
+    EXPECT_EQ(slide.Thumbnail(), thumbnail);
+    slide.SetPicture(original, nullptr);
 
     // The copy is damaged: the slide read with it is blank, the picture
     // link dropped as well.

@@ -12,6 +12,7 @@
 #include <foundation/CMemBlock.h>
 #include <foundation/CMemPool.h>
 #include <foundation/CStack.h>
+#include <foundation/UlvraByteOrder.h>
 #include <foundation/UlvraErrors.h>
 #include <imaging/CImage.h>
 
@@ -43,10 +44,7 @@ CMemBlock BlockOf(const Bytes& bytes)
     return block;
 }
 
-uint32_t BE(const Bytes& b, size_t at)
-{
-    return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | uint32_t(b[at + 3]);
-}
+uint32_t BE(const Bytes& b, size_t at) { return UlvraGetBE32_(&b.at(at + 3) - 3); }
 
 class ShowFile : public DocumentTest {
 protected:
