@@ -6,6 +6,7 @@
 #include "document/CSeqElement.h"
 #include "document/FileSpecHelpers.h"
 #include "playback/CPage.h"
+#include "playback/CSoundMgr.h"
 #include "shell/AppString.h"
 #include "shell/AskTablet.h"
 
@@ -59,7 +60,7 @@ std::string TextOf(long n)
 std::string NameOf(const CFileSp& spec)
 {
     char name[CFileSp::kPathRoom] = {};
-    GetFileName(spec, name);
+    SoundFileNameWithExtension(spec, name);
     return name;
 }
 

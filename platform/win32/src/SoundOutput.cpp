@@ -1,6 +1,7 @@
 #include "SoundOutput.h"
 
 #include "win32/Win32Multimedia.h"
+#include "win32/Win32Video.h"
 
 #include <SDL.h>
 
@@ -212,3 +213,15 @@ void StreamVoiceClose(int voice)
 }
 
 }  // namespace win32
+
+DWORD Win32MovieSoundStreams(DWORD* queuedFrames)
+{
+    win32::SOutput& o = win32::Output();
+    std::lock_guard g(o.lock);
+    size_t queued = 0;
+    for (const auto& [id, s] : o.streams)
+        queued += s.queue.size() / 2;
+    if (queuedFrames)
+        *queuedFrames = DWORD(queued);
+    return DWORD(o.streams.size());
+}

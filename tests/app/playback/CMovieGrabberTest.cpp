@@ -3,6 +3,11 @@
 #include "AviFixtures.h"
 #include "../document/DocumentTestSupport.h"
 
+#include "shell/AppString.h"
+#include "shell/AskTablet.h"
+
+#include <elements/CElement.h>
+#include <elements/CTxElement.h>
 #include <formats/CImImageFile.h>
 #include <imaging/CImage.h>
 
@@ -126,6 +131,71 @@ TEST_F(CMovieGrabberTest, AFileWithoutPicturesOrNoMovieAtAllMakesNoGrabber)
     CMovieGrabber grabber{CFileSp(sound.c_str())};
     EXPECT_EQ(grabber.Open(nullptr, sound.c_str()), 2);
     EXPECT_EQ(Win32AVIFileInitCount(), inits + 1);
+}
+
+
+// The user is told on the ask tablet, and each showing is answered with Enter.
+class MovieGrabberToldTest : public ZavidezaTest {
+protected:
+    void SetUp() override
+    {
+        ZavidezaTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(app->OpenAskStrings(), 0);
+        BringUp();
+        Win32SetInputHook(&Answer, this);
+    }
+    void TearDown() override
+    {
+        Win32SetInputHook(nullptr, nullptr);
+        if (app)
+            app->CloseAskStrings();
+        ZavidezaTest::TearDown();
+    }
+    static void Answer(void* self)
+    {
+        auto* test = static_cast<MovieGrabberToldTest*>(self);
+        CElement* tablet = RegisteredAskTablet();
+        const bool up = tablet && tablet->Visible();
+        if (!up) {
+            test->answered = false;
+            return;
+        }
+        if (test->answered)
+            return;
+        test->answered = true;
+        auto* text = dynamic_cast<CTxElement*>(tablet->FindByPathName("ask tablet text"));
+        test->told.emplace_back(text && text->TxString() ? text->TxString() : "");
+        Win32InjectKey(VK_RETURN, TRUE);
+        Win32InjectKey(VK_RETURN, FALSE);
+    }
+    bool answered = false;
+    std::vector<std::string> told;
+    TempDir dir;
+};
+
+TEST_F(MovieGrabberToldTest, TheUserIsToldWhyAMovieGivesNoPictures)
+{
+    AviSpec soundOnly;
+    soundOnly.codec = nullptr;
+    soundOnly.sound = true;
+    ASSERT_TRUE(WriteAvi(dir.File("Holiday Sound.avi"), soundOnly));
+    WriteBytes(dir.File("text.avi"), {'n', 'o', 't', ' ', 'a', 'v', 'i'});
+    const std::string cannotOpen = AppString(18);
+    const std::string noPictures = AppString(19);
+    const std::string noDecoder = AppString(20);
+    {
+        CMovieGrabber grabber{CFileSp(dir.File("Holiday Sound.avi").c_str())};
+        EXPECT_FALSE(grabber.IsValid());
+    }
+    EXPECT_EQ(told, (std::vector<std::string>{noPictures, noDecoder + ": Holiday Sound"}));
+    told.clear();
+    {
+        CMovieGrabber grabber{CFileSp(dir.File("text.avi").c_str())};
+        EXPECT_FALSE(grabber.IsValid());
+    }
+    EXPECT_EQ(told, std::vector<std::string>{cannotOpen});
 }
 
 }  // namespace

@@ -11,6 +11,9 @@
 
 #include "document/CNanoFilmstrip.h"
 #include "document/CSeqElement.h"
+#include "shell/AskTablet.h"
+
+#include <elements/CElement.h>
 
 #include <foundation/CMemPool.h>
 #include <foundation/CReceiverData.h>
@@ -187,6 +190,92 @@ TEST_F(CShowTest, MissingPictures)
     CShow all(strip.get(), "Dissolve", screenSize);
     ASSERT_TRUE(all.IsValid());
     EXPECT_EQ(all.PageCount(), 3u);
+}
+
+// ---- the questions about missing media ---------------------------------------------
+
+// The room system up, so that the ask tablet answers the questions; each
+// question is answered by a key once the tablet is up.
+class CShowAskedTest : public CShowTest {
+protected:
+    void SetUp() override
+    {
+        CShowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        Win32SetDesktopSize(640, 480);
+        ASSERT_EQ(app->SetupResEnv(nullptr), 0);
+        Win32SetTestClock(1000);
+        Win32SetTestClockAutoStep(1);
+        ASSERT_EQ(app->BringUpRoomSystem("zavideza", "splash screen"), 0);
+        Win32UseSystemClock();
+        ASSERT_EQ(app->OpenAskStrings(), 0);
+        ASSERT_NE(RegisteredAskTablet(), nullptr);
+        Win32SetInputHook(&Step, this);
+    }
+    void TearDown() override
+    {
+        Win32SetInputHook(nullptr, nullptr);
+        if (app) {
+            app->CloseAskStrings();
+            app->TakeDownRoomSystem();
+            app->ReleaseResEnv();
+        }
+        Win32SetDesktopSize(0, 0);
+        CShowTest::TearDown();
+    }
+    static void Step(void* self)
+    {
+        auto* t = static_cast<CShowAskedTest*>(self);
+        CElement* tablet = RegisteredAskTablet();
+        const bool up = tablet && tablet->Visible();
+        if (!up) {
+            t->answered = false;
+            return;
+        }
+        if (t->answered || t->questions >= t->answers.size())
+            return;
+        t->answered = true;
+        const int vk = t->answers[t->questions++];
+        Win32InjectKey(vk, TRUE);
+        Win32InjectKey(vk, FALSE);
+    }
+    std::vector<int> answers;
+    size_t questions = 0;
+    bool answered = false;
+};
+
+TEST_F(CShowAskedTest, TheAnswersDecideWhatPlays)
+{
+    WritePicture(dir.Path() / "a.bmp", 8, 8);
+    WritePicture(dir.Path() / "d.bmp", 8, 8);
+    AddSlide("a.bmp");
+    AddSlide("gone1.bmp");
+    AddSlide("gone2.bmp");
+    AddSlide("d.bmp");
+    AddSlide("");
+    const struct {
+        std::vector<int> answers;
+        size_t questions;
+        bool valid;
+        const char* why;
+    } cases[] = {
+        // Enter acts: no more questions, the missing slides left out.
+        {{VK_RETURN}, 1, true, "go on and ask no more"},
+        // Escape cancels: nothing plays.
+        {{VK_ESCAPE}, 1, false, "cancel"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        answers = c.answers;
+        questions = 0;
+        CShow show(strip.get(), "Dissolve", screenSize);
+        EXPECT_EQ(questions, c.questions);
+        ASSERT_EQ(show.IsValid(), c.valid);
+        if (c.valid) {
+            EXPECT_EQ(PageNames(show), (std::vector<std::string>{"a.bmp", "d.bmp"}));
+        }
+    }
 }
 
 // ---- played headless ----------------------------------------------------------------

@@ -270,5 +270,32 @@ TEST_F(MovieWindowTest, AWindowOnAFileItCannotPlayExistsButNeitherSeeksNorPlays)
     }
 }
 
+
+TEST_F(MovieWindowTest, AMoviesSoundPlaysWhileItPlaysAndStopsWithIt)
+{
+    AviSpec spec;
+    spec.sound = true;
+    ASSERT_TRUE(WriteAvi(dir.File("sound.avi"), spec));
+    spec.sound = false;
+    ASSERT_TRUE(WriteAvi(dir.File("silent.avi"), spec));
+    HWND w = MCIWndCreateA(parent, nullptr, MCIWNDF_NOPLAYBAR, dir.File("sound.avi").c_str());
+    ASSERT_EQ(SendMessageA(w, MCI_SEEK, 0, MCIWND_START), 0);
+    EXPECT_EQ(Win32MovieSoundStreams(nullptr), 0u) << "nothing plays before MCI_PLAY";
+    ASSERT_EQ(SendMessageA(w, MCI_PLAY, 0, 0), 0);
+    DWORD queued = 0;
+    EXPECT_EQ(Win32MovieSoundStreams(&queued), 1u);
+    EXPECT_GT(queued, 0u);
+    SendMessageA(w, MCI_STOP, 0, 0);
+    EXPECT_EQ(Win32MovieSoundStreams(nullptr), 0u);
+    SendMessageA(w, MCI_PLAY, 0, 0);
+    SendMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(Win32MovieSoundStreams(nullptr), 0u) << "closing the window ends its sound";
+
+    HWND silent = MCIWndCreateA(parent, nullptr, MCIWNDF_NOPLAYBAR, dir.File("silent.avi").c_str());
+    ASSERT_EQ(SendMessageA(silent, MCI_PLAY, 0, 0), 0);
+    EXPECT_EQ(Win32MovieSoundStreams(nullptr), 0u);
+    DestroyWindow(silent);
+}
+
 }  // namespace
 }  // namespace orvane::test

@@ -123,3 +123,7 @@ inline constexpr UINT MCIWNDM_GETMODEA = WM_USER + 106;
 // shows the frame that is due by the clock; its sound plays on the layer's
 // sound output. WM_CLOSE destroys it.
 HWND MCIWndCreateA(HWND parent, HINSTANCE instance, DWORD style, LPCSTR file);
+
+// Test hook: the movie windows' sounds open on the sound output now, and
+// the frames queued on them that are still to be played.
+DWORD Win32MovieSoundStreams(DWORD* queuedFrames);
