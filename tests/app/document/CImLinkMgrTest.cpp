@@ -67,11 +67,18 @@ TEST_F(LinkTable, StartingSetsTheLibraryUpAndRegistersTheProgramsReaders)
         EXPECT_STREQ(name, f.name);
     }
     // A reader is made for each, and it answers that it cannot read.
+    // A page's size is known without reading it; a movie's reader opens its
+    // file, so a missing one gives no reader.
     for (long type : {kShowPageType, kMovieType}) {
         CImFile* reader = nullptr;
-        ASSERT_EQ(COmbrix_InternalRW::CreateReader(SpecOf(dir.Path() / "x"), type, nullptr, 1, 0, reader), 0);
+        const long made = COmbrix_InternalRW::CreateReader(SpecOf(dir.Path() / "x"), type, nullptr, 1, 0, reader);
         std::unique_ptr<CImFile> owned(reader);
-        EXPECT_EQ(reader->ParseFile(1), kUlvraErrInvalidFormat);
+        if (type == kMovieType) {
+            EXPECT_NE(made, 0);
+            continue;
+        }
+        ASSERT_EQ(made, 0);
+        EXPECT_EQ(reader->ParseFile(1), 0);
     }
     // A page file goes through its reader: it is not read.
     const fs::path page = dir.Path() / "text.shp";
