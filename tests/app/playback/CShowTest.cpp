@@ -3,6 +3,7 @@
 // times of the test clock holds each picture as the picture page draws it
 // (fitted with its aspect kept, or centred unscaled).
 #include "playback/CShow.h"
+#include "playback/CLayoutPage.h"
 #include "playback/CPage.h"
 #include "playback/CPlayer.h"
 #include "playback/PreRenderThread.h"
@@ -157,12 +158,13 @@ TEST_F(CShowTest, SequenceEdges)
     }
 }
 
-TEST_F(CShowTest, ATextPageWithoutItsMakerGivesUpTheShow)
+TEST_F(CShowTest, ATextPageIsALayoutPageAndOneThatCannotBeMadeGivesUpTheShow)
 {
     WritePicture(dir.Path() / "a.bmp", 8, 8);
     AddSlide("a.bmp");
     AddSlide("t.shp");
     AddSlide("");
+    SetLayoutPageMaker([](CImLink*, const char*, float, const long*) -> CPage* { return nullptr; });
     CShow without(strip.get(), "Dissolve", screenSize);
     EXPECT_FALSE(without.IsValid());
     SetLayoutPageMaker([](CImLink* link, const char* name, float speed, const long*) -> CPage* {
@@ -173,6 +175,12 @@ TEST_F(CShowTest, ATextPageWithoutItsMakerGivesUpTheShow)
     EXPECT_EQ(with.PageCount(), 2u);
     // The layout page takes the slide's duration.
     EXPECT_EQ(with.Page(1)->duration, 5.0f);
+    // Without a maker of its own the show makes the program's layout page.
+    SetLayoutPageMaker(nullptr);
+    CShow shipped(strip.get(), "Dissolve", screenSize);
+    ASSERT_TRUE(shipped.IsValid());
+    ASSERT_EQ(shipped.PageCount(), 2u);
+    EXPECT_NE(dynamic_cast<CLayoutPage*>(shipped.Page(1)), nullptr);
 }
 
 TEST_F(CShowTest, MissingPictures)
