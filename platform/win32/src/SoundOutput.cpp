@@ -169,6 +169,10 @@ bool LoadWaveFile(const char* path, std::vector<float>& samples)
         return false;
     file = std::vector<Uint8>();
     std::unique_ptr<Uint8, void (*)(Uint8*)> owned(buffer, &SDL_FreeWAV);
+    // SDL's resampler miscomputes its buffers for rates far outside what
+    // sound files use (a 5.7 MHz file asked calloc for a negative count).
+    if (spec.freq < kMinWaveRate || spec.freq > kMaxWaveRate || spec.channels < 1 || spec.channels > 8)
+        return false;
     SDL_AudioStream* stream = SDL_NewAudioStream(spec.format, spec.channels, spec.freq, AUDIO_F32SYS, 2, kOutputRate);
     if (!stream)
         return false;

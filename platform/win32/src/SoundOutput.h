@@ -14,6 +14,9 @@ inline constexpr int kOutputRate = 44100;
 inline constexpr size_t kMaxWaveFrames = size_t(kOutputRate) * 60 * 20;
 // Of a longer file only this much is read.
 inline constexpr size_t kMaxWaveBytes = size_t(256) << 20;
+// Sample rates a wave file may have.
+inline constexpr int kMinWaveRate = 1000;
+inline constexpr int kMaxWaveRate = 384000;
 
 // The samples of a RIFF WAVE file at the output's rate and layout; false
 // when it cannot be read or converted.

@@ -111,5 +111,22 @@ TEST_F(PlaySoundTest, AWaveCutShortPlaysTheSamplesThatAreThere)
     }
 }
 
+TEST_F(PlaySoundTest, OnlyRatesThatSoundFilesUseAreTaken)
+{
+    // SDL's resampler asked for a negative count on a 5.7 MHz file.
+    const struct {
+        uint32_t rate;
+        bool plays;
+    } cases[] = {{999, false}, {8000, true}, {384000, true}, {384001, false}, {5767492, false}, {0x7FFFFFFFu, false}};
+    for (const auto& c : cases) {
+        auto wave = ToneWave(0.05);
+        for (int i = 0; i < 4; ++i)
+            wave[24 + size_t(i)] = uint8_t(c.rate >> (8 * i));
+        WriteBytes(dir.File("rate.wav"), wave);
+        EXPECT_EQ(PlaySoundA(dir.File("rate.wav").c_str(), nullptr, kAsync) != FALSE, c.plays) << c.rate;
+        sndPlaySoundA(nullptr, SND_NODEFAULT | SND_ASYNC);
+    }
+}
+
 }  // namespace
 }  // namespace orvane::test
