@@ -12,6 +12,8 @@
 
 #include <anim/AnimPlugIn.h>
 
+#include "playback/CPlugInWalk.h"
+
 #include <foundation/CBaseObject.h>
 #include <foundation/CDynTable.h>
 
@@ -100,10 +102,7 @@ public:
     // case, a shorter name before a longer one that begins with it.
     static int CompareDisplayNames(const char* a, const char* b);
 
-    struct SLeftOut {
-        std::string path;
-        long error;
-    };
+    using SLeftOut = SPlugInLeftOut;
     const std::vector<SLeftOut>& LeftOut() const { return leftOut; }
     unsigned long LibraryCount() const { return libraries.Count(); }
 
@@ -111,7 +110,6 @@ private:
     long FirstRecordNamed(const char* name) const;
     CDisplayName* RandomAnimation(unsigned long flag) const;
     void SortDisplayNames();
-    void ReportLeftOut(const CFileSp& file, long error);
 
     unsigned char valid = 0;
     CDynTable<SAnimRec*> records;

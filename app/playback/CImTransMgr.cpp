@@ -62,36 +62,10 @@ long CImTransMgr::LoadPlugIns()
 
 long CImTransMgr::LoadPlugInsFrom(const CFileSp& folder)
 {
-    std::unique_ptr<CPlugInWalk> walk(new CPlugInWalk);
-    if (!walk || !walk->IsValid())
-        return kUlvraErrOutOfMemory;
-    // A walk short of memory only finds fewer files.
-    walk->Walk(folder);
-    if (!walk->FoundFiles() || !walk->FoundFiles()->IsValid())
-        return kUlvraErrFileNotFound;
-    for (unsigned long i = 0; i < walk->FoundCount(); ++i) {
-        const CFileSp* file = walk->Found(i);
-        std::string base = file->Path();
-        base.erase(0, base.rfind('/') + 1);
-        base.erase(std::min(base.size(), base.rfind('.')));
-        // One library that cannot serve must not keep the program from
-        // starting with the others.
-        if (long err = LoadPlugIn(base.c_str(), file))
-            ReportLeftOut(*file, err);
-    }
-    return kUlvraNoError;
-}
-
-void CImTransMgr::ReportLeftOut(const CFileSp& file, long error)
-{
-    for (const SLeftOut& l : leftOut)
-        if (l.path == file.Path())
-            return;
-    leftOut.push_back({file.Path(), error});
-    char text[CFileSp::kPathRoom + 96];
-    std::snprintf(text, sizeof text, "Orvane: the transition library %s is left out (error %ld)\n", file.Path(),
-                  error);
-    OutputDebugStringA(text);
+    return CPlugInWalk::LoadLibraries(folder, "transition", true, leftOut,
+                                      [this](const char* base, const CFileSp* file) {
+                                          return LoadPlugIn(base, file);
+                                      });
 }
 
 long CImTransMgr::LoadPlugIn(const char*, const CFileSp* file)

@@ -7,6 +7,8 @@
 
 #include <trans/TransPlugIn.h>
 
+#include "playback/CPlugInWalk.h"
+
 #include <foundation/CBaseObject.h>
 #include <foundation/CDynTable.h>
 
@@ -65,15 +67,11 @@ public:
     static float TransitionDuration(float baseSeconds, float speed);
 
     // The libraries left out by LoadPlugIns, with why.
-    struct SLeftOut {
-        std::string path;
-        long error;
-    };
+    using SLeftOut = SPlugInLeftOut;
     const std::vector<SLeftOut>& LeftOut() const { return leftOut; }
     unsigned long LibraryCount() const { return libraries.Count(); }
 
 private:
-    void ReportLeftOut(const CFileSp& file, long error);
 
     unsigned char valid = 0;
     char defaultName[kNameSize] = "Dissolve";

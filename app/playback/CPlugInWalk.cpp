@@ -7,7 +7,10 @@
 
 #include <win32/Win32.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -40,6 +43,17 @@ std::string FolderKey(const std::string& path, DWORD attributes)
             return WithSeparator(target);
     }
     return WithSeparator(path);
+}
+
+void ReportLeftOut(const CFileSp& file, long error, const char* kind, std::vector<SPlugInLeftOut>& leftOut)
+{
+    for (const SPlugInLeftOut& l : leftOut)
+        if (l.path == file.Path())
+            return;
+    leftOut.push_back({file.Path(), error});
+    char text[CFileSp::kPathRoom + 96];
+    std::snprintf(text, sizeof text, "Orvane: the %s library %s is left out (error %ld)\n", kind, file.Path(), error);
+    OutputDebugStringA(text);
 }
 
 }  // namespace
@@ -127,6 +141,29 @@ long CPlugInWalk::WalkFolder(const std::string& folder, int depth)
             delete spec;
             return kUlvraErrOutOfMemory;
         }
+    }
+    return kUlvraNoError;
+}
+
+long CPlugInWalk::LoadLibraries(const CFileSp& folder, const char* kind, bool needTable,
+                                std::vector<SPlugInLeftOut>& leftOut, const LoadProc& load)
+{
+    std::unique_ptr<CPlugInWalk> walk(new CPlugInWalk);
+    if (!walk || !walk->IsValid())
+        return kUlvraErrOutOfMemory;
+    // A walk short of memory only finds fewer files.
+    walk->Walk(folder);
+    if (needTable && (!walk->FoundFiles() || !walk->FoundFiles()->IsValid()))
+        return kUlvraErrFileNotFound;
+    for (unsigned long i = 0; i < walk->FoundCount(); ++i) {
+        const CFileSp* file = walk->Found(i);
+        std::string base = file->Path();
+        base.erase(0, base.rfind('/') + 1);
+        base.erase(std::min(base.size(), base.rfind('.')));
+        // One library that cannot serve must not keep the program from
+        // starting with the others.
+        if (long err = load(base.c_str(), file))
+            ReportLeftOut(*file, err, kind, leftOut);
     }
     return kUlvraNoError;
 }

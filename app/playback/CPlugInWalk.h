@@ -8,8 +8,16 @@
 #include <foundation/CDynTable.h>
 #include <foundation/CFileSp.h>
 
+#include <functional>
 #include <set>
 #include <string>
+#include <vector>
+
+// A library found by the walk that could not serve, with why.
+struct SPlugInLeftOut {
+    std::string path;
+    long error;
+};
 
 class CPlugInWalk : public CBaseObject {
 public:
@@ -41,6 +49,15 @@ public:
     // first '.' on as the suffix has, ending in ".so" or ".SO" (exactly these
     // two spellings).
     static bool IsLibraryName(const char* name);
+
+    // Walks the folder and hands every library found to load with its base
+    // name (no folder, no suffix). One that fails is left out: kept once in
+    // leftOut and told on the debug output as a library of that kind; the
+    // others load all the same. 0; 9 when the walk cannot be made; -43 when
+    // needTable and the walk's table of found files is gone.
+    using LoadProc = std::function<long(const char* baseName, const CFileSp* file)>;
+    static long LoadLibraries(const CFileSp& folder, const char* kind, bool needTable,
+                              std::vector<SPlugInLeftOut>& leftOut, const LoadProc& load);
 
 private:
     long WalkFolder(const std::string& folder, int depth);
