@@ -292,27 +292,48 @@ namespace {
 float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 }  // namespace
 
+void CSoundMgr::FadeDown(std::initializer_list<CMixer::ESource> sources, float seconds)
+{
+    constexpr size_t kMost = 2;
+    CMixer::ESource source[kMost];
+    CMixer::SLevels start[kMost], level[kMost], delta[kMost];
+    size_t count = 0;
+    const long n = FadeSteps(seconds);
+    for (CMixer::ESource s : sources) {
+        if (count == kMost)
+            break;
+        source[count] = s;
+        start[count] = level[count] = mixer->SourceLevels(s);
+        delta[count].left = n ? start[count].left / float(n) : 0.0f;
+        delta[count].right = n ? start[count].right / float(n) : 0.0f;
+        ++count;
+    }
+    for (long i = 0; i < n; ++i) {
+        CTimer step;
+        step.RememberMilliSeconds();
+        WaitForStep(step);
+        for (size_t k = 0; k < count; ++k) {
+            level[k].left = Clamp01(level[k].left - delta[k].left);
+            level[k].right = Clamp01(level[k].right - delta[k].right);
+            SetFadeLevel(source[k], level[k].left, level[k].right);
+        }
+    }
+    for (size_t k = 0; k < count; ++k)
+        SetFadeLevel(source[k], 0.0f, 0.0f);
+    // The wave stops before the CD.
+    for (size_t k = count; k-- > 0;)
+        source[k] == CMixer::kCD ? StopCD() : StopWave();
+    for (size_t k = 0; k < count; ++k)
+        SetFadeLevel(source[k], start[k].left, start[k].right);
+}
+
 long CSoundMgr::FadeOutCD(float seconds)
 {
     if (!mixer || !mixer->IsOpen() || !mixer->HasSource(CMixer::kCD)) {
         StopCD();
         return kUlvraNoError;
     }
-    const CMixer::SLevels start = mixer->SourceLevels(CMixer::kCD);
-    const long n = FadeSteps(seconds);
-    float l = start.left, r = start.right;
-    const float dl = n ? l / float(n) : 0.0f, dr = n ? r / float(n) : 0.0f;
-    for (long i = 0; i < n; ++i) {
-        CTimer step;
-        step.RememberMilliSeconds();
-        WaitForStep(step);
-        l = Clamp01(l - dl);
-        r = Clamp01(r - dr);
-        SetFadeLevel(CMixer::kCD, l, r);
-    }
-    SetFadeLevel(CMixer::kCD, 0.0f, 0.0f);
-    StopCD();
-    SetFadeLevel(CMixer::kCD, start.left, start.right);
+    FadeDown({CMixer::kCD}, seconds);
     return kUlvraNoError;
 }
 
@@ -322,21 +343,7 @@ long CSoundMgr::FadeOutWave(float seconds)
         StopWave();
         return kUlvraNoError;
     }
-    const CMixer::SLevels start = mixer->SourceLevels(CMixer::kWaveOut);
-    const long n = FadeSteps(seconds);
-    float l = start.left, r = start.right;
-    const float dl = n ? l / float(n) : 0.0f, dr = n ? r / float(n) : 0.0f;
-    for (long i = 0; i < n; ++i) {
-        CTimer step;
-        step.RememberMilliSeconds();
-        WaitForStep(step);
-        l = Clamp01(l - dl);
-        r = Clamp01(r - dr);
-        SetFadeLevel(CMixer::kWaveOut, l, r);
-    }
-    SetFadeLevel(CMixer::kWaveOut, 0.0f, 0.0f);
-    StopWave();
-    SetFadeLevel(CMixer::kWaveOut, start.left, start.right);
+    FadeDown({CMixer::kWaveOut}, seconds);
     return kUlvraNoError;
 }
 
@@ -352,29 +359,7 @@ long CSoundMgr::FadeOutAll(float seconds)
         FadeOutWave(seconds);
         return kUlvraNoError;
     }
-    const CMixer::SLevels cdStart = mixer->SourceLevels(CMixer::kCD);
-    const CMixer::SLevels waveStart = mixer->SourceLevels(CMixer::kWaveOut);
-    const long n = FadeSteps(seconds);
-    float cl = cdStart.left, cr = cdStart.right, wl = waveStart.left, wr = waveStart.right;
-    const float f = n ? 1.0f / float(n) : 0.0f;
-    const float dcl = cl * f, dcr = cr * f, dwl = wl * f, dwr = wr * f;
-    for (long i = 0; i < n; ++i) {
-        CTimer step;
-        step.RememberMilliSeconds();
-        WaitForStep(step);
-        cl = Clamp01(cl - dcl);
-        cr = Clamp01(cr - dcr);
-        wl = Clamp01(wl - dwl);
-        wr = Clamp01(wr - dwr);
-        SetFadeLevel(CMixer::kCD, cl, cr);
-        SetFadeLevel(CMixer::kWaveOut, wl, wr);
-    }
-    SetFadeLevel(CMixer::kCD, 0.0f, 0.0f);
-    SetFadeLevel(CMixer::kWaveOut, 0.0f, 0.0f);
-    StopWave();
-    StopCD();
-    SetFadeLevel(CMixer::kCD, cdStart.left, cdStart.right);
-    SetFadeLevel(CMixer::kWaveOut, waveStart.left, waveStart.right);
+    FadeDown({CMixer::kCD, CMixer::kWaveOut}, seconds);
     return kUlvraNoError;
 }
 

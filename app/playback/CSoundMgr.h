@@ -13,6 +13,8 @@
 #include <foundation/CFileSp.h>
 #include <foundation/CSpoolTable.h>
 
+#include <initializer_list>
+
 class CCDController;
 class CIxText;
 class CResourceEnv;
@@ -87,6 +89,9 @@ private:
     static void StopWave();
     // Sleeps, rather than spins, until a step's 100 ms have passed.
     static void WaitForStep(const class CTimer& step);
+    // Fades the sources (CD first, at most two) down together in the fade's
+    // steps, stops them and puts their levels back.
+    void FadeDown(std::initializer_list<CMixer::ESource> sources, float seconds);
 
     unsigned char valid = 0;
     unsigned char wavePlayOn = 0;
