@@ -3,9 +3,14 @@
 // fuzzing run would only grow the log).
 #pragma once
 
+#include "FuzzReach.h"
+#include "FuzzReader.h"
 #include "TestAppl.h"
 
 #include <foundation/CSpoolSys.h>
+
+#include <cstddef>
+#include <cstdint>
 
 class CFuzzAppl : public orvane::test::TestAppl {
 public:
@@ -19,3 +24,39 @@ public:
 private:
     CDiscardEnv discard;
 };
+
+// The same with a spool environment for the images a program reader makes
+// (also the objects' one when spObjects); what the reader would tell the
+// user is dropped.
+class CSpoolFuzzAppl : public CFuzzAppl {
+public:
+    CSpoolFuzzAppl(const char* name, bool spObjects)
+        : CFuzzAppl(CApplParms(name, 16ul << 20, 32ul << 20, 64ul << 20))
+    {
+        spool = new CSpoolEnv();
+        spoolEnv = spool;
+        if (spObjects)
+            spObjectsEnv = spool;
+    }
+    void NotifyError(const char*) override {}
+
+private:
+    CSpoolEnv* spool;
+};
+
+// The whole harness of a program reader that takes its picture from a file.
+template <typename Reader>
+int FuzzProgramReaderOnFile(const uint8_t* data, size_t size, const char* name, bool spObjects)
+{
+    static CSpoolFuzzAppl* appl = [&] {
+        UlvraSysInitialize_(0, 1);
+        return new CSpoolFuzzAppl(name, spObjects);
+    }();
+    CTmpFile bytes;
+    if (!appl || !FuzzWriteClosed(bytes, data, size))
+        return 0;
+    Reader reader(bytes.FileSpec(), 16);
+    if (FuzzReadEveryRow(reader))
+        FuzzReached();
+    return 0;
+}

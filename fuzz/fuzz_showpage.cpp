@@ -7,37 +7,12 @@
 #include "document/CEntryRewrite.h"
 #include "FuzzAppl.h"
 
-#include "FuzzReach.h"
-#include "FuzzReader.h"
-
-#include <foundation/CSpoolSys.h>
-
-#include <cstdint>
-
-namespace {
-
-// The spool environments the page's images live in; errors the archive
-// would show the user are dropped.
-class CShowPageFuzzAppl : public CFuzzAppl {
-public:
-    CShowPageFuzzAppl() : CFuzzAppl(CApplParms("showpage fuzz", 16ul << 20, 32ul << 20, 64ul << 20))
-    {
-        spool = new CSpoolEnv();
-        spoolEnv = spool;
-    }
-    void NotifyError(const char*) override {}
-
-private:
-    CSpoolEnv* spool;
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static CShowPageFuzzAppl* appl = [] {
+    // The page's images live in the spool environment.
+    static CSpoolFuzzAppl* appl = [] {
         UlvraSysInitialize_(0, 1);
-        return new CShowPageFuzzAppl;
+        return new CSpoolFuzzAppl("showpage fuzz", false);
     }();
     CTmpFile bytes;
     if (!appl || !FuzzWriteClosed(bytes, data, size))
