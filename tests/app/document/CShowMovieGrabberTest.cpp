@@ -2,8 +2,7 @@
 #include "document/ProgramReaders.h"
 #include "playback/CMovieGrabber.h"
 
-#include "AviFixtures.h"
-#include "DocumentTestSupport.h"
+#include "MovieTestSupport.h"
 
 #include <foundation/UlvraErrors.h>
 #include <imaging/CImage.h>
@@ -15,16 +14,7 @@
 namespace orvane::test {
 namespace {
 
-class ShowMovieGrabberTest : public DocumentTest {
-protected:
-    std::string Movie(const AviSpec& spec, const std::string& name)
-    {
-        const std::string path = dir.File(name);
-        EXPECT_TRUE(WriteAvi(path, spec)) << name;
-        return path;
-    }
-    TempDir dir;
-};
+class ShowMovieGrabberTest : public MovieFileTest {};
 
 TEST_F(ShowMovieGrabberTest, AMovieComesInAsItsFirstFrameFullyOpaque)
 {

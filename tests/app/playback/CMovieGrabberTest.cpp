@@ -1,7 +1,6 @@
 #include "playback/CMovieGrabber.h"
 
-#include "AviFixtures.h"
-#include "../document/DocumentTestSupport.h"
+#include "MovieTestSupport.h"
 
 #include "shell/AppString.h"
 #include "shell/AskTablet.h"
@@ -32,16 +31,7 @@ uint32_t ImagePixel(CImage* image, unsigned long x, unsigned long y)
     return nav.IsValid() ? nav.View().Words(y)[x] : 0;
 }
 
-class CMovieGrabberTest : public DocumentTest {
-protected:
-    std::string Movie(const AviSpec& spec, const std::string& name)
-    {
-        const std::string path = dir.File(name);
-        EXPECT_TRUE(WriteAvi(path, spec)) << name;
-        return path;
-    }
-    TempDir dir;
-};
+class CMovieGrabberTest : public MovieFileTest {};
 
 TEST_F(CMovieGrabberTest, TheStartMiddleAndEndAreTheFramesFFmpegDecodes)
 {
