@@ -1,5 +1,7 @@
 #include "dialogs/HtmlText.h"
 
+#include <elements/CMacRoman.h>
+
 #include <cstring>
 
 namespace {
@@ -34,25 +36,6 @@ void AppendEscape(std::string& out, unsigned char c)
     out += '%';
     out += kHex[c >> 4];
     out += kHex[c & 15];
-}
-
-void AppendUtf8(std::string& out, unsigned long code)
-{
-    if (code < 0x80) {
-        out += char(code);
-    } else if (code < 0x800) {
-        out += char(0xC0 | (code >> 6));
-        out += char(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += char(0xE0 | (code >> 12));
-        out += char(0x80 | ((code >> 6) & 0x3F));
-        out += char(0x80 | (code & 0x3F));
-    } else {
-        out += char(0xF0 | (code >> 18));
-        out += char(0x80 | ((code >> 12) & 0x3F));
-        out += char(0x80 | ((code >> 6) & 0x3F));
-        out += char(0x80 | (code & 0x3F));
-    }
 }
 
 }  // namespace
@@ -147,7 +130,7 @@ std::string HtmlUnescape(std::string_view text)
                 code = code * (hex ? 16 : 10) + static_cast<unsigned long>(v);
             }
             if (digits > 0 && j < rest.size() && rest[j] == ';' && code > 0 && code <= 0x10FFFF) {
-                AppendUtf8(out, code);
+                CMacRoman::AppendUtf8(out, char32_t(code));
                 i += j + 1;
                 done = true;
             }
