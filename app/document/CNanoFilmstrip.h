@@ -1,0 +1,156 @@
+// The show: one global object that is both the small film strip, always on
+// screen, and the show document, the owner of the slide sequence, the show
+// file it belongs to and the settings that playback uses. Every part of the
+// program reaches it through GetNanoFilmstrip.
+//
+// The sequence always holds slides, some of them blank; a new or emptied
+// show holds blank slides only. The current slide is the one under the
+// strip's indicator; before the strip is set up (no indicator, no cells) it
+// is the window's first slide.
+#pragma once
+
+#include "arrange/CFilmstrip.h"
+
+#include <foundation/CDynTable.h>
+#include <foundation/CFileSp.h>
+
+class CElement;
+class CMemBlock;
+class CStack;
+
+class CNanoFilmstrip : public CFilmstrip {
+public:
+    static constexpr unsigned long kInitialSlides = 60;
+    static constexpr float kDefaultDelay = 2.0f;
+    static constexpr long kSmallestPitch = 8;
+    // The show file kinds: type and creator codes.
+    static constexpr const char* kSequenceType = "Kshw";
+    static constexpr const char* kSequenceCreator = "ORVN";
+    static constexpr const char* kStandAloneType = "Ksas";
+    static constexpr const char* kStandAloneCreator = "Qorm";
+
+    CNanoFilmstrip(CElement* container, CElement* root, CSequence* sequence, CSequence* undoCopy);
+    CNanoFilmstrip(const CNanoFilmstrip&) = delete;
+    CNanoFilmstrip& operator=(const CNanoFilmstrip&) = delete;
+    ~CNanoFilmstrip() override;
+
+    // ---- the document ----
+
+    const CFileSp& ShowFileSpec() const { return showFile; }
+    // The show belongs to the file from now on, which becomes the open show
+    // file: read/write and made when missing with create, else read-only.
+    // Its folder becomes one of the image library's favourite folders. 9
+    // when the saved file cannot be made.
+    long SetShowFile(const CFileSp& spec, bool create, const char* creator, const char* type);
+    // No show file: the show is untitled, named after the default show
+    // beside the program.
+    void ResetShowFile();
+    // A new temporary file for a text page: "<prefix><n>.shp" with the next
+    // page number n, which counts up.
+    long MakePageFileSpec(CFileSp& out);
+    // The undo record dropped, the sequence blank, the first slide current.
+    void ClearSequence();
+    // The marked slides leave the sequence and stay in the undo copy, which
+    // an undo puts back. 0.
+    long DeleteSelectedSlides();
+    // A copy of the source's picture, thumbnail, sound and transition as a
+    // new slide at the current one, which then steps forward. Nothing for a
+    // blank source.
+    long PasteSlide(CSeqElement* source);
+
+    // ---- the show file ----
+
+    // Pushes the whole show; toNewFile when it goes to another file than
+    // previousSpec, its file so far. 0 or the first error.
+    long WriteShow(CStack& stack, bool toNewFile, const CFileSp* previousSpec);
+    // Reads a show image: index -1 opens it (its settings replace the
+    // show's), any other index inserts its slides there.
+    long ReadShow(CStack& stack, long index, const CFileSp* showSpec);
+    // Reads a show file whole, checks it and inserts (or opens) it.
+    long LoadShowFile(const CFileSp& spec, long index);
+    // Writes the show into the open show file: a new file that takes the
+    // old one's place only once it is whole. 0 or the first error; the
+    // show stays modified on failure.
+    long WriteShowFile(bool toNewFile, const CFileSp* previousSpec);
+
+    // ---- missing media ----
+
+    // Through the finder of missing media when one is set; without one
+    // nothing is missing (0) and no sound is found (-43).
+    long FindMissingMedia();
+    long LocateSoundFile(CFileSp& spec, bool prompt);
+
+    // ---- the current slide ----
+
+    long CurrentIndex() const;
+    // The slide at the current index; null for an empty sequence.
+    CSeqElement* CurrentSlide() const;
+    // The window scrolled to take slide i in, the indicator put on it.
+    void MoveIndicator(long i);
+    // One slide on (up to the last picture slide, or one past it with
+    // pastEnd) or back.
+    void StepCurrent(bool forward, bool pastEnd);
+    void GoToFirst();
+    // The big strip's window kept on the current slide.
+    void SyncFilmstrip();
+
+    // ---- the settings ----
+
+    unsigned char untitled = 1;
+    // Saved as a Stand-Alone Show (.sas) instead of a Show Sequence (.shw).
+    unsigned char standAlone = 0;
+    long nextPageNumber = 0;
+    // Seconds between slides.
+    float delay = kDefaultDelay;
+    unsigned char clickToAdvance = 1;
+    unsigned char loop = 0;
+    // Set once settings were read from a file or confirmed by the user.
+    unsigned char settingsConfirmed = 0;
+    // Folders in which missing sounds were found before.
+    CDynTable<CFileSp> soundFolders;
+
+protected:
+    friend long CreateShowDocument(CElement* container, CElement* root);
+
+    CFileSp showFile;
+    // The indicator, its left edge at home (its user data 0) over slide
+    // window start; the cells are pitch apart. Set when the strip is set up.
+    CElement* indicator = nullptr;
+    long pitch = 0;
+};
+
+// The finder of missing pictures and sounds that reading and saving a show
+// ask; the show owns none.
+class CMissingMediaFinder {
+public:
+    virtual ~CMissingMediaFinder() = default;
+    // 0, or 24 when the user stopped the search.
+    virtual long FindMissingMedia(CNanoFilmstrip& show) = 0;
+    // 0 with spec changed to the file found, -43, 24 or 9.
+    virtual long LocateSoundFile(CNanoFilmstrip& show, CFileSp& spec, bool prompt) = 0;
+};
+void SetMissingMediaFinder(CMissingMediaFinder* finder);
+CMissingMediaFinder* GetMissingMediaFinder();
+
+// The show object, null before CreateNanoFilmstrip and after
+// DestroyNanoFilmstrip.
+CNanoFilmstrip* GetNanoFilmstrip();
+// The show on the element "filmstrips|nano filmstrip container" below root
+// (14 when it is missing) with 60 blank slides, the strips hidden; the
+// cells' shared pictures come from the environment that set up the
+// container's "nano left base". The first error stops it, with nothing left.
+long CreateNanoFilmstrip(CElement* root);
+// The show document alone, with its 60 blank slides, on the container
+// given: null for a show that is not on screen (no cells, no indicator),
+// as where the rooms are not built. 9 without memory.
+long CreateShowDocument(CElement* container, CElement* root);
+// Deletes the show with its slides, both tables and the strips element.
+void DestroyNanoFilmstrip();
+
+// The application's undo record made the undo of a slide reorder of the
+// strip, whose order before the change is saved in the undo copy.
+void RecordSequenceUndo(CFilmstrip* strip);
+
+// Where the open and the save dialogs of show files start.
+CFileSp& OpenShowSpec();
+CFileSp& SaveShowSpec();
