@@ -1,6 +1,7 @@
 #include "shell/AskTablet.h"
 
 #include "shell/ElementHelpers.h"
+#include "playback/PreRenderThread.h"
 
 #include <elements/CElement.h>
 #include <elements/CImElement.h>
@@ -169,6 +170,10 @@ CElement* RegisteredAskTablet() { return gAskTablet; }
 
 long AskTablet(const char* text, bool withCancel)
 {
+    // The pre-render thread cannot wait for an answer: the UI thread, which
+    // owns the input, waits for it. The text is told there; not answered.
+    if (DeferPromptOfPreRender(text))
+        return kUlvraErrQuiet;
     CPointerSys pointerSystem;
     if (!gAskTablet || !CAppl::Appl())
         return kUlvraErrUnexpectedStatus;
@@ -208,6 +213,8 @@ long AskTablet(const char* text, bool withCancel)
 
 long AskTabletChoice(const char* text, const char* actLabel, const char* dontActLabel, const char* cancelLabel)
 {
+    if (DeferPromptOfPreRender(text))
+        return kUlvraErrQuiet;
     CPointerSys pointerSystem;
     if (!gAskTablet || !CAppl::Appl())
         return kUlvraErrUnexpectedStatus;

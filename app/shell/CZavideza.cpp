@@ -1,5 +1,6 @@
 #include "shell/CZavideza.h"
 
+#include "playback/PreRenderThread.h"
 #include "shell/AskTablet.h"
 #include "shell/DataResourceEnv.h"
 #include "shell/ImageServices.h"
@@ -116,12 +117,19 @@ void CZavideza::Process()
         Sleep(10);
 }
 
-void CZavideza::Dispatch() { CPlatform::Dispatch(); }
+void CZavideza::Dispatch()
+{
+    CPlatform::Dispatch();
+    // During a playback every pump lets the pre-render thread draw a page.
+    YieldPlayerMutex();
+}
 
 bool CZavideza::UserCancelDown() { return IsKeyDown(VK_ESCAPE); }
 
 void CZavideza::NotifyError(const char* text)
 {
+    if (DeferPromptOfPreRender(text))
+        return;
     char shown[kErrorTextSize] = {};
     if (text)
         std::strncpy(shown, text, sizeof shown - 1);

@@ -83,5 +83,36 @@ TEST_F(Presenter, WindowShownThroughSdlOffscreenDriverPresentsItsFramebuffer)
     unsetenv("SDL_VIDEODRIVER");
 }
 
+TEST_F(Presenter, ThePlaybackScreenIsScaledSmoothlyWithItsAspect)
+{
+    // A 640 x 480 show screen on a display two and a half times as large:
+    // a sharp edge between black and white comes out as a ramp (filtered,
+    // not repeated pixels), the picture 1600 x 1200.
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    Win32SetDesktopSize(640, 480);
+    Win32SetDisplayScale(2.5f);
+    ASSERT_TRUE(Win32SelectPresenter(kWin32PresenterSdl));
+    HWND black = Make(WS_POPUP | WS_VISIBLE, RECT{0, 0, 320, 480});
+    HWND white = Make(WS_POPUP | WS_VISIBLE, RECT{320, 0, 640, 480});
+    Fill(black, RGB(0, 0, 0));
+    Fill(white, RGB(255, 255, 255));
+    int width = 0, height = 0;
+    ASSERT_TRUE(Win32ReadDisplay(nullptr, 0, &width, &height));
+    EXPECT_EQ(width, 1600);
+    EXPECT_EQ(height, 1200);
+    std::vector<DWORD> shown(size_t(width) * size_t(height));
+    ASSERT_TRUE(Win32ReadDisplay(shown.data(), shown.size(), &width, &height));
+    const DWORD* row = &shown[size_t(600) * size_t(width)];
+    EXPECT_EQ(row[700], 0u);
+    EXPECT_EQ(row[900], 0xFFFFFFu);
+    int greys = 0;
+    for (int x = 780; x < 820; ++x)
+        greys += row[x] != 0 && row[x] != 0xFFFFFFu;
+    EXPECT_GE(greys, 1) << "the edge is not filtered";
+    Win32SetDisplayScale(0);
+    Win32SelectPresenter(kWin32PresenterHeadless);
+    unsetenv("SDL_VIDEODRIVER");
+}
+
 }  // namespace
 }  // namespace orvane::test

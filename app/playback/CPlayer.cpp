@@ -1,0 +1,605 @@
+#include "playback/CPlayer.h"
+
+#include "playback/CCDController.h"
+#include "playback/CImTransMgr.h"
+#include "playback/CPage.h"
+#include "playback/CShow.h"
+#include "playback/PlaybackMedia.h"
+#include "playback/PreRenderThread.h"
+
+#include <elements/CElement.h>
+
+#include <foundation/CAppl.h>
+#include <foundation/CMemPool.h>
+#include <foundation/CModality.h>
+#include <foundation/CReceiverData.h>
+#include <foundation/CSpoolSys.h>
+#include <foundation/CTimer.h>
+#include <foundation/UlvraErrors.h>
+
+#include <imaging/CImage.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+const char* NameOrDissolve(CPage* page)
+{
+    const char* name = page ? page->TransitionName() : nullptr;
+    return name && *name ? name : CPlayer::kDissolve;
+}
+
+CImage* NewScreenSizeImage(CImage* screen)
+{
+    CAppl* appl = CAppl::Appl();
+    auto* image = new CImage(CImCreation(appl ? appl->SpObjectsEnv() : nullptr, screen->Width(), screen->Height()));
+    if (!image->IsValid()) {
+        delete image;
+        return nullptr;
+    }
+    return image;
+}
+
+// The microseconds of a stopwatch as seconds.
+float Elapsed(const CTimer& watch) { return float(double(watch.DeltaMicroSeconds()) * 0.000001); }
+
+}  // namespace
+
+CPlayer::CPlayer(CShow* playedShow, HDC screenDc, long x, long y, bool loops, bool clicks)
+    : loop(loops ? 1 : 0), clickMode(clicks ? 1 : 0), dc(screenDc), position(int32_t(x), int32_t(y)),
+      show(playedShow)
+{
+    valid = 1;
+}
+
+CPlayer::~CPlayer()
+{
+    delete from;
+    delete to;
+}
+
+// ---- screen output ------------------------------------------------------------------
+
+void CPlayer::CopyToScreen(CImage* image, const CiRect& rect)
+{
+    CAppl* appl = CAppl::Appl();
+    if (!image || !dc || (appl && appl->Modality() != 0))
+        return;
+    CiRect at = rect;
+    at.Offset(position);
+    image->Blit(dc, rect, at);
+}
+
+void CPlayer::CopyElementImage()
+{
+    if (screenImage)
+        CopyToScreen(screenImage, screenImage->TotalArea());
+}
+
+// ---- waits --------------------------------------------------------------------------
+
+void CPlayer::Beat()
+{
+    YieldPlayerMutex();
+    if (CAppl* appl = CAppl::Appl())
+        appl->Heartbeat(1, 1, 0);
+}
+
+void CPlayer::WaitButtonsUp()
+{
+    CAppl* appl = CAppl::Appl();
+    while (appl && appl->EitherButtonDown())
+        Beat();
+}
+
+void CPlayer::WaitClick()
+{
+    CPlaybackState& state = GetPlaybackState();
+    advance = 0;
+    back = 0;
+    while (clickMode && !state.stopFlag && !advance && !back)
+        Beat();
+}
+
+void CPlayer::WaitOnce(float delay)
+{
+    if (clickMode)
+        WaitClick();
+    else
+        WaitPageDelay(delay);
+}
+
+void CPlayer::WaitPageDelay(float delay)
+{
+    if (clickMode)
+        return;
+    CTimer watch;
+    watch.RememberMicroSeconds();
+    adjustment = std::max(adjustment, -delay);
+    const float wait = std::max(delay + adjustment, 0.0f);
+    CPlaybackState& state = GetPlaybackState();
+    for (;;) {
+        Beat();
+        if (state.stopFlag || clickMode)
+            return;
+        if (paused)
+            continue;
+        if (Elapsed(watch) >= wait)
+            return;
+    }
+}
+
+// ---- sound --------------------------------------------------------------------------
+
+void CPlayer::FadeAllAndForgetLoop()
+{
+    if (CPlaybackSound* sound = GetPlaybackSound()) {
+        sound->FadeOutAll(1.0f);
+        sound->SetCDLoop(false);
+    }
+}
+
+void CPlayer::StartPage(CImage* screen, CPage* page)
+{
+    if (!page->IsMovie())
+        page->StartSound();
+    if (page->PlaysItself())
+        PlayPageAnimation(screen, page, true);
+}
+
+// ---- the ring -----------------------------------------------------------------------
+
+void CPlayer::JumpTo(long page)
+{
+    CPlaybackState& state = GetPlaybackState();
+    current = page;
+    state.EmptyRing(current);
+    CImStSaver keep(to, C2iVector(0, 0), 1);
+    to->ZeroIVs();
+    CPage* target = show->Page(current);
+    if (target && target->IsValid()) {
+        target->RenderAt(to, 0.0f, true);
+        to->ResetActiveArea();
+    }
+}
+
+// ---- playing ------------------------------------------------------------------------
+
+long CPlayer::Play(CImTransMgr* transitions, CImage* screen, CElement* screenElement, long startIndex)
+{
+    CPlaybackState& state = GetPlaybackState();
+    state.stopFlag = 0;
+    state.stopCode = 0;
+    state.atEnd = 0;
+    back = paused = home = end = 0;
+    state.screenElement = screenElement;
+    screenImage = screen;
+    failedTransitions.clear();
+    {
+        CPointerBusy busy;
+        if (CMemPool* data = CMemPool::Data())
+            data->MakeMinimumFreeContiguous(kFreeDataBytes);
+    }
+    if (!show || !screen)
+        return 0;
+    current = startIndex;
+    const long count = long(show->PageCount());
+    CPage* first = show->Page(current);
+    if (current < 0 || current >= count || !first || !first->IsValid())
+        return 0;
+
+    // The first page.
+    screen->ResetActiveArea();
+    screen->ZeroIVs();
+    if (first->PlaysItself())
+        if (long err = first->Prepare())
+            return err;
+    first->RenderAt(screen, 0.0f, true);
+    screen->ResetActiveArea();
+    CopyElementImage();
+    FadeAllAndForgetLoop();
+    onScreen = current;
+    StartPage(screen, first);
+    const float delay = first->duration;
+    const char* name = NameOrDissolve(first);
+    float speed = first->speed;
+    CPage* previous = first;
+
+    current = current + 1;
+    if (current >= count && loop)
+        current = 0;
+
+    if (current >= count) {
+        // One page only: no thread.
+        WaitOnce(delay);
+        WaitButtonsUp();
+        if (first->PlaysItself() && !state.stopFlag)
+            PlayPageAnimation(screen, first, false);
+        return 0;
+    }
+
+    if (CPage* next = show->Page(current))
+        next->Prepare();
+    screen->ResetActiveArea();
+    state.EmptyRing(current);
+    if (MakeRingImages(screen->Width(), screen->Height()))
+        return kUlvraErrOutOfMemory;
+    if (StartPreRenderThread(this)) {
+        FreeRingImages();
+        return kUlvraErrOutOfMemory;
+    }
+    from = NewScreenSizeImage(screen);
+    to = NewScreenSizeImage(screen);
+    if (!from || !to) {
+        StopPreRenderThread();
+        FreeRingImages();
+        return kUlvraErrOutOfMemory;
+    }
+
+    restart = 1;
+    bool wait = true;
+    while (restart) {
+        restart = 0;
+        for (;;) {
+            bool toEnd = false;
+            // 9.1: past the last page.
+            if (current >= count) {
+                if (loop) {
+                    current = 0;
+                } else {
+                    current = count - 1;
+                    WaitOnce(delay);
+                    state.atEnd = 1;
+                    WaitButtonsUp();
+                    if (previous && previous->PlaysItself() && !state.stopFlag)
+                        PlayPageAnimation(screen, previous, false);
+                    if (back) {
+                        state.atEnd = 0;
+                        // The page before the last one on screen.
+                        JumpTo(std::max(onScreen - 1, 0L));
+                        RunTransition(transitions, screen, name, speed);
+                    } else if (home) {
+                        state.atEnd = 0;
+                        back = 1;
+                        FadeAllAndForgetLoop();
+                        JumpTo(0);
+                        home = 0;
+                        RunTransition(transitions, screen, name, speed);
+                    } else {
+                        toEnd = true;
+                    }
+                }
+            }
+            // 9.2: the page change.
+            if (!toEnd) {
+                if (!back) {
+                    if (ShowNextPage(transitions, screen, name, speed, delay, previous, wait))
+                        toEnd = true;
+                }
+            }
+            if (!toEnd) {
+                back = 0;
+                wait = true;
+                if (previous)
+                    previous->Release();
+                if (state.stopFlag)
+                    break;
+                CPage* page = show->Page(current);
+                if (!page)
+                    break;
+                page->Prepare();
+                screen->ResetActiveArea();
+                onScreen = current;
+                StartPage(screen, page);
+                name = NameOrDissolve(page);
+                speed = page->speed;
+                previous = page;
+                current = current + 1;
+                if (state.stopFlag)
+                    break;
+                continue;
+            }
+            // 9.3: the end of the show.
+            if (state.stopFlag)
+                break;
+            paused = 1;
+            WaitPageDelay(delay);
+            if (home) {
+                current = 0;
+                home = 0;
+                restart = 1;
+                wait = false;
+                state.atEnd = 0;
+            }
+            break;
+        }
+    }
+
+    WaitButtonsUp();
+    StopPreRenderThread();
+    FreeRingImages();
+    FadeAllAndForgetLoop();
+    delete from;
+    delete to;
+    from = to = nullptr;
+    ReportFailures();
+    return 0;
+}
+
+long CPlayer::ShowNextPage(CImTransMgr* transitions, CImage* screen, const char* name, float speed, float delay,
+                           CPage* previous, bool wait)
+{
+    CPlaybackState& state = GetPlaybackState();
+    from->ResetActiveArea();
+    screen->ResetActiveArea();
+    to->ResetActiveArea();
+    to->ResetLogicalOrigin();
+    to->ZeroIVs();
+
+    // The page from the ring.
+    CImage* ringImage = nullptr;
+    for (;;) {
+        YieldPlayerMutex();
+        const long slot = state.SlotOf(current);
+        if (slot >= 0) {
+            state.ring[slot].page = SRingSlot::kFree;
+            ringImage = state.ring[slot].image;
+            if (ringImage && !state.stopFlag)
+                break;
+        }
+        if (state.stopFlag)
+            return kUlvraErrCancelled;
+    }
+    {
+        CImStSaver keepTo(to, C2iVector(0, 0), 1);
+        CImStSaver keepRing(ringImage, C2iVector(0, 0), 1);
+        to->CopyIVs(ringImage);
+    }
+
+    if (wait) {
+        WaitOnce(delay);
+        WaitButtonsUp();
+    }
+    if (state.stopFlag) {
+        FadeAllAndForgetLoop();
+        return 0;
+    }
+    if (previous && previous->PlaysItself())
+        PlayPageAnimation(screen, previous, false);
+    const long count = long(show->PageCount());
+    if (back) {
+        // The page before the one on screen: counted from that page, so that
+        // the last page of a looping show goes back one (the next page has
+        // wrapped to 0 by then).
+        JumpTo(std::max(onScreen - 1, 0L));
+    }
+    if (home) {
+        FadeAllAndForgetLoop();
+        JumpTo(0);
+        home = 0;
+    }
+    if (end) {
+        JumpTo(std::max(count - 1, 0L));
+        end = 0;
+    }
+    if (CPage* page = show->Page(current))
+        page->FadeOutBeforeSound();
+    return RunTransition(transitions, screen, name, speed);
+}
+
+long CPlayer::PlayPageAnimation(CImage* screen, CPage* page, bool in)
+{
+    if (!page)
+        return 0;
+    const bool go = in ? (page->InAnimationCount() > 0 || page->IsMovie()) : page->OutAnimationCount() > 0;
+    if (!go)
+        return 0;
+    page->Play(screen, dc, &position, in);
+    const float p = std::clamp(page->Progress(), 0.0f, 1.0f);
+    screen->ResetActiveArea();
+    page->RenderAt(screen, p, in);
+    screen->ResetActiveArea();
+    CopyElementImage();
+    if (CElement* element = GetPlaybackState().screenElement)
+        element->Invalidated(0);
+    return 0;
+}
+
+long CPlayer::RunTransition(CImTransMgr* transitions, CImage* screen, const char* name, float speed)
+{
+    CImStSaver keepFrom(from, C2iVector(0, 0), 0);
+    CImStSaver keepTo(to, C2iVector(0, 0), 0);
+    from->ResetActiveArea();
+    to->ResetActiveArea();
+    {
+        CImStSaver keepScreen(screen, C2iVector(0, 0), 1);
+        from->CopyIVs(screen);
+    }
+    const bool cut = name && std::strcmp(name, kCut) == 0;
+    CBaseTransition* transition = nullptr;
+    long err = 0;
+    if (!cut) {
+        CSelector data(CMemPool::Data());
+        err = transitions ? transitions->CreateTransition(transition, screen, from, to, name) : kUlvraErrNotFound;
+    }
+    if (cut || err || !transition) {
+        // A transition that cannot be made is played as a cut: the show goes
+        // on, and the failure is told once after the playback.
+        if (!cut) {
+            const std::string failed = name ? name : "";
+            if (std::find(failedTransitions.begin(), failedTransitions.end(), failed) == failedTransitions.end())
+                failedTransitions.push_back(failed);
+        }
+        CImStSaver keepScreen(screen, C2iVector(0, 0), 1);
+        screen->CopyIVs(to);
+        CopyToScreen(screen, screen->ActiveArea());
+        return 0;
+    }
+    const float duration = CImTransMgr::TransitionDuration(transition->baseDuration, speed);
+    CTimer watch;
+    watch.RememberMicroSeconds();
+    transition->SetProgress(0.0f);
+    DrawTransitionUpdates(screen, transition);
+    for (;;) {
+        screen->ResetActiveArea();
+        const float elapsed = Elapsed(watch);
+        {
+            CSelector data(CMemPool::Data());
+            transition->SetProgress(duration > 0.0f ? elapsed / duration : 1.0f);
+        }
+        DrawTransitionUpdates(screen, transition);
+        if (Elapsed(watch) >= duration)
+            break;
+    }
+    screen->ResetActiveArea();
+    transition->SetProgress(1.0f);
+    DrawTransitionUpdates(screen, transition);
+    {
+        CImStSaver keepScreen(screen, C2iVector(0, 0), 1);
+        screen->CopyIVs(to);
+        CopyToScreen(screen, screen->ActiveArea());
+    }
+    CImTransMgr::DeleteTransition(transition);
+    return 0;
+}
+
+void CPlayer::DrawTransitionUpdates(CImage* screen, CBaseTransition* transition)
+{
+    const CTransUpdateTable* table = transition ? transition->updateTable : nullptr;
+    if (!table)
+        return;
+    for (unsigned long i = 0; i < table->Count(); ++i) {
+        const STransUpdateRec& record = (*table)[i];
+        const int32_t kind = record.Kind();
+        if (kind < STransUpdateRec::kDestination || kind > STransUpdateRec::kFill)
+            return;
+        CImage* source = kind == STransUpdateRec::kDestination ? screen
+                         : kind == STransUpdateRec::kFrom      ? from
+                         : kind == STransUpdateRec::kTo        ? to
+                                                               : nullptr;
+        if (source) {
+            CImStSaver keep(source, source->LogicalOrigin(), 0);
+            source->SetActiveArea(record.First());
+            CAppl* appl = CAppl::Appl();
+            if (dc && !(appl && appl->Modality() != 0)) {
+                CiRect at = record.Second();
+                at.Offset(position);
+                source->Blit(dc, record.First(), at);
+            }
+            continue;
+        }
+        CiRect fill = record.First();
+        fill.Offset(position);
+        if (!dc || fill.Empty())
+            continue;
+        const uint32_t c = record.Colour();
+        HBRUSH brush = CreateSolidBrush(RGB((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF));
+        RECT r{fill.left, fill.top, fill.right, fill.bottom};
+        FillRect(dc, &r, brush);
+        DeleteObject(brush);
+    }
+}
+
+void CPlayer::ReportFailures()
+{
+    ReportDeferredPrompts();
+    if (failedTransitions.empty())
+        return;
+    CAppl* appl = CAppl::Appl();
+    if (!appl)
+        return;
+    std::string text = "These transitions could not be played and were shown as cuts:";
+    for (const std::string& name : failedTransitions)
+        text += " \"" + name + "\"";
+    appl->NotifyError(text.c_str());
+}
+
+// ---- keys ---------------------------------------------------------------------------
+
+bool CPlayer::HandleKey(CReceiverData* data)
+{
+    if (!data)
+        return false;
+    CAppl* appl = CAppl::Appl();
+    CPlaybackState& state = GetPlaybackState();
+    const unsigned long key = data->Message1();
+    switch (key) {
+    case kKeyUp:
+        adjustment -= 1.0f;
+        return true;
+    case kKeyDown:
+        adjustment += 1.0f;
+        return true;
+    case kKeyRight:
+        paused = 0;
+        advance = 1;
+        return true;
+    case kKeyLeft:
+        paused = 0;
+        back = 1;
+        return true;
+    case kKeyHome:
+        home = 1;
+        if (clickMode)
+            advance = 1;
+        paused = 0;
+        return true;
+    case kKeyEnd:
+        end = 1;
+        if (clickMode)
+            advance = 1;
+        paused = 0;
+        return true;
+    case kKeySpace:
+        if (appl && appl->CommandDown()) {
+            if (clickMode)
+                advance = 1;
+            clickMode = clickMode ? 0 : 1;
+            paused = 0;
+            return true;
+        }
+        if (!clickMode) {
+            paused = paused ? 0 : 1;
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    const unsigned long c = data->Message0();
+    CPlaybackSound* sound = GetPlaybackSound();
+    CCDController* cd = sound ? sound->CDController() : nullptr;
+    if (c >= '1' && c <= '9') {
+        if (cd)
+            cd->PlayFromTrack(long(c - '0'));
+        return true;
+    }
+    if (c == '0') {
+        if (sound)
+            sound->FadeOutCD(2.0f);
+        return true;
+    }
+    if (c == '-' || c == '_') {
+        if (cd)
+            cd->PreviousTrack();
+        return true;
+    }
+    if (c == '+' || c == '=') {
+        if (cd)
+            cd->NextTrack();
+        return true;
+    }
+    if ((c == 'h' || c == 'H') && appl && appl->CommandDown()) {
+        // The playback keys panel is not there yet: nothing to show.
+        return true;
+    }
+    if (c == kKeyEscape || c == 'q' || c == 'Q') {
+        paused = 0;
+        advance = 1;
+        state.Stop(kUlvraErrCancelled);
+        return true;
+    }
+    return false;
+}
