@@ -1,4 +1,4 @@
-#include "DocumentTestSupport.h"
+#include "ShowOnCanvasSupport.h"
 
 #include "document/CImLinkMgr.h"
 #include "document/CNanoFilmstrip.h"
@@ -33,63 +33,23 @@ const fs::path kInputs = fs::path(ORVANE_TEST_INPUTS) / "show";
 // tablet is answered from the input hook as a user would (Enter saves,
 // Escape cancels, the don't-save button is clicked), the file dialogs by
 // the dialog driver's script from a queue of paths (none: cancel).
-class ShowCommands : public DocumentTest {
+class ShowCommands : public ShowOnCanvas {
 protected:
     enum Answer { kEnter, kEscape, kDontSave };
 
     void SetUp() override
     {
-        DocumentTest::SetUp();
+        ShowOnCanvas::SetUp();
         if (HasFatalFailure())
             return;
-        Win32SetDesktopSize(640, 480);
-        Win32SetDialogScript(&Dialogs, this);
-        ASSERT_EQ(app->SetupResEnv(nullptr), 0);
-        ASSERT_EQ(app->OpenAskStrings(), 0);
-        Win32SetTestClock(1000);
-        Win32SetTestClockAutoStep(1);
-        ASSERT_EQ(app->BringUpRoomSystem("zavideza", "splash screen"), 0);
-        Win32UseSystemClock();
-        ASSERT_EQ(InitializeImLinkMgr(), 0);
-        ASSERT_EQ(CreateShowDocument(nullptr, nullptr), 0);
-        show = GetNanoFilmstrip();
-        show->ResetShowFile();
         picturePath = dir.Path() / "p.bmp";
         WritePicture(picturePath, 20, 10);
-        Win32SetInputHook(&Hook, this);
-    }
-    void TearDown() override
-    {
-        Win32SetInputHook(nullptr, nullptr);
-        DestroyNanoFilmstrip();
-        DocumentTest::TearDown();
-        Win32SetDesktopSize(0, 0);
-    }
-
-    static void Dialogs(Win32DialogRequest* request, void* self)
-    {
-        auto* t = static_cast<ShowCommands*>(self);
-        if (request->kind == kWin32MessageBox) {
-            t->messages.emplace_back(request->text ? request->text : "");
-            request->button = IDOK;
-            return;
-        }
-        t->dialogs.push_back(request->kind);
-        t->filters.emplace_back(request->filter ? request->filter : "");
-        if (t->paths.empty()) {
-            request->button = IDCANCEL;
-            return;
-        }
-        std::snprintf(request->path, sizeof request->path, "%s", t->paths.front().c_str());
-        t->paths.pop_front();
-        request->button = IDOK;
     }
 
     CElement* Tablet() const { return RegisteredAskTablet(); }
     bool TabletUp() const { return Tablet() && Tablet()->Visible(); }
 
-    static void Hook(void* self) { static_cast<ShowCommands*>(self)->Step(); }
-    void Step()
+    void OnInput() override
     {
         if (!TabletUp()) {
             phase = 0;
@@ -146,11 +106,8 @@ protected:
         ASSERT_EQ(Path(), path.string());
     }
 
-    CNanoFilmstrip* show = nullptr;
     fs::path picturePath;
-    std::deque<std::string> paths;
     std::deque<Answer> answers;
-    std::vector<std::string> filters;
     std::vector<std::string> asked;
     std::vector<std::string> buttons;
     int phase = 0;
