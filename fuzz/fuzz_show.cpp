@@ -6,7 +6,7 @@
 #include "document/ShowFile.h"
 
 #include "FuzzReach.h"
-#include "TestAppl.h"
+#include "FuzzAppl.h"
 
 #include <foundation/CMemBlock.h>
 #include <foundation/CSpoolSys.h>
@@ -21,27 +21,21 @@
 namespace {
 
 // The application the link table and the thumbnails live in.
-class CShowFuzzAppl : public orvane::test::TestAppl {
+class CShowFuzzAppl : public CFuzzAppl {
 public:
-    CShowFuzzAppl() : TestAppl(CApplParms("fuzz show", 16ul << 20, 16ul << 20, 64ul << 20))
+    CShowFuzzAppl() : CFuzzAppl(CApplParms("fuzz show", 16ul << 20, 16ul << 20, 64ul << 20))
     {
-        logPrimitives = false;
         spool = new CSpoolEnv(nullptr, nullptr, CDynParms(256, 128), CSpoolSys::kSortByAccess, 1);
-        discard = new CDiscardEnv();
         spoolEnv = spObjectsEnv = spool;
-        discardEnv = discard;
     }
     ~CShowFuzzAppl() override
     {
         spoolEnv = spObjectsEnv = nullptr;
-        discardEnv = nullptr;
         delete spool;
-        delete discard;
     }
 
 private:
     CSpoolEnv* spool;
-    CDiscardEnv* discard;
 };
 
 }  // namespace

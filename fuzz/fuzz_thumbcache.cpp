@@ -7,12 +7,11 @@
 #include "links/OmbrixThumbCache.h"
 
 #include "FuzzReach.h"
-#include "TestAppl.h"
+#include "FuzzAppl.h"
 
 #include "formats/CImImageFile.h"
 #include "frame/OmbrixFileLayer.h"
 
-#include <foundation/CSpoolSys.h>
 #include <foundation/UlvraSys.h>
 #include <imaging/CImage.h>
 
@@ -33,21 +32,9 @@ namespace fs = std::filesystem;
 constexpr uint32_t kMaxLookups = 64;
 
 // The application the library asks for its folder and makes its images in.
-class CThumbFuzzAppl : public orvane::test::TestAppl {
+class CThumbFuzzAppl : public CFuzzAppl {
 public:
-    CThumbFuzzAppl() : TestAppl(CApplParms("fuzz thumbcache", 16ul << 20, 16ul << 20, 64ul << 20))
-    {
-        logPrimitives = false;
-        discardEnv = env = new CDiscardEnv();
-    }
-    ~CThumbFuzzAppl() override
-    {
-        discardEnv = nullptr;
-        delete env;
-    }
-
-private:
-    CDiscardEnv* env;
+    CThumbFuzzAppl() : CFuzzAppl(CApplParms("fuzz thumbcache", 16ul << 20, 16ul << 20, 64ul << 20)) {}
 };
 
 struct SCacheOnDisk {

@@ -5,9 +5,8 @@
 #include "formats/CImWMFFile.h"
 
 #include "FuzzReader.h"
-#include "TestAppl.h"
+#include "FuzzAppl.h"
 
-#include <foundation/CSpoolSys.h>
 #include <foundation/UlvraSys.h>
 
 #include <cstdlib>
@@ -16,21 +15,9 @@
 namespace {
 
 // The application whose discard environment holds the converted bytes.
-class CDrawingFuzzAppl : public orvane::test::TestAppl {
+class CDrawingFuzzAppl : public CFuzzAppl {
 public:
-    CDrawingFuzzAppl() : TestAppl(CApplParms("fuzz wmf", 16ul << 20, 16ul << 20, 64ul << 20))
-    {
-        logPrimitives = false;
-        discardEnv = env = new CDiscardEnv();
-    }
-    ~CDrawingFuzzAppl() override
-    {
-        discardEnv = nullptr;
-        delete env;
-    }
-
-private:
-    CDiscardEnv* env;
+    CDrawingFuzzAppl() : CFuzzAppl(CApplParms("fuzz wmf", 16ul << 20, 16ul << 20, 64ul << 20)) {}
 };
 
 CDrawingFuzzAppl* Appl()

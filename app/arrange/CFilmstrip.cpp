@@ -148,7 +148,9 @@ long CFilmstrip::ResetToBlankSlides()
     if (!sequence)
         return kUlvraErrOutOfMemory;
     // The undo copy may still point at the slides that go now: it is
-    // emptied first, so that nothing reads them later.
+    // emptied first, and the undo that would bring it back goes with it.
+    DropStripUndo(SmallStrip());
+    DropStripUndo(gBigStrip);
     FreeMarked(undoCopy, sequence);
     for (unsigned long i = 0; i < sequence->Count(); ++i)
         DeleteSlide((*sequence)[i]);

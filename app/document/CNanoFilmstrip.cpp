@@ -174,8 +174,8 @@ long CNanoFilmstrip::PasteSlide(CSeqElement* source)
     const long at = CurrentIndex();
     if (long err = InsertSlide(nullptr, at))
         return err;
-    const unsigned long index =
-        at < 0 || static_cast<unsigned long>(at) >= sequence->Count() ? sequence->Count() - 1 : static_cast<unsigned long>(at);
+    const bool appended = at < 0 || static_cast<unsigned long>(at) >= sequence->Count();
+    const unsigned long index = appended ? sequence->Count() - 1 : static_cast<unsigned long>(at);
     CSeqElement* slide = (*sequence)[index];
     if (slide && !slide->ImLink()) {
         slide->ClearPicture();

@@ -79,8 +79,9 @@ public:
 
     // ---- missing media ----
 
-    // Through the finder of missing media when one is set; without one
-    // nothing is missing (0) and no sound is found (-43).
+    // Through the finder of missing media when one is set (the program sets
+    // ShowMediaFinder); without one nothing is missing (0) and no sound is
+    // found (-43).
     long FindMissingMedia();
     long LocateSoundFile(CFileSp& spec, bool prompt);
 
@@ -220,6 +221,11 @@ public:
     virtual long LocateSoundFile(CNanoFilmstrip& show, CFileSp& spec, bool prompt) = 0;
 };
 void SetMissingMediaFinder(CMissingMediaFinder* finder);
+// The program's finder: every slide's missing media looked for in order
+// until the user stops (24), and a sound file found in the folders where
+// sounds were found before or, with prompt, chosen by the user, whose folder
+// is remembered (0 with spec changed, -43, 24 when the user cancels, 9).
+CMissingMediaFinder* ShowMediaFinder();
 CMissingMediaFinder* GetMissingMediaFinder();
 
 // The show object, null before CreateNanoFilmstrip and after

@@ -483,3 +483,31 @@ long CopyFileData(const CFileSp& dest, const CFileSp& source)
         DeleteFileA(sibling.Path());
     return err;
 }
+
+long WriteFileWhole(const CFileSp& dest, const void* data, unsigned long size, unsigned long type,
+                    unsigned long creator)
+{
+    if (size && !data)
+        return kUlvraErrInvalidParameter;
+    CFileSp sibling;
+    if (long err = MakeSibling(dest, sibling))
+        return err;
+    CFile to(sibling);
+    long err = to.Create(type, creator);
+    if (!err)
+        err = to.Open(CFile::kReadWrite);
+    if (!err && size) {
+        unsigned long count = size;
+        err = to.Write(count, data);
+        if (!err && count != size)
+            err = kUlvraErrDiskFull;
+    }
+    const long closed = to.Close();
+    if (!err)
+        err = closed;
+    if (!err)
+        err = PutInPlace(sibling, dest);
+    if (err)
+        DeleteFileA(sibling.Path());
+    return err;
+}

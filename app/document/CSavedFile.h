@@ -101,3 +101,7 @@ void CloseSavedFile();
 // once the copy is whole. A missing source is told ("The file <path> cannot
 // be found.") and gives -43.
 long CopyFileData(const CFileSp& dest, const CFileSp& source);
+// The bytes become dest's whole content the same way: a new file beside it
+// renamed over it once written, so that a failure leaves dest as it was.
+long WriteFileWhole(const CFileSp& dest, const void* data, unsigned long size, unsigned long type,
+                    unsigned long creator);

@@ -23,6 +23,7 @@
 #include <foundation/UlvraSys.h>
 #include <imaging/CImage.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -49,20 +50,6 @@ struct SHighlightTable {
 };
 
 const SHighlightTable gHighlight;
-
-uint32_t FloatBits(float v)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    return bits;
-}
-
-float BitsFloat(uint32_t bits)
-{
-    float v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
 
 // The persistent storage that the application's scratch images have.
 CImParms AppStorageParms()
@@ -367,7 +354,7 @@ long CSeqElement::Save(CStack& stack, bool standAlone, bool toNewFile)
     std::memcpy(block, transition, kNameArea);
     const float values[] = {speed, duration, orientation.m00, orientation.m01, orientation.m10, orientation.m11};
     for (size_t i = 0; i < sizeof values / sizeof values[0]; ++i)
-        UlvraPutBE32_(block + kNameArea + 4 * i, FloatBits(values[i]));
+        UlvraPutBE32_(block + kNameArea + 4 * i, std::bit_cast<uint32_t>(values[i]));
 
     long first = 0;
     auto keep = [&](long err) {
@@ -428,7 +415,7 @@ long CSeqElement::Load(CStack& stack)
     stack.Pop(block, sizeof block);
     float values[6];
     for (size_t i = 0; i < 6; ++i) {
-        values[i] = BitsFloat(UlvraGetBE32_(block + kNameArea + 4 * i));
+        values[i] = std::bit_cast<float>(UlvraGetBE32_(block + kNameArea + 4 * i));
         // No slide was ever stored with a value that is not a number.
         if (!std::isfinite(values[i]))
             return kUlvraErrInvalidFormat;

@@ -111,6 +111,19 @@ public:
     long ResolveMediaCopy(const CFileSp* showSpec);
     long ResolveMediaCopyIn(CSavedFile* showFile);
 
+    // The slide's picture and sound found again when they are not where
+    // the slide says: the picture (only with a show file open) in the media
+    // folder, then through the image library's search, which may ask the
+    // user; the sound file in the media folder, the sound manager's
+    // category folder, the show's remembered sound folders or, asking, the
+    // open dialog. 0, 24 when the user stopped (a picture not found makes
+    // the slide blank), else the picture's error or else the sound's.
+    long FindMissingMedia();
+    // Before a show plays: 0 all there, 1 the picture missing, 2 the sound
+    // file missing, 3 the CD track past the disc's tracks. showFile is the
+    // open show file or null.
+    long CheckMedia(CSavedFile* showFile);
+
     // Fields the film strips and the dialogs write.
     unsigned char state = kPlain;
     float duration = kDefaultDuration;

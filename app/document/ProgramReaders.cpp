@@ -1,32 +1,14 @@
 #include "document/ProgramReaders.h"
 
-#include <formats/CImFile.h>
-
-#include <foundation/UlvraErrors.h>
-
-namespace {
-
-// A reader that knows its file's kind but cannot read it yet.
-class CUnreadableFile : public CImFile {
-public:
-    CUnreadableFile(const CFileSp& file, long rowsPerRead) : CImFile(file, rowsPerRead) { valid = 1; }
-    CUnreadableFile(const CUnreadableFile&) = delete;
-    CUnreadableFile& operator=(const CUnreadableFile&) = delete;
-    ~CUnreadableFile() override = default;
-
-    long ParseFile(long) override { return kUlvraErrInvalidFormat; }
-    long SkipRows(long) override { return kUlvraErrInvalidFormat; }
-    long ReadRows(char*, long) override { return kUlvraErrInvalidFormat; }
-};
-
-}  // namespace
+#include "document/CShowMovieGrabber.h"
+#include "document/CShowPageReader.h"
 
 CImFile* CreateShowPageReader(const CFileSp& file, long rowsPerRead, long)
 {
-    return new CUnreadableFile(file, rowsPerRead);
+    return new CShowPageReader(file, rowsPerRead);
 }
 
 CImFile* CreateShowMovieGrabber(const CFileSp& file, long rowsPerRead, long)
 {
-    return new CUnreadableFile(file, rowsPerRead);
+    return new CShowMovieGrabber(file, rowsPerRead);
 }

@@ -1,7 +1,7 @@
 // The program's own picture readers, which the image library asks for Show
 // Page files ('Kshp', ".shp") and movies ('AVI ', ".AVI") like for any
-// picture format. Until the page and movie readers stand, each file of
-// those kinds answers that it cannot be read (2).
+// picture format: a Show Page drawn at 640 x 480, a movie as its first
+// frame.
 #pragma once
 
 class CFileSp;

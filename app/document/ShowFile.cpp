@@ -7,6 +7,7 @@
 #include "shell/AppString.h"
 #include "shell/AskTablet.h"
 
+#include <frame/OmbrixLittleEndian.h>
 #include <links/CImLink.h>
 
 #include <elements/CProgress.h>
@@ -19,6 +20,7 @@
 #include <foundation/UlvraErrors.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -37,20 +39,9 @@ constexpr long kOfText = 123;
 // click to advance, delay and the stand-alone kind.
 constexpr unsigned long kSettingsSize = 32;
 
+uint32_t Swapped(uint32_t v) { return uint32_t(UlvraByteFlip_(static_cast<unsigned int>(v))); }
+
 CMemPool* DataPool() { return CMemPool::Data() ? CMemPool::Data() : CMemPool::Objects(); }
-
-uint32_t GetLE32(const unsigned char* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-void PutLE32(unsigned char* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-
-uint32_t Swap32(uint32_t v) { return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24); }
 
 long PushBE(CStack& stack, uint32_t value)
 {
@@ -64,20 +55,6 @@ uint32_t PopBE(CStack& stack)
     unsigned char bytes[4];
     stack.Pop(bytes, sizeof bytes);
     return UlvraGetBE32_(bytes);
-}
-
-uint32_t FloatBits(float v)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    return bits;
-}
-
-float BitsFloat(uint32_t bits)
-{
-    float v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
 }
 
 std::string Text(long n)
@@ -128,7 +105,7 @@ void DeleteSlides(CSequence& sequence)
 long PushNativeWord(CStack& stack, uint32_t value)
 {
     unsigned char bytes[4];
-    PutLE32(bytes, value);
+    OmbrixPutLE32(bytes, value);
     return stack.Push(bytes, sizeof bytes);
 }
 
@@ -139,7 +116,7 @@ long PopPresence(CStack& stack, bool& present, unsigned long recordSize)
         return kUlvraErrInvalidFormat;
     unsigned char bytes[4];
     stack.Pop(bytes, sizeof bytes);
-    const uint32_t word = GetLE32(bytes);
+    const uint32_t word = OmbrixGetLE32(bytes);
     if (word > 1 || (word == 1 && stack.Size() < recordSize)) {
         stack.Push(bytes, sizeof bytes);
         return kUlvraErrInvalidFormat;
@@ -163,10 +140,10 @@ uint32_t ShowChecksum(const CMemBlock& file)
     const unsigned long size = bytes ? file.Size() : 0;
     uint32_t sum = 0;
     for (unsigned long at = 4; size >= 8 && at <= size - 4; at += 4) {
-        const uint32_t w = GetLE32(bytes + at);
-        sum ^= w ^ Swap32(w);
+        const uint32_t w = OmbrixGetLE32(bytes + at);
+        sum ^= w ^ Swapped(w);
     }
-    return Swap32(sum);
+    return Swapped(sum);
 }
 
 long CheckShowFile(const CMemBlock& file)
@@ -175,7 +152,7 @@ long CheckShowFile(const CMemBlock& file)
     // would not even be whole below 4 bytes.
     if (!file.Get() || file.Size() < kShowFileLeast)
         return kUlvraErrInvalidFormat;
-    const uint32_t stored = GetLE32(reinterpret_cast<const unsigned char*>(file.Get()));
+    const uint32_t stored = OmbrixGetLE32(reinterpret_cast<const unsigned char*>(file.Get()));
     return stored == ShowChecksum(file) ? 0L : long(kUlvraErrInvalidFormat);
 }
 
@@ -186,7 +163,7 @@ long MakeShowFileImage(CStack& stack, CMemBlock& file)
         return kUlvraErrOutOfMemory;
     if (long err = stack.Pop(file.Get() + 4, size))
         return err;
-    PutLE32(reinterpret_cast<unsigned char*>(file.Get()), ShowChecksum(file));
+    OmbrixPutLE32(reinterpret_cast<unsigned char*>(file.Get()), ShowChecksum(file));
     return 0;
 }
 
@@ -218,8 +195,8 @@ long CNanoFilmstrip::WriteShow(CStack& stack, bool toNewFile, const CFileSp* pre
     unsigned char trailer[kShowTrailerSize] = {};
     std::memcpy(trailer, kShowVersion, std::strlen(kShowVersion));
     long first = 0;
-    for (long err : {PushBE(stack, uint32_t(last + 1)), PushBE(stack, standAlone), PushBE(stack, FloatBits(delay)),
-                     PushBE(stack, clickToAdvance), PushBE(stack, loop),
+    for (long err : {PushBE(stack, uint32_t(last + 1)), PushBE(stack, standAlone),
+                     PushBE(stack, std::bit_cast<uint32_t>(delay)), PushBE(stack, clickToAdvance), PushBE(stack, loop),
                      PushNativeWord(stack, uint32_t(nextPageNumber)), PushBE(stack, 0), PushBE(stack, 0),
                      PushBE(stack, 0), stack.Push(trailer, sizeof trailer)})
         if (err && !first)
@@ -274,11 +251,11 @@ long ReadShowHeader(CStack& stack, unsigned long& loop, unsigned long& click, fl
     stack.Pop(page, sizeof page);
     const uint32_t storedLoop = PopBE(stack);
     const uint32_t storedClick = PopBE(stack);
-    const float storedDelay = BitsFloat(PopBE(stack));
+    const float storedDelay = std::bit_cast<float>(PopBE(stack));
     const uint32_t storedKind = PopBE(stack);
     if (!std::isfinite(storedDelay))
         return kUlvraErrInvalidFormat;
-    pageNumber = GetLE32(page);
+    pageNumber = OmbrixGetLE32(page);
     loop = storedLoop;
     click = storedClick;
     delay = storedDelay;

@@ -21,9 +21,6 @@
 
 namespace {
 
-CPlaybackSound* gSound = nullptr;
-CPlaybackMovies* gMovies = nullptr;
-
 constexpr unsigned long kHasSoundAndFade = CSoundFxData::kHasSound | CSoundFxData::kFade;
 
 // The largest picture that is shown unscaled.
@@ -38,11 +35,6 @@ bool RoundsToIdentity(const C22Matrix& m)
 }
 
 }  // namespace
-
-CPlaybackSound* GetPlaybackSound() { return gSound; }
-void SetPlaybackSound(CPlaybackSound* sound) { gSound = sound; }
-CPlaybackMovies* GetPlaybackMovies() { return gMovies; }
-void SetPlaybackMovies(CPlaybackMovies* movies) { gMovies = movies; }
 
 // ---- CPage --------------------------------------------------------------------------
 

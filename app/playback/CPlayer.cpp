@@ -37,7 +37,7 @@ const char* NameOrDissolve(CPage* page)
 CImage* NewScreenSizeImage(CImage* screen)
 {
     CAppl* appl = CAppl::Appl();
-    auto* image = new CImage(CImCreation(appl ? appl->SpObjectsEnv() : nullptr, screen->Width(), screen->Height()));
+    auto* image = new CImage(CImCreation(appl ? appl->SpoolEnv() : nullptr, screen->Width(), screen->Height()));
     if (!image->IsValid()) {
         delete image;
         return nullptr;

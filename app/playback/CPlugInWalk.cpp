@@ -113,7 +113,7 @@ long CPlugInWalk::WalkFolder(const std::string& folder, int depth)
                 return err;
             continue;
         }
-        if (!IsLibraryName(entry.cFileName))
+        if (!Wants(entry.cFileName))
             continue;
         auto* spec = new CFileSp(path.c_str());
         if (!spec)

@@ -33,6 +33,10 @@ public:
     unsigned long FoundCount() const { return found ? found->Count() : 0; }
     const CFileSp* Found(unsigned long i) const { return found && i < found->Count() ? (*found)[i] : nullptr; }
 
+    // Whether a file of that name is one the walk finds; the library names
+    // here, other names in a walk derived for other files.
+    virtual bool Wants(const char* name) const { return IsLibraryName(name); }
+
     // A name that holds a '.', with at least as many characters from its
     // first '.' on as the suffix has, ending in ".so" or ".SO" (exactly these
     // two spellings).

@@ -5,7 +5,9 @@
 #include "document/CSavedFile.h"
 #include "document/CSeqElement.h"
 #include "document/FileSpecHelpers.h"
+#include "playback/CLayoutPage.h"
 #include "playback/CPage.h"
+#include "playback/CSoundMgr.h"
 #include "shell/AppString.h"
 #include "shell/AskTablet.h"
 
@@ -59,7 +61,7 @@ std::string TextOf(long n)
 std::string NameOf(const CFileSp& spec)
 {
     char name[CFileSp::kPathRoom] = {};
-    GetFileName(spec, name);
+    SoundFileNameWithExtension(spec, name);
     return name;
 }
 
@@ -74,16 +76,7 @@ long CheckSlideMedia(CSeqElement* slide, CSavedFile* showFile)
 {
     if (gMediaCheck)
         return gMediaCheck(slide, showFile);
-    CImLink* link = slide ? slide->ImLink() : nullptr;
-    if (!link)
-        return 1;
-    CFileSp file = link->FileSpec();
-    if (FileExists(file))
-        return 0;
-    CFileSp mapped;
-    if (showFile && showFile->MapToMediaFolder(mapped, file) == 0 && FileExists(mapped))
-        return 0;
-    return 1;
+    return slide ? slide->CheckMedia(showFile) : 1;
 }
 
 CShow::CShow() : hider(new CPointerHider())
@@ -195,7 +188,7 @@ bool CShow::BuildPages(CNanoFilmstrip* show, unsigned long considered, const cha
         if (IsMovieLink(link)) {
             page = new CMoviePage(link, name, slide->speed);
         } else if (IsShowPageLink(link)) {
-            page = gLayoutMaker ? gLayoutMaker(link, name, slide->speed, screenSize) : nullptr;
+            page = (gLayoutMaker ? gLayoutMaker : &MakeLayoutPage)(link, name, slide->speed, screenSize);
             if (page)
                 page->duration = slide->duration;
         } else {

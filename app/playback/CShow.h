@@ -58,16 +58,17 @@ private:
 };
 
 // What a slide's media check answers: 0 all there, 1 picture missing, 2
-// sound file missing, 3 CD track missing. The slide's own check when the
-// program sets one; without it only the picture is looked for.
+// sound file missing, 3 CD track missing. The slide's own check
+// (`CSeqElement::CheckMedia`) unless a test puts another in its place.
 using SlideMediaCheckProc = long (*)(CSeqElement* slide, CSavedFile* showFile);
 void SetSlideMediaCheck(SlideMediaCheckProc proc);
 long CheckSlideMedia(CSeqElement* slide, CSavedFile* showFile);
 
 // The layout page of a text page, with background colour 0 and the screen
 // size, its source set to the link's file (open mode 1, find-font off,
-// keep-glyphs on), as the layout pages make it. Null (the build gives up)
-// while there is no maker.
+// keep-glyphs on), as the layout pages make it (`MakeLayoutPage` unless a
+// test puts another maker in its place; null puts it back). A null page
+// makes the build give up.
 using LayoutPageMakerProc = CPage* (*)(CImLink* link, const char* transitionName, float speed,
                                        const long screenSize[2]);
 void SetLayoutPageMaker(LayoutPageMakerProc proc);

@@ -1,8 +1,8 @@
 // What the pages and the player use of the sound manager and of the movies,
-// as two small interfaces that the program sets up when those exist: the
-// sound of a page, the fades, the CD keys, and a movie's player and frames.
-// Without them a page plays no sound, a movie page cannot play (9) and
-// gives no frame (2), as when the sound manager could not be made.
+// as two small interfaces: the sound of a page, the fades, the CD keys, and
+// a movie's player and frames. They stand on the program's sound manager
+// (none while it does not exist: no sound, as when it could not be made)
+// and its movie player and frame grabber; tests put their own in.
 #pragma once
 
 #include <foundation/CiRect.h>
@@ -54,7 +54,8 @@ public:
     virtual long GrabFrame(const CFileSp& file, CImage** out, float progress) = 0;
 };
 
-// Both null until set; the setter's object stays the setter's.
+// The program's, unless others were set (the setter's objects stay the
+// setter's); the sound is null while there is no sound manager.
 CPlaybackSound* GetPlaybackSound();
 void SetPlaybackSound(CPlaybackSound* sound);
 CPlaybackMovies* GetPlaybackMovies();

@@ -49,7 +49,7 @@ long MakeRingImages(unsigned long width, unsigned long height)
     CAppl* appl = CAppl::Appl();
     for (SRingSlot& slot : gState.ring) {
         slot.page = SRingSlot::kFree;
-        slot.image = new CImage(CImCreation(appl ? appl->SpObjectsEnv() : nullptr, width, height));
+        slot.image = new CImage(CImCreation(appl ? appl->SpoolEnv() : nullptr, width, height));
         if (!slot.image || !slot.image->IsValid()) {
             FreeRingImages();
             return kUlvraErrOutOfMemory;

@@ -156,6 +156,9 @@ public:
         return true;
     }
 
+    // Forgets every unit; the storage stays for the next appends.
+    void RemoveAll() { count = 0; }
+
     static unsigned char DynTableP(CSpoolMem* object, EStorageMsg message, void* argument)
     {
         auto* table = static_cast<CSpoolDynTable*>(object);

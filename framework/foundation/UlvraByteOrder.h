@@ -4,6 +4,7 @@
 // and the result is widened back as a 32-bit value of the same signedness.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 short UlvraByteFlip_(short v);
@@ -43,3 +44,6 @@ inline void UlvraPutBE32_(unsigned char* p, uint32_t v)
     p[2] = uint8_t(v >> 8);
     p[3] = uint8_t(v);
 }
+// An IEEE float as its 32 bits, big-endian.
+inline float UlvraGetBEFloat_(const unsigned char* p) { return std::bit_cast<float>(UlvraGetBE32_(p)); }
+inline void UlvraPutBEFloat_(unsigned char* p, float v) { UlvraPutBE32_(p, std::bit_cast<uint32_t>(v)); }

@@ -1,10 +1,10 @@
 #include "formats/CImPWPTFile.h"
 
 #include "formats/OmbrixPresentationEntry.h"
+#include "frame/OmbrixDroppedFiles.h"
 #include "frame/OmbrixFileLayer.h"
 #include "frame/OmbrixFrame.h"
 #include "frame/OmbrixPreferences.h"
-#include "frame/OmbrixServiceSeam.h"
 
 #include "foundation/CAppl.h"
 #include "foundation/CMemPool.h"

@@ -5,6 +5,7 @@
 #include "formats/CImImageFile.h"
 #include "formats/OmbrixBmpEntry.h"
 #include "formats/OmbrixDrawingEntry.h"
+#include "formats/OmbrixFilterEntry.h"
 #include "formats/OmbrixFlashPixEntry.h"
 #include "formats/OmbrixJpegEntry.h"
 #include "formats/OmbrixPhotoShopEntry.h"
@@ -14,7 +15,7 @@
 #include "formats/OmbrixTiffEntry.h"
 #include "frame/OmbrixFileLayer.h"
 #include "frame/OmbrixFrame.h"
-#include "frame/OmbrixServiceSeam.h"
+#include "frame/OmbrixFormatPlugins.h"
 
 #include "foundation/CFileSp.h"
 #include "foundation/CMemBlock.h"
@@ -303,7 +304,7 @@ long COmbrix_InternalRW::ActivateReaderMenuitem(long typeCode, const char* exten
         e.readerMenuActive = on ? e.readerPresent : 0;
         matched = true;
     }
-    long plugins = ActivatePSFormatReaderMenuitem(static_cast<unsigned long>(typeCode), extension, menuName, on);
+    long plugins = ActivatePSFormatReaderMenuitem(static_cast<uint32_t>(typeCode), extension, menuName, on != 0);
     return matched || plugins == 0 ? 0 : 1;
 }
 
@@ -326,7 +327,7 @@ long COmbrix_InternalRW::ActivateWriterMenuitem(long typeCode, const char* exten
         e.writerMenuActive = on ? e.writerPresent : 0;
         matched = true;
     }
-    long plugins = ActivatePSFormatWriterMenuitem(static_cast<unsigned long>(typeCode), extension, menuName, on);
+    long plugins = ActivatePSFormatWriterMenuitem(extension, menuName, on != 0);
     return matched || plugins == 0 ? 0 : 1;
 }
 
@@ -335,7 +336,7 @@ long COmbrix_InternalRW::ActivateAllReaderMenuitems(unsigned char on)
     for (long i = 0; i < gCount; ++i)
         if (!on || gEntries[i].readerPresent)
             gEntries[i].readerMenuActive = on ? 1 : 0;
-    return ActivateAllPSFormatReaderMenuitems(on);
+    return ActivateAllPSFormatReaderMenuitems(on != 0);
 }
 
 long COmbrix_InternalRW::ActivateAllWriterMenuitems(unsigned char on)
@@ -343,7 +344,7 @@ long COmbrix_InternalRW::ActivateAllWriterMenuitems(unsigned char on)
     for (long i = 0; i < gCount; ++i)
         if (!on || gEntries[i].writerPresent)
             gEntries[i].writerMenuActive = on ? 1 : 0;
-    return ActivateAllPSFormatWriterMenuitems(on);
+    return ActivateAllPSFormatWriterMenuitems(on != 0);
 }
 
 // ---- lookups ------------------------------------------------------------------------
@@ -432,7 +433,9 @@ long COmbrix_InternalRW::GetFormatName(long typeCode, char* buffer, long length)
         buffer[length - 1] = 0;
         return 0;
     }
-    return FindPSFormatPluginForRead(static_cast<unsigned long>(typeCode), nullptr, buffer, static_cast<unsigned long>(length), nullptr, 0) ? 0L : long(kUlvraErrGeneric);
+    return FindPSFormatPluginForRead(static_cast<uint32_t>(typeCode), nullptr, buffer, length, false, nullptr)
+               ? 0L
+               : long(kUlvraErrGeneric);
 }
 
 long COmbrix_InternalRW::TypeCodeFromExtension(const CFileSp& file)
@@ -445,8 +448,8 @@ long COmbrix_InternalRW::TypeCodeFromExtension(const CFileSp& file)
     long index = FindReaderIndexByExtension(code, 0);
     if (index >= 0)
         return long(gEntries[index].typeCodes[0]);
-    unsigned long type = 0;
-    if (FindPSFormatPluginForRead(0, extension, nullptr, 0, &type, 0))
+    uint32_t type = 0;
+    if (FindPSFormatPluginForRead(0, extension, nullptr, 0, false, &type))
         return long(type);
     return 0;
 }
@@ -465,7 +468,7 @@ bool COmbrix_InternalRW::IsKnownImageFileName(const char* name)
         if (HasReaderForExtension(code))
             return true;
     }
-    return FindPSFormatPluginForRead(kUndeterminedType, last4, nullptr, 0, nullptr, 0);
+    return FindPSFormatPluginForRead(kUndeterminedType, last4, nullptr, 0, false, nullptr);
 }
 
 bool COmbrix_InternalRW::ExtensionTextToCode(const char* text, long& code)

@@ -54,6 +54,14 @@ long BuildDisplayPath(const char* path, char* buffer, unsigned long size);
 long MakeSiblingFSSpec(const char* name, const FSSpec& spec, FSSpec& out);
 long MakeSiblingFSSpecAndTest(const char* name, const FSSpec& spec, FSSpec& out);
 long MakeFSSpecNameUnique(FSSpec& spec);
+// "name NNN.ext" in the folder, NNN the counter + 1, raised while a file of
+// that name exists.
+long MakeNumberedFileSpec(const char* name, const void* unused, const char* extension, long counter,
+                          const FSSpec& folder, FSSpec& out);
+// The target of a shortcut (a ".lnk" file or a symbolic link) into a buffer
+// of 260 characters; 0, or 1 on any failure. The owner window and the UNC
+// preference have no meaning here.
+long ResolveShortcutPath(HWND owner, const char* path, char* target260, unsigned char preferUnc);
 bool ReplaceFSSpecExtension(FSSpec& spec, const char* extension);
 
 // ---- the application folder ---------------------------------------------------

@@ -3,13 +3,13 @@
 #include "frame/OmbrixHost.h"
 #include "frame/OmbrixSettings.h"
 #include "frame/OmbrixUtilities.h"
-#include "frame/OmbrixServiceSeam.h"
 
 #include <foundation/UlvraErrors.h>
 #include <foundation/UlvraSys.h>
 
 #include <win32/Win32.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -253,6 +253,27 @@ long MakeFSSpecNameUnique(FSSpec& spec)
         SetFSSpecFileName(name, spec);
     }
     return FSSpecFileExists(spec) ? long(kUlvraErrDuplicated) : 0;
+}
+
+long MakeNumberedFileSpec(const char* name, const void*, const char* extension, long counter, const FSSpec& folder,
+                          FSSpec& out)
+{
+    char text[128];
+    std::snprintf(text, sizeof text, "%s %.3ld%s", name ? name : "", counter + 1, extension ? extension : "");
+    out = folder;
+    SetFSSpecFileName(text, out);
+    return MakeFSSpecNameUnique(out);
+}
+
+long ResolveShortcutPath(HWND, const char* path, char* target260, unsigned char)
+{
+    if (!path || !target260)
+        return 1;
+    char target[MAX_PATH];
+    if (!Win32ResolveShellLink(path, target, sizeof target) || !*target)
+        return 1;
+    CopyTextBounded(target, target260, kFSSpecPathRoom);
+    return 0;
 }
 
 bool ReplaceFSSpecExtension(FSSpec& spec, const char* extension)

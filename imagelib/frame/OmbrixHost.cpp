@@ -44,8 +44,9 @@ void ApplPointer(bool busy)
 }
 void NoRepaint() {}
 HWND NoWindow() { return nullptr; }
+unsigned long NoSetting(unsigned long) { return 0; }
 
-constexpr SOmbrixHost kDefaults{ApplFolder, ApplCancelDown, ApplError, ApplPointer, NoRepaint, NoWindow};
+constexpr SOmbrixHost kDefaults{ApplFolder, ApplCancelDown, ApplError, ApplPointer, NoRepaint, NoWindow, NoSetting};
 
 SOmbrixHost gHost = kDefaults;
 
@@ -71,4 +72,5 @@ void SetOmbrixHost(const SOmbrixHost* host)
     Take(gHost.setPointerBusy, host->setPointerBusy, kDefaults.setPointerBusy);
     Take(gHost.repaintHostCanvas, host->repaintHostCanvas, kDefaults.repaintHostCanvas);
     Take(gHost.hostCanvasWindow, host->hostCanvasWindow, kDefaults.hostCanvasWindow);
+    Take(gHost.exchangeHostCanvasSetting, host->exchangeHostCanvasSetting, kDefaults.exchangeHostCanvasSetting);
 }

@@ -17,6 +17,9 @@ struct SOmbrixHost {
     void (*setPointerBusy)(bool busy);
     void (*repaintHostCanvas)();
     HWND (*hostCanvasWindow)();
+    // Sets the host canvas's setting that the plug-in host changes while
+    // modules run, giving back the value it had.
+    unsigned long (*exchangeHostCanvasSetting)(unsigned long value);
 };
 
 // The table in use. By default everything goes to the application object

@@ -6,7 +6,6 @@
 
 #include <foundation/UlvraErrors.h>
 
-#include "frame/OmbrixServiceSeam.h"
 
 #include <cstring>
 #include <initializer_list>

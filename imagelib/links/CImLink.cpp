@@ -12,7 +12,7 @@
 #include <foundation/CSpoolTable.h>
 #include <foundation/UlvraErrors.h>
 
-#include "frame/OmbrixServiceSeam.h"
+#include "services/COmbrix_PSHost.h"
 
 #include <cstring>
 #include <type_traits>
@@ -116,13 +116,13 @@ long CImLink::ReadFileInfo_()
     void* none = nullptr;
     long w = 0, h = 0, depth = 0;
     float hd = 0, vd = 0;
-    unsigned long type = 0;
-    err = LoadPSPluginImageInto_AppImage(name, sizeof name, none, kAppImageCImage, w, h, hd, vd, depth, type,
-                                         &fileSpec.FileSpec(), kLoadFormatPlugin, 0, 0);
+    long type = 0;
+    err = COmbrix_PSHost::LoadPSPluginImageInto_AppImage(name, sizeof name, none, 0, w, h, hd, vd, depth, type,
+                                                         &fileSpec.FileSpec(), kLoadFormatPlugin, 0, 0);
     if (err)
         return err;
     SetImageName(fileSpec);
-    TakePluginInfo(w, h, hd, vd, depth, type);
+    TakePluginInfo(w, h, hd, vd, depth, static_cast<unsigned long>(type));
     return kUlvraNoError;
 }
 

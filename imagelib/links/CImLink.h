@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-enum eAppImageKind : long;
+enum eInternalImageFormat : long;
 enum eLoadMode : long;
 
 class CImage;
@@ -161,9 +161,9 @@ protected:
     void TakePluginInfo(long width, long height, float hdpi, float vdpi, long bitDepth, unsigned long typeCode);
     // A picture from a plug-in (with its information taken), and one from
     // the link's own source: the TWAIN or acquire popup, then the plug-in.
-    long LoadFromPlugin_(char* name, long nameLength, eAppImageKind kind, const FSSpec* file, eLoadMode mode,
+    long LoadFromPlugin_(char* name, long nameLength, eInternalImageFormat kind, const FSSpec* file, eLoadMode mode,
                          void*& loaded);
-    long LoadFromSource_(eAppImageKind kind, void*& loaded);
+    long LoadFromSource_(eInternalImageFormat kind, void*& loaded);
 
     unsigned char valid = 1;
     eOnlineStatus onlineStatus = kOnlineUndetermined;

@@ -12,10 +12,12 @@
 #include "frame/OmbrixUtilities.h"
 
 #include "services/CFileDialog.h"
-#include "services/CTwain.h"
+#include "services/COmbrix_PSHost.h"
+#include "services/COmbrix_PSHostPopup.h"
 #include "services/COmbrix_Utilities_File.h"
+#include "services/CTwain.h"
 #include "services/OmbrixFolderWalk.h"
-#include "frame/OmbrixServiceSeam.h"
+#include "services/OmbrixPSPluginTable.h"
 
 #include <foundation/CAppl.h>
 #include <foundation/CDeleter.h>
@@ -87,58 +89,45 @@ struct SPluginPicture {
     long width = 0, height = 0;
     float hdpi = 0, vdpi = 0;
     long bitDepth = 0;
-    unsigned long typeCode = 0;
+    long typeCode = 0;
 };
 
-long LoadThroughPlugin(char* name, long nameLength, void*& image, eAppImageKind kind, const FSSpec* file,
+long LoadThroughPlugin(char* name, long nameLength, void*& image, eInternalImageFormat kind, const FSSpec* file,
                        eLoadMode mode, SPluginPicture& info)
 {
-    return LoadPSPluginImageInto_AppImage(name, nameLength, image, kind, info.width, info.height, info.hdpi, info.vdpi,
-                                          info.bitDepth, info.typeCode, file, mode, 1, 0);
+    return COmbrix_PSHost::LoadPSPluginImageInto_AppImage(name, nameLength, image, kind == kInternalMrImage ? 1 : 0,
+                                                          info.width, info.height, info.hdpi, info.vdpi,
+                                                          info.bitDepth, info.typeCode, file, mode, 1, 0);
 }
 
-long RunSelectTwainSource(void*) { return CImLink::SelectTwainSource(); }
-long RunChooseImportSaveSettings(void*) { return ChooseImportSaveSettings(); }
-long RunRegisterPluginsInFolder(void*) { return RegisterPluginsInFolder(1); }
-
-void AddEntry(sPopupMenuSpec& spec, long& n, ePopupEntryKind kind, const char* text = nullptr,
-              PopupCommandProc command = nullptr, unsigned long pluginKind = 0)
-{
-    if (n >= sPopupMenuSpec::kMaxEntries - 1)
-        return;
-    sPopupMenuEntry& e = spec.entries[n++];
-    e = sPopupMenuEntry();
-    e.kind = kind;
-    e.text = text;
-    e.command = command;
-    e.pluginKind = pluginKind;
-    spec.entries[n] = sPopupMenuEntry();
-}
+long RunSelectTwainSource() { return CImLink::SelectTwainSource(); }
+long RunChooseDeliveryFile() { return ChooseDeliveryFile(); }
+long RunRegisterPluginsInFolder() { return COmbrix_PSHost::RegisterPluginsInFolder(1); }
 
 // 0 to acquire from the default source; 25 when another entry was chosen.
 long TwainPopup()
 {
     const SOmbrixSettings& s = OmbrixSettings();
     sPopupMenuSpec spec;
-    Construct_PopupMenuSpec(&spec);
-    spec.entries[0] = sPopupMenuEntry();
-    long n = 0, acquireEntry = 0;
+    COmbrix_PSHostPopup::Construct_PopupMenuSpec(&spec);
+    int n = 0, acquireEntry = 0;
     if (s.popupTexts[1][0])
-        AddEntry(spec, n, kPopupCommand, s.popupTexts[1], &RunSelectTwainSource);
+        SetPopupCommand(spec.entries[n++], s.popupTexts[1], &RunSelectTwainSource);
     if (s.popupTexts[2][0]) {
-        AddEntry(spec, n, kPopupItem, s.popupTexts[2]);
+        SetPopupItem(spec.entries[n++], s.popupTexts[2]);
         acquireEntry = n;
     }
     if (s.popupTexts[0][0]) {
-        AddEntry(spec, n, kPopupSeparator);
-        AddEntry(spec, n, kPopupCommand, s.popupTexts[0], &RunChooseImportSaveSettings);
+        SetPopupSeparator(spec.entries[n++], false);
+        SetPopupCommand(spec.entries[n++], s.popupTexts[0], &RunChooseDeliveryFile);
     }
     if (n == 0)
         return 0;
+    SetPopupEnd(spec.entries[n]);
     char name[256] = {};
-    unsigned long kind = 0;
-    long subtype = 0;
-    if (long err = GetPSPluginChoice(&spec, name, sizeof name, &kind, &subtype))
+    ePlugintype kind = kPlugintypeNone;
+    ePluginsubtype subtype = kPluginsubtypeAny;
+    if (long err = COmbrix_PSHostPopup::GetPSPluginChoice(&spec, name, sizeof name, kind, subtype))
         return err;
     return acquireEntry && spec.chosenEntry == acquireEntry ? 0 : long(kUlvraErrQuiet);
 }
@@ -148,23 +137,25 @@ long AcquirePopup(char* name, long nameLength)
 {
     const SOmbrixSettings& s = OmbrixSettings();
     sPopupMenuSpec spec;
-    Construct_PopupMenuSpec(&spec);
-    spec.entries[0] = sPopupMenuEntry();
-    long n = 0;
-    AddEntry(spec, n, kPopupPluginList, nullptr, nullptr, kAcquirePluginKind);
+    COmbrix_PSHostPopup::Construct_PopupMenuSpec(&spec);
+    int n = 0;
+    SetPopupPlugins(spec.entries[n++], kPopupPluginList, kPSKindAcquire, kPSModeAny);
     if (s.pluginPopup[0]) {
-        AddEntry(spec, n, kPopupSeparatorIfNeeded);
-        AddEntry(spec, n, kPopupCommand, s.pluginPopup, &RunRegisterPluginsInFolder);
+        SetPopupSeparator(spec.entries[n++], true);
+        SetPopupCommand(spec.entries[n++], s.pluginPopup, &RunRegisterPluginsInFolder);
     }
     if (s.popupTexts[0][0]) {
-        AddEntry(spec, n, n > 1 ? kPopupSeparator : kPopupSeparatorIfNeeded);
-        AddEntry(spec, n, kPopupCommand, s.popupTexts[0], &RunChooseImportSaveSettings);
+        // Left out only when no plug-in and no command stands above it.
+        const bool onlyIfNeeded = n == 1;
+        SetPopupSeparator(spec.entries[n++], onlyIfNeeded);
+        SetPopupCommand(spec.entries[n++], s.popupTexts[0], &RunChooseDeliveryFile);
     }
-    unsigned long kind = 0;
-    long subtype = 0;
-    long err = GetPSPluginChoice(&spec, name, nameLength, &kind, &subtype);
+    SetPopupEnd(spec.entries[n]);
+    ePlugintype kind = kPlugintypeNone;
+    ePluginsubtype subtype = kPluginsubtypeAny;
+    long err = COmbrix_PSHostPopup::GetPSPluginChoice(&spec, name, nameLength, kind, subtype);
     if (err == 0)
-        return kind != 0 && name[0] ? 0 : long(kUlvraErrQuiet);
+        return kind != kPlugintypeNone && name[0] ? 0 : long(kUlvraErrQuiet);
     if (err == kUlvraErrCancelled || err == kUlvraErrQuiet || err == kUlvraErrNotImplemented)
         return err;
     return kUlvraErrHandled;
@@ -232,12 +223,7 @@ long MakeFileLink(const CFileSp& file, CImLink*& link)
     return 0;
 }
 
-long CImLink::SelectTwainSource()
-{
-    if (auto select = OmbrixServiceStandIn().selectTwainSource)
-        return select();
-    return SelectTwainSourceFromManager();
-}
+long CImLink::SelectTwainSource() { return SelectTwainSourceFromManager(); }
 
 long CImLink::Acquire(CImLink*& out, CFileSp& file)
 {
@@ -363,6 +349,9 @@ long CImLink::Acquire(CSpoolDynTable<CImLink*>*& table, EAcquireType type, unsig
             }
             if (result == 0) {
                 SFolderWalk walk{target};
+                // The walk asks the plug-in table about every name: it is
+                // built before, not by a walk of its own inside this one.
+                EnsurePSPluginTable();
                 // The user asks afresh: a cancel of an earlier walk is over.
                 ClearFolderWalkCancelled();
                 result = WalkFolderFiles(&place, &IsPicturePath, &AddWalkedFile, &walk, 0);
@@ -421,7 +410,7 @@ long CImLink::LoadImage(CImage*& image)
             return ChoiceLoadsNothingIsSuccess(err);
         char name[256] = {};
         void* loaded = nullptr;
-        if (long failed = LoadFromPlugin_(name, sizeof name, kAppImageCImage, &fileSpec.FileSpec(), kLoadFormatPlugin,
+        if (long failed = LoadFromPlugin_(name, sizeof name, kInternalCImage, &fileSpec.FileSpec(), kLoadFormatPlugin,
                                           loaded))
             return ChoiceLoadsNothingIsSuccess(failed);
         image = static_cast<CImage*>(loaded);
@@ -430,7 +419,7 @@ long CImLink::LoadImage(CImage*& image)
     case kAcquireTwain:
     case kAcquirePlugin: {
         void* loaded = nullptr;
-        if (long err = LoadFromSource_(kAppImageCImage, loaded))
+        if (long err = LoadFromSource_(kInternalCImage, loaded))
             return ChoiceLoadsNothingIsSuccess(err);
         image = static_cast<CImage*>(loaded);
         return 0;
@@ -486,7 +475,7 @@ long CImLink::LoadImage(CMrImage*& image)
         }
         char name[256] = {};
         void* loaded = nullptr;
-        if (long err = LoadFromPlugin_(name, sizeof name, kAppImageMrImage, &fileSpec.FileSpec(), kLoadFormatPlugin,
+        if (long err = LoadFromPlugin_(name, sizeof name, kInternalMrImage, &fileSpec.FileSpec(), kLoadFormatPlugin,
                                        loaded))
             return ChoiceLoadsNothingIsSuccess(err);
         image = static_cast<CMrImage*>(loaded);
@@ -495,7 +484,7 @@ long CImLink::LoadImage(CMrImage*& image)
     case kAcquireTwain:
     case kAcquirePlugin: {
         void* loaded = nullptr;
-        if (long err = LoadFromSource_(kAppImageMrImage, loaded))
+        if (long err = LoadFromSource_(kInternalMrImage, loaded))
             return ChoiceLoadsNothingIsSuccess(err);
         image = static_cast<CMrImage*>(loaded);
         return 0;
@@ -526,17 +515,18 @@ long CImLink::LoadImage(CMrImage*& image)
     return 0;
 }
 
-long CImLink::LoadFromPlugin_(char* name, long nameLength, eAppImageKind kind, const FSSpec* file, eLoadMode mode,
+long CImLink::LoadFromPlugin_(char* name, long nameLength, eInternalImageFormat kind, const FSSpec* file, eLoadMode mode,
                               void*& loaded)
 {
     SPluginPicture info;
     if (long err = LoadThroughPlugin(name, nameLength, loaded, kind, file, mode, info))
         return err;
-    TakePluginInfo(info.width, info.height, info.hdpi, info.vdpi, info.bitDepth, info.typeCode);
+    TakePluginInfo(info.width, info.height, info.hdpi, info.vdpi, info.bitDepth,
+                   static_cast<unsigned long>(info.typeCode));
     return 0;
 }
 
-long CImLink::LoadFromSource_(eAppImageKind kind, void*& loaded)
+long CImLink::LoadFromSource_(eInternalImageFormat kind, void*& loaded)
 {
     char name[256] = {};
     long err = acquireType == kAcquireTwain ? TwainPopup() : AcquirePopup(name, sizeof name);

@@ -11,7 +11,7 @@
 #include <foundation/UlvraErrors.h>
 #include <imaging/CImage.h>
 
-#include "frame/OmbrixServiceSeam.h"
+#include "services/COmbrix_PSHost.h"
 #include <tresk/CMrImage.h>
 
 #include <type_traits>
@@ -94,9 +94,9 @@ long CImLink::RenderThumbnail_(long size, CImage*& thumbnail)
     void* loaded = nullptr;
     long w = 0, h = 0, depth = 0;
     float hd = 0, vd = 0;
-    unsigned long type = 0;
-    err = LoadPSPluginImageInto_AppImage(name, sizeof name, loaded, kAppImageMrImage, w, h, hd, vd, depth, type,
-                                         &fileSpec.FileSpec(), kLoadFormatPlugin, 1, 0);
+    long type = 0;
+    err = COmbrix_PSHost::LoadPSPluginImageInto_AppImage(name, sizeof name, loaded, 1, w, h, hd, vd, depth, type,
+                                                         &fileSpec.FileSpec(), kLoadFormatPlugin, 1, 0);
     CMrImage* picture = static_cast<CMrImage*>(loaded);
     if (err == kUlvraNoError && !picture)
         err = kUlvraErrUnexpectedStatus;
@@ -106,7 +106,7 @@ long CImLink::RenderThumbnail_(long size, CImage*& thumbnail)
         hdpi = hd;
         vdpi = vd;
         bitDepth = depth;
-        typeCode = long(type);
+        typeCode = type;
         SetImageName(fileSpec);
         infoKnown = 1;
         err = Reduce(picture, w, h, size, thumbnail);

@@ -1,6 +1,7 @@
 // Saving and printing pictures: a save is described by one sSaveImageParams
 // record and written through the registry's writer for its type (or a
-// file-format plug-in of the image services). A picture is written to a new
+// file-format plug-in of the image services; the plug-in host's own save
+// without a dialog is COmbrix_PSHost::SaveImage_via_PSPlugin_NoDialog). A picture is written to a new
 // file beside its target that replaces the target only once it is whole, so
 // a failed save never costs the old file.
 #pragma once
@@ -46,8 +47,3 @@ public:
     static long PrintDialogAndPrintCImage(CImage* image, float dpi, unsigned char flag);
     static long PrintDialogAndPrintCMrImage(CMrImage* image, float dpi, unsigned char flag);
 };
-
-// The plug-in host's save without a dialog: a record for the image (bits 32
-// or 24, a resolution of 0 read as 72) handed to the plug-in of that name.
-long SaveImage_via_PSPlugin_NoDialog(void* image, long kind, unsigned long bits, float hdpi, float vdpi, char* name,
-                                     long nameLength, long method, FSSpec* target);

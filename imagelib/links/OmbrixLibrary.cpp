@@ -12,7 +12,7 @@
 #include <foundation/CMemBlock.h>
 #include <foundation/CMemPool.h>
 
-#include "frame/OmbrixServiceSeam.h"
+#include "services/OmbrixPSPluginTable.h"
 
 namespace {
 

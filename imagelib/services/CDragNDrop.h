@@ -5,6 +5,8 @@
 // one per file, one after it.
 #pragma once
 
+#include "frame/OmbrixDroppedFiles.h"
+
 #include <foundation/CBaseObject.h>
 #include <foundation/CFileSp.h>
 #include <foundation/CPlatformData.h>
@@ -70,7 +72,3 @@ private:
     CFileSp current;
     unsigned char currentIsFolder = 0;
 };
-
-// A drop block the library posted and nobody took yet: true once, when it
-// is taken out of the table of live blocks.
-bool TakePostedDropBlock(HGLOBAL block);

@@ -8,7 +8,6 @@
 #include "frame/OmbrixFileLayer.h"
 #include "frame/OmbrixFrame.h"
 #include "frame/OmbrixHost.h"
-#include "frame/OmbrixServiceSeam.h"
 #include "frame/OmbrixUtilities.h"
 #include "frame/sSaveImageParams.h"
 
@@ -206,8 +205,6 @@ long CFileDialog::GetFile(CFileSp& spec, unsigned long& type, unsigned char& can
 {
     type = 0;
     cancelled = 0;
-    if (auto getFile = OmbrixServiceStandIn().getFile)
-        return getFile(spec, type, cancelled, nullptr);
     long result = 0;
     {
         COmbrixDialogModality modality;
@@ -349,8 +346,6 @@ long CFileDialog::WinPutFile(unsigned char& exists)
 
 long SaveImageDialog(sSaveImageParams* params)
 {
-    if (auto dialog = OmbrixServiceStandIn().saveImageDialog)
-        return dialog(params);
     if (!params || !params->target)
         return kUlvraErrInvalidParameter;
     CFileDialog dialog(GetHostCanvasWindow());

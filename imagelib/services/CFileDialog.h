@@ -54,7 +54,11 @@ private:
     unsigned char valid = 0;
 };
 
-// SaveImageDialog (the seam) is the save dialog for a save request.
+// The save dialog for a save request: on OK its target, option and
+// extension are the user's choice (the type code 0: the extension names the
+// format) and its destination-exists flag is set when the file is there.
+// 24 on cancel, or the dialog's error.
+long SaveImageDialog(sSaveImageParams* params);
 
 // A plain save dialog for the file-format plug-ins: the chosen path in
 // the spec; 24 on cancel.

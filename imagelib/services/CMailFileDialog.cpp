@@ -223,3 +223,20 @@ INT_PTR CMailImageFileDialog::DialogProc(HWND dialog, UINT message, WPARAM wPara
 {
     return RunProc(gImageDialog, dialog, message, wParam, lParam);
 }
+
+namespace {
+
+template <typename Dialog, typename Picture>
+long ShowMailDialog(Picture* picture, HWND owner)
+{
+    Dialog dialog(picture, owner);
+    if (!dialog.IsValid())
+        return kUlvraErrHandled;
+    return dialog.ShowDialog();
+}
+
+}  // namespace
+
+long ShowMailImageDialog(CImage* image, HWND owner) { return ShowMailDialog<CMailImageFileDialog>(image, owner); }
+
+long ShowMailMrImageDialog(CMrImage* image, HWND owner) { return ShowMailDialog<CMailFileDialog>(image, owner); }

@@ -47,5 +47,11 @@ private:
     HWND owner = nullptr;
 };
 
+// The mail dialog for a picture, owned by the window: what printing does
+// instead while the option key was down. The dialog's result, 26 when it
+// could not be made.
+long ShowMailImageDialog(CImage* image, HWND owner);
+long ShowMailMrImageDialog(CMrImage* image, HWND owner);
+
 // The name the recipient sees.
 inline constexpr const char* kMailedPictureName = "Wesk Image.jpg";

@@ -1,9 +1,10 @@
 #include "services/CPrintImage.h"
 
+#include "services/CMailFileDialog.h"
+
 #include "formats/CExImageFile.h"
 #include "formats/CImImageFile.h"
 #include "frame/OmbrixFrame.h"
-#include "frame/OmbrixServiceSeam.h"
 #include "frame/OmbrixSettings.h"
 
 #include <foundation/CAppl.h>

@@ -774,7 +774,7 @@ long TwainAcquireImages(sPSImageTransfer* transfer, const char* wantedSource)
     return result;
 }
 
-long QueryDefaultTwainSourceNameFromManager(char* name)
+long QueryDefaultTwainSourceName(char* name)
 {
     if (name)
         name[0] = 0;

@@ -97,7 +97,9 @@ private:
 // Acquires through the default source into the transfer record: 0, or 26
 // when the acquisition failed or more than one picture was read.
 long TwainAcquireImages(sPSImageTransfer* transfer, const char* wantedSource);
-// The default source's product name (34 bytes at most): 0, or 26.
-long QueryDefaultTwainSourceNameFromManager(char* name);
+// The default source's product name (34 bytes at most, so the buffer
+// holds 34 or more): 0, or 26 when the source manager cannot be opened or
+// names no default source.
+long QueryDefaultTwainSourceName(char* name);
 // The user picks the default source: 0 when the source manager opened, else 26.
 long SelectTwainSourceFromManager();

@@ -1,10 +1,11 @@
 #include "services/OmbrixFilterLists.h"
 
 #include "formats/COmbrix_InternalRW.h"
+#include "formats/OmbrixFilterEntry.h"
 #include "formats/OmbrixRowExpanders.h"
+#include "services/OmbrixPSFormatModules.h"
 
 #include "frame/OmbrixFrame.h"
-#include "frame/OmbrixServiceSeam.h"
 #include "frame/OmbrixUtilities.h"
 
 #include <foundation/UlvraErrors.h>
@@ -15,61 +16,9 @@
 
 namespace {
 
-struct SPair {
-    const char* label;
-    const char* pattern;
-};
-
-// The pairs of a list, read within its capacity; a pair cut off by the
-// capacity is not one.
-std::vector<SPair> Pairs(const char* list, long capacity, long* end = nullptr)
-{
-    std::vector<SPair> pairs;
-    long at = 0;
-    while (list && at < capacity) {
-        size_t label = strnlen(list + at, size_t(capacity - at));
-        if (label == 0 || at + long(label) >= capacity)
-            break;
-        long patternAt = at + long(label) + 1;
-        size_t pattern = strnlen(list + patternAt, size_t(capacity - patternAt));
-        if (patternAt + long(pattern) >= capacity)
-            break;
-        pairs.push_back({list + at, list + patternAt});
-        at = patternAt + long(pattern) + 1;
-    }
-    if (end)
-        *end = at;
-    return pairs;
-}
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
-
-// The three letters an extension is compared on: those after its full stop.
-std::string Letters(const char* extension)
-{
-    std::string text = extension ? extension : "";
-    if (!text.empty() && text[0] == '.')
-        text.erase(0, 1);
-    if (text.size() > 3)
-        text.resize(3);
-    for (char& c : text)
-        c = Lower(c);
-    return text;
-}
-
-std::string LastLetters(const char* pattern)
-{
-    size_t n = std::strlen(pattern);
-    std::string text(pattern + (n > 3 ? n - 3 : 0));
-    for (char& c : text)
-        c = Lower(c);
-    return text;
-}
-
 short ComparePairs(const void* a, const void* b)
 {
-    return CompareTextIgnoringCase(static_cast<const SPair*>(a)->label, static_cast<const SPair*>(b)->label);
+    return CompareTextIgnoringCase(static_cast<const sFilterPair*>(a)->label, static_cast<const sFilterPair*>(b)->label);
 }
 
 long Terminate(char* list, long capacity)
@@ -82,52 +31,12 @@ long Terminate(char* list, long capacity)
 
 }  // namespace
 
-long AppendFilterEntry(const char* name, const char* extension, char* list, long& used, long capacity)
-{
-    if (!list || !extension || used < 0 || capacity <= 0 || used >= capacity)
-        return 1;
-    std::string ext = extension;
-    if (ext.size() > 4)
-        ext.resize(4);
-    std::string label = std::string(name ? name : "") + " (*";
-    for (char c : ext)
-        label += Upper(c);
-    label += ")";
-    std::string pattern = "*";
-    for (char c : ext)
-        pattern += Lower(c);
-    // Both texts with their zeros, and the zero that ends the list.
-    long need = long(label.size() + 1 + pattern.size() + 1) + 1;
-    if (used + need > capacity)
-        return 1;
-    if (FindFilterIndexOfExtension(ext.c_str(), list, used) >= 0)
-        return 0;
-    std::memcpy(list + used, label.c_str(), label.size() + 1);
-    used += long(label.size() + 1);
-    std::memcpy(list + used, pattern.c_str(), pattern.size() + 1);
-    used += long(pattern.size() + 1);
-    list[used] = 0;
-    return 0;
-}
-
-long FindFilterIndexOfExtension(const char* extension, const char* list, long capacity)
-{
-    std::string letters = Letters(extension);
-    if (letters.empty())
-        return -1;
-    std::vector<SPair> pairs = Pairs(list, capacity);
-    for (size_t i = 0; i < pairs.size(); ++i)
-        if (LastLetters(pairs[i].pattern) == letters)
-            return long(i);
-    return -1;
-}
-
 bool GetFilterExtension(long n, const char* list, long capacity, char* extension)
 {
-    std::vector<SPair> pairs = Pairs(list, capacity);
+    std::vector<sFilterPair> pairs = ReadFilterPairs(list, capacity);
     if (!extension || n < 1 || n > long(pairs.size()))
         return false;
-    std::string letters = LastLetters(pairs[size_t(n - 1)].pattern);
+    std::string letters = FilterPatternLetters(pairs[size_t(n - 1)].pattern);
     extension[0] = '.';
     std::memcpy(extension + 1, letters.c_str(), letters.size() + 1);
     return true;
@@ -135,33 +44,33 @@ bool GetFilterExtension(long n, const char* list, long capacity, char* extension
 
 const char* GetFilterLabel(long n, const char* list, long capacity)
 {
-    std::vector<SPair> pairs = Pairs(list, capacity);
+    std::vector<sFilterPair> pairs = ReadFilterPairs(list, capacity);
     if (n < 1 || n > long(pairs.size()))
         return nullptr;
     return pairs[size_t(n - 1)].label;
 }
 
-long CountFilterPairs(const char* list, long capacity) { return long(Pairs(list, capacity).size()); }
+long CountFilterPairs(const char* list, long capacity) { return long(ReadFilterPairs(list, capacity).size()); }
 
 long FilterListLength(const char* list, long capacity)
 {
     long end = 0;
-    Pairs(list, capacity, &end);
+    ReadFilterPairs(list, capacity, &end);
     return end;
 }
 
 long SortFilterPairs(char* list, long length)
 {
-    std::vector<SPair> pairs = Pairs(list, length);
+    std::vector<sFilterPair> pairs = ReadFilterPairs(list, length);
     if (pairs.size() > size_t(kOmbrixMaxFilterPairs))
         pairs.resize(size_t(kOmbrixMaxFilterPairs));
-    HeapSortRecords(pairs.data(), long(pairs.size()), long(sizeof(SPair)), ComparePairs);
+    HeapSortRecords(pairs.data(), long(pairs.size()), long(sizeof(sFilterPair)), ComparePairs);
     void* block = nullptr;
     if (AllocFixedMemory(static_cast<unsigned long>(length > 0 ? length : 1), block))
         return kUlvraErrOutOfMemory;
     char* sorted = static_cast<char*>(block);
     long at = 0;
-    for (const SPair& p : pairs) {
+    for (const sFilterPair& p : pairs) {
         size_t label = std::strlen(p.label) + 1, pattern = std::strlen(p.pattern) + 1;
         std::memcpy(sorted + at, p.label, label);
         std::memcpy(sorted + at + label, p.pattern, pattern);
@@ -181,17 +90,18 @@ long BuildOpenFilterList(char* list, long capacity)
     // A format that does not fit is left out; the others stay.
     COmbrix_InternalRW::BuildReaderFilterText(list, used, capacity);
     used = FilterListLength(list, capacity);
+    AppendPSFormatReaderFilters(list, used, capacity);
     if (long err = SortFilterPairs(list, used))
         return err;
     char label[256] = {};
     LoadOmbrixString(label, 150, 1, sizeof label, "");
     std::string pattern;
-    for (const SPair& p : Pairs(list, used)) {
+    for (const sFilterPair& p : ReadFilterPairs(list, used)) {
         if (std::strlen(label) + pattern.size() > 249)
             break;
         if (!pattern.empty())
             pattern += ';';
-        pattern += "*." + LastLetters(p.pattern);
+        pattern += "*." + FilterPatternLetters(p.pattern);
     }
     if (!label[0] || pattern.empty())
         return 0;
@@ -211,5 +121,7 @@ long BuildSaveFilterList(char* list, long capacity)
         return err;
     long used = 0;
     COmbrix_InternalRW::BuildWriterFilterText(list, used, capacity);
+    used = FilterListLength(list, capacity);
+    AppendPSFormatWriterFilters(list, used, capacity);
     return SortFilterPairs(list, FilterListLength(list, capacity));
 }

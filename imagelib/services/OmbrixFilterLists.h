@@ -5,15 +5,12 @@
 // Every function reads and writes within the capacity it is given.
 #pragma once
 
+#include "formats/OmbrixFilterEntry.h"
+
 inline constexpr long kOmbrixFilterListRoom = 1024;
 // Pairs beyond this many are dropped when a list is sorted.
 inline constexpr long kOmbrixMaxFilterPairs = 128;
 
-// AppendFilterEntry (the seam) appends one pair.
-
-// The 0-based pair whose pattern ends in the extension's three letters
-// (case ignored), or -1.
-long FindFilterIndexOfExtension(const char* extension, const char* list, long capacity);
 // A full stop and the last three letters of pair n's pattern (1-based),
 // lower-cased, into a buffer of at least 5; false when there is no pair n.
 bool GetFilterExtension(long n, const char* list, long capacity, char* extension);

@@ -9,7 +9,6 @@
 #include "frame/OmbrixFileLayer.h"
 #include "frame/OmbrixFrame.h"
 #include "frame/OmbrixHost.h"
-#include "frame/OmbrixServiceSeam.h"
 #include "frame/OmbrixUtilities.h"
 
 #include <foundation/UlvraErrors.h>

@@ -9,7 +9,6 @@
 #include "services/OmbrixPSPluginTable.h"
 
 #include "frame/COmbrix_Options.h"
-#include "frame/OmbrixServiceSeam.h"
 #include "frame/OmbrixFileLayer.h"
 #include "frame/OmbrixFrame.h"
 #include "frame/OmbrixSettings.h"
@@ -297,8 +296,6 @@ void ForgetPSHostProcessState()
     ForgetPSPluginTableProcessState();
     ForgetPSPluginSuitesProcessState();
 }
-
-long RegisterPluginsInFolder(unsigned char askForFolder) { return COmbrix_PSHost::RegisterPluginsInFolder(askForFolder); }
 
 long COmbrix_PSHost::RegisterPluginsInFolder(unsigned char askForFolder)
 {

@@ -1,6 +1,7 @@
 #include "services/OmbrixPSPluginTable.h"
 
 #include "services/COmbrix_PSHost.h"
+#include "services/COmbrix_PSHostPopup.h"
 #include "services/OmbrixPSPluginCache.h"
 #include "services/OmbrixPSPluginLoader.h"
 #include "services/OmbrixPSPluginSuites.h"
@@ -8,7 +9,6 @@
 #include "formats/OmbrixRowExpanders.h"
 #include "frame/OmbrixFileLayer.h"
 #include "frame/OmbrixFrame.h"
-#include "frame/OmbrixServiceSeam.h"
 #include "frame/OmbrixSpoolBlocks.h"
 #include "frame/OmbrixUtilities.h"
 
@@ -339,6 +339,7 @@ long SetPSPluginTableRecords(const sPSPluginRecord* records, long count)
 void TerminatePSHost()
 {
     ClearPSPluginMenuLists();
+    ClearPSHostPopupMenus();
     FreePSPluginScanBuffer();
     gTable.locks = 0;
     gTable.header = sPSPluginTableHeader{};

@@ -42,6 +42,9 @@ long FindPSPluginByName(const char* text, uint32_t kind, uint32_t mode, sPSPlugi
 // table or an unknown kind (count 0).
 long GetPSPluginMenuList(uint32_t kind, uint32_t mode, long& count, const uint16_t*& indices);
 void ClearPSPluginTriedFlags(sPSPluginTableHeader* header);
+// Sets the five cached counts to 0. The popups built from the lists live
+// only for one choice: a rescan started from one (or when a lock is let go)
+// leaves the menu being shown alone.
 void ClearPSPluginMenuLists();
 // Asks for a rescan at the last unlock.
 void SetPSPluginRescanRequest();
@@ -68,6 +71,9 @@ void FreePSPluginScanBuffer();
 // buffer; the table is ready. 9 when the block cannot be made (the table
 // stays empty and not ready). No records make a ready, empty table.
 long CommitPSPluginScanBuffer();
+// The table, its menu lists, the popups and what the runs hold, freed
+// (shut-down).
+void TerminatePSHost();
 // Replaces the table with these records, ready; for a host that has its own
 // list (and for tests).
 long SetPSPluginTableRecords(const sPSPluginRecord* records, long count);

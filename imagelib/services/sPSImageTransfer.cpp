@@ -1,5 +1,8 @@
 #include "services/sPSImageTransfer.h"
 
+#include "services/COmbrix_PSHost.h"
+
+#include "formats/CImFile.h"
 #include "formats/CImImageFile.h"
 #include "formats/CImMrImageFile.h"
 
@@ -31,7 +34,7 @@ CImage* NewImage(long width, long height) { return NewOmbrixDiscardImage(width, 
 CMrImage* NewMrImage(long width, long height)
 {
     CSpoolSys* system = OmbrixSpoolSystem();
-    if (!system || width <= 0 || height <= 0)
+    if (!system || CImFile::CheckPictureSize(width, height))
         return nullptr;
     auto* image = new CMrImage(CImCreation(system, static_cast<unsigned long>(width), static_cast<unsigned long>(height)),
                                kTileSize);
@@ -218,21 +221,8 @@ long Open(sPSImageTransfer* t)
     }
     if (!pair.sourceMr)
         return 1;
-    const long w = long(pair.sourceMr->Width()), h = long(pair.sourceMr->Height());
-    CMrImage* copy = NewMrImage(w, h);
-    CImage* band = copy ? NewImage(w, std::min(kBandRows, h)) : nullptr;
-    bool ok = band != nullptr;
-    CiRect saved = pair.sourceMr->ActiveArea();
-    for (long top = 0; ok && top < h; top += kBandRows) {
-        const CiRect area(top, 0, std::min(h, top + kBandRows), w);
-        band->SetLogicalOrigin(C2iVector(0, int32_t(top)));
-        band->ResetActiveArea();
-        ok = pair.sourceMr->SetActiveArea(area) && pair.sourceMr->CopyIVsTo(band) && copy->SetActiveArea(area) &&
-             copy->CopyIVsFrom(band, 0);
-    }
-    pair.sourceMr->SetActiveArea(saved);
-    delete band;
-    if (!ok) {
+    CMrImage* copy = NewMrImage(long(pair.sourceMr->Width()), long(pair.sourceMr->Height()));
+    if (!copy || CopyMrImageInBands(pair.sourceMr, copy) != 0) {
         delete copy;
         return kUlvraErrOutOfMemory;
     }
@@ -348,6 +338,29 @@ void FillPair(sPSImageTransfer* t, void* source, unsigned char tiled)
 
 }  // namespace
 
+long CopyMrImageInBands(CMrImage* from, CMrImage* to)
+{
+    if (!from || !to)
+        return kUlvraErrInvalidParameter;
+    const long w = std::min(long(from->Width()), long(to->Width()));
+    const long h = std::min(long(from->Height()), long(to->Height()));
+    if (w <= 0 || h <= 0)
+        return 0;
+    CImage* band = NewImage(w, std::min(kBandRows, h));
+    bool ok = band != nullptr;
+    const CiRect savedFrom = from->ActiveArea(), savedTo = to->ActiveArea();
+    for (long top = 0; ok && top < h; top += kBandRows) {
+        const CiRect area(top, 0, std::min(h, top + kBandRows), w);
+        band->SetLogicalOrigin(C2iVector(0, int32_t(top)));
+        band->ResetActiveArea();
+        ok = from->SetActiveArea(area) && from->CopyIVsTo(band) && to->SetActiveArea(area) && to->CopyIVsFrom(band, 0);
+    }
+    from->SetActiveArea(savedFrom);
+    to->SetActiveArea(savedTo);
+    delete band;
+    return ok ? 0 : long(kUlvraErrOutOfMemory);
+}
+
 void InitImageTransfer(sPSImageTransfer* transfer)
 {
     if (!transfer)
@@ -398,6 +411,7 @@ void SetUpLoadTransfer(sPSImageTransfer* t, unsigned char tiled)
     t->direction = 0;
     t->pair->hostBuffer = 0;
     t->takeResult = TakeResult;
+    t->deliver = DeliverImportedImage;
     t->source.slot = 1;
     t->module.slot = 1;
     t->lastImage = 1;

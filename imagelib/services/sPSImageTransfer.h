@@ -74,7 +74,7 @@ struct sPSImageTransfer {
     sPSImagePair* pair = nullptr;
     unsigned char lastImage = 0;
     long imageCounter = 0;
-    long afterCounter = 0;
+    long afterCounter = 0;  // the pictures delivered: numbers the saved files
     sSaveImageParams* deliverTo = nullptr;
     char moduleName[21] = {};
     ImageTransferProc open = nullptr;
@@ -95,9 +95,14 @@ void InitImageTransfer(sPSImageTransfer* transfer);
 void SetUpFilterTransfer(sPSImageTransfer* transfer, void* source, unsigned char tiled);
 void SetUpExportTransfer(sPSImageTransfer* transfer, void* source, unsigned char tiled);
 void SetUpFormatWriteTransfer(sPSImageTransfer* transfer, void* source, unsigned char tiled);
-// Acquire and format read: no source, a new result of the source
-// description's size, slot 1 on both sides, last image 1, counter -1.
+// Acquire, format read and TWAIN: no source, a new result of the source
+// description's size, slot 1 on both sides, last image 1, counter -1; each
+// picture is delivered to the application (DeliverImportedImage).
 void SetUpLoadTransfer(sPSImageTransfer* transfer, unsigned char tiled);
+
+// Copies the overlap of two tiled images in bands of 100 rows, without
+// marking it touched: 0, or 9.
+long CopyMrImageInBands(CMrImage* from, CMrImage* to);
 
 // 0 when the transfer handles the layout, else 1.
 long IsAcceptedImageFormat(const sImageInfo* info);

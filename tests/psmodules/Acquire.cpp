@@ -1,14 +1,23 @@
 // An acquire module that delivers three pictures, one a start, asking to be
 // started again after each but the last. Picture n is a gradient of
-// 24 x 16 pixels whose blue is 40 n.
+// 24 x 16 pixels whose blue is 40 n. ORVANE_TEST_ACQUIRE_PICTURES sets how
+// many it delivers, ORVANE_TEST_ACQUIRE_NAME a file name it gives them.
+#include "SelectorLog.h"
 #include "support/PIModuleSupport.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace {
 
-constexpr int32_t kPictures = 3;
 constexpr int16_t kWidth = 24, kHeight = 16;
+
+int32_t Pictures()
+{
+    const char* n = std::getenv("ORVANE_TEST_ACQUIRE_PICTURES");
+    return n && *n ? std::atoi(n) : 3;
+}
 
 struct SState {
     int32_t delivered = 0;  // pictures begun
@@ -33,12 +42,18 @@ void Start(PIAcquireRecord* a, SState& s)
         }
     s.sent = false;
     ++s.delivered;
+    if (const char* name = std::getenv("ORVANE_TEST_ACQUIRE_NAME")) {
+        const size_t n = std::strlen(name) < 255 ? std::strlen(name) : 255;
+        a->filename[0] = uint8_t(n);
+        std::memcpy(a->filename + 1, name, n);
+    }
 }
 
 }  // namespace
 
 extern "C" PI_EXPORT void PluginMain(int16_t selector, void* parameters, intptr_t* data, int16_t* result)
 {
+    LogSelector("acquire", selector);
     auto* a = static_cast<PIAcquireRecord*>(parameters);
     auto* s = reinterpret_cast<SState*>(*data);
     *result = PI_NO_ERROR;
@@ -74,7 +89,7 @@ extern "C" PI_EXPORT void PluginMain(int16_t selector, void* parameters, intptr_
         s->sent = true;
         break;
     case PI_ACQUIRE_FINISH:
-        a->acquireAgain = s && s->delivered < kPictures;
+        a->acquireAgain = s && s->delivered < Pictures();
         break;
     case PI_ACQUIRE_FINALIZE:
         delete s;
@@ -85,23 +100,10 @@ extern "C" PI_EXPORT void PluginMain(int16_t selector, void* parameters, intptr_
     }
 }
 
-extern "C" {
-PI_EXPORT PIResourceTable PIResources = {};
+PI_MODULE_RESOURCES(table)
+{
+    table.Add("PIPL", 16000,
+              PIModuleProperties(PI_KIND_ACQUIRE, "Test Camera")
+                  .Modes(PI_MODE_FLAG(PI_MODE_RGB))
+                  .Resource());
 }
-
-namespace {
-struct SPublish {
-    CPIModuleTable table;
-    SPublish()
-    {
-        table.Add("PIPL", 16000,
-                  CPIPropertyList()
-                      .Code(PI_PIPL_KIND, PI_KIND_ACQUIRE)
-                      .Text(PI_PIPL_NAME, "Test Camera")
-                      .CText(PI_PIPL_ENTRY, "PluginMain")
-                      .Modes(PI_MODE_FLAG(PI_MODE_RGB))
-                      .Resource());
-        table.Publish(PIResources);
-    }
-} gPublish;
-}  // namespace

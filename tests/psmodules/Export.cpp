@@ -1,5 +1,6 @@
 // An export module that sums the pixels it is given and writes
 // "width height planes sum" to the file named by ORVANE_TEST_EXPORT_FILE.
+#include "SelectorLog.h"
 #include "support/PIModuleSupport.h"
 
 #include <cstdio>
@@ -30,6 +31,7 @@ void Ask(PIExportRecord* e, int32_t top)
 
 extern "C" PI_EXPORT void PluginMain(int16_t selector, void* parameters, intptr_t* data, int16_t* result)
 {
+    LogSelector("export", selector);
     auto* e = static_cast<PIExportRecord*>(parameters);
     auto* s = reinterpret_cast<SState*>(*data);
     *result = PI_NO_ERROR;
@@ -79,23 +81,10 @@ extern "C" PI_EXPORT void PluginMain(int16_t selector, void* parameters, intptr_
     }
 }
 
-extern "C" {
-PI_EXPORT PIResourceTable PIResources = {};
+PI_MODULE_RESOURCES(table)
+{
+    table.Add("PIPL", 16000,
+              PIModuleProperties(PI_KIND_EXPORT, "Pixel Sum")
+                  .Modes(PI_MODE_FLAG(PI_MODE_RGB))
+                  .Resource());
 }
-
-namespace {
-struct SPublish {
-    CPIModuleTable table;
-    SPublish()
-    {
-        table.Add("PIPL", 16000,
-                  CPIPropertyList()
-                      .Code(PI_PIPL_KIND, PI_KIND_EXPORT)
-                      .Text(PI_PIPL_NAME, "Pixel Sum")
-                      .CText(PI_PIPL_ENTRY, "PluginMain")
-                      .Modes(PI_MODE_FLAG(PI_MODE_RGB))
-                      .Resource());
-        table.Publish(PIResources);
-    }
-} gPublish;
-}  // namespace

@@ -4,23 +4,9 @@
 
 extern "C" PI_EXPORT void PluginMain(int16_t, void*, intptr_t*, int16_t* result) { *result = PI_HOST_INSUFFICIENT; }
 
-extern "C" {
-PI_EXPORT PIResourceTable PIResources = {};
+PI_MODULE_RESOURCES(table)
+{
+    table.Add("PIPL", 16000,
+              PIModuleProperties(PI_KIND_FILTER, "Needs More", "Orvane Tests")
+                  .Resource());
 }
-
-namespace {
-struct SPublish {
-    CPIModuleTable table;
-    SPublish()
-    {
-        table.Add("PIPL", 16000,
-                  CPIPropertyList()
-                      .Code(PI_PIPL_KIND, PI_KIND_FILTER)
-                      .Text(PI_PIPL_CATEGORY, "Orvane Tests")
-                      .Text(PI_PIPL_NAME, "Needs More")
-                      .CText(PI_PIPL_ENTRY, "PluginMain")
-                      .Resource());
-        table.Publish(PIResources);
-    }
-} gPublish;
-}  // namespace

@@ -1,4 +1,5 @@
 // A filter that inverts every pixel; its parameters count the runs.
+#include "SelectorLog.h"
 #include "support/PIModuleSupport.h"
 
 namespace {
@@ -15,6 +16,7 @@ void Invert(const uint8_t* rgb, uint8_t* out)
 
 extern "C" PI_EXPORT void PluginMain(int16_t selector, void* parameters, intptr_t*, int16_t* result)
 {
+    LogSelector("invert", selector);
     auto* f = static_cast<PIFilterRecord*>(parameters);
     *result = PI_NO_ERROR;
     switch (selector) {
@@ -39,24 +41,10 @@ extern "C" PI_EXPORT void PluginMain(int16_t selector, void* parameters, intptr_
     }
 }
 
-extern "C" {
-PI_EXPORT PIResourceTable PIResources = {};
+PI_MODULE_RESOURCES(table)
+{
+    table.Add("PIPL", 16000,
+              PIModuleProperties(PI_KIND_FILTER, "Invert", "Orvane Tests")
+                  .Modes(PI_MODE_FLAG(PI_MODE_RGB) | PI_MODE_FLAG(PI_MODE_GRAYSCALE))
+                  .Resource());
 }
-
-namespace {
-struct SPublish {
-    CPIModuleTable table;
-    SPublish()
-    {
-        table.Add("PIPL", 16000,
-                  CPIPropertyList()
-                      .Code(PI_PIPL_KIND, PI_KIND_FILTER)
-                      .Text(PI_PIPL_CATEGORY, "Orvane Tests")
-                      .Text(PI_PIPL_NAME, "Invert")
-                      .CText(PI_PIPL_ENTRY, "PluginMain")
-                      .Modes(PI_MODE_FLAG(PI_MODE_RGB) | PI_MODE_FLAG(PI_MODE_GRAYSCALE))
-                      .Resource());
-        table.Publish(PIResources);
-    }
-} gPublish;
-}  // namespace

@@ -6,23 +6,9 @@ extern "C" int PIHelperAnswer();
 
 extern "C" PI_EXPORT void PluginMain(int16_t, void*, intptr_t*, int16_t* result) { *result = int16_t(PIHelperAnswer()); }
 
-extern "C" {
-PI_EXPORT PIResourceTable PIResources = {};
+PI_MODULE_RESOURCES(table)
+{
+    table.Add("PIPL", 16000,
+              PIModuleProperties(PI_KIND_FILTER, "Needs Helper", "Orvane Tests")
+                  .Resource());
 }
-
-namespace {
-struct SPublish {
-    CPIModuleTable table;
-    SPublish()
-    {
-        table.Add("PIPL", 16000,
-                  CPIPropertyList()
-                      .Code(PI_PIPL_KIND, PI_KIND_FILTER)
-                      .Text(PI_PIPL_CATEGORY, "Orvane Tests")
-                      .Text(PI_PIPL_NAME, "Needs Helper")
-                      .CText(PI_PIPL_ENTRY, "PluginMain")
-                      .Resource());
-        table.Publish(PIResources);
-    }
-} gPublish;
-}  // namespace

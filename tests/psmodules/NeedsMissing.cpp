@@ -5,22 +5,9 @@ extern "C" int PIMissingAnswer();
 
 extern "C" PI_EXPORT void PluginMain(int16_t, void*, intptr_t*, int16_t* result) { *result = int16_t(PIMissingAnswer()); }
 
-extern "C" {
-PI_EXPORT PIResourceTable PIResources = {};
+PI_MODULE_RESOURCES(table)
+{
+    table.Add("PIPL", 16000,
+              PIModuleProperties(PI_KIND_FILTER, "Needs Missing")
+                  .Resource());
 }
-
-namespace {
-struct SPublish {
-    CPIModuleTable table;
-    SPublish()
-    {
-        table.Add("PIPL", 16000,
-                  CPIPropertyList()
-                      .Code(PI_PIPL_KIND, PI_KIND_FILTER)
-                      .Text(PI_PIPL_NAME, "Needs Missing")
-                      .CText(PI_PIPL_ENTRY, "PluginMain")
-                      .Resource());
-        table.Publish(PIResources);
-    }
-} gPublish;
-}  // namespace

@@ -7,30 +7,20 @@
 extern "C" PI_EXPORT void ENTRYPOINT1(int16_t, void*, intptr_t*, int16_t* result) { *result = 11; }
 extern "C" PI_EXPORT void ENTRYPOINT2(int16_t, void*, intptr_t*, int16_t* result) { *result = 12; }
 
-extern "C" {
-PI_EXPORT PIResourceTable PIResources = {};
+PI_MODULE_RESOURCES(table)
+{
+    SPIOldStyleFormat format;
+    format.modes = 1 << PI_MODE_RGB | 1 << PI_MODE_GRAYSCALE;
+    format.canRead = 1;
+    format.canWrite = 1;
+    format.maxChannels = 4;
+    format.writeType = PI_FOURCC('O', 'L', 'D', 'F');
+    format.writeExtension = PI_FOURCC('o', 'l', 'd', ' ');
+    format.readTypes = {PI_FOURCC('O', 'L', 'D', 'F'), PI_FOURCC('O', 'L', 'D', 'G')};
+    format.readExtensions = {PI_FOURCC('O', 'L', 'D', ' '), PI_FOURCC('o', 'l', 'd', ' '), PI_FOURCC('o', 'l', 'g', ' ')};
+    table.AddNamed("_8BIF", "Old Format", PIOldStyleText("Old Format"));
+    table.AddNamed("_8BFM", "Old Filter", PIOldStyleText("Old Filter"));
+    table.Add("PIMI", 1, PIOldStyleFormatInfo("Old Format", format));
+    table.Add("PIMI", 2, PIOldStyleText("Vintage"));
+    table.AddOrdinal(1, ENTRYPOINT1);
 }
-
-namespace {
-struct SPublish {
-    CPIModuleTable table;
-    SPublish()
-    {
-        SPIOldStyleFormat format;
-        format.modes = 1 << PI_MODE_RGB | 1 << PI_MODE_GRAYSCALE;
-        format.canRead = 1;
-        format.canWrite = 1;
-        format.maxChannels = 4;
-        format.writeType = PI_FOURCC('O', 'L', 'D', 'F');
-        format.writeExtension = PI_FOURCC('o', 'l', 'd', ' ');
-        format.readTypes = {PI_FOURCC('O', 'L', 'D', 'F'), PI_FOURCC('O', 'L', 'D', 'G')};
-        format.readExtensions = {PI_FOURCC('O', 'L', 'D', ' '), PI_FOURCC('o', 'l', 'd', ' '), PI_FOURCC('o', 'l', 'g', ' ')};
-        table.AddNamed("_8BIF", "Old Format", PIOldStyleText("Old Format"));
-        table.AddNamed("_8BFM", "Old Filter", PIOldStyleText("Old Filter"));
-        table.Add("PIMI", 1, PIOldStyleFormatInfo("Old Format", format));
-        table.Add("PIMI", 2, PIOldStyleText("Vintage"));
-        table.AddOrdinal(1, ENTRYPOINT1);
-        table.Publish(PIResources);
-    }
-} gPublish;
-}  // namespace

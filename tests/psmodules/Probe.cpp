@@ -80,23 +80,9 @@ extern "C" PI_EXPORT void PluginMain(int16_t selector, void* parameters, intptr_
         *result = PI_USER_CANCELED;
 }
 
-extern "C" {
-PI_EXPORT PIResourceTable PIResources = {};
+PI_MODULE_RESOURCES(table)
+{
+    table.Add("PIPL", 16000,
+              PIModuleProperties(PI_KIND_FILTER, "Probe", "Orvane Tests")
+                  .Resource());
 }
-
-namespace {
-struct SPublish {
-    CPIModuleTable table;
-    SPublish()
-    {
-        table.Add("PIPL", 16000,
-                  CPIPropertyList()
-                      .Code(PI_PIPL_KIND, PI_KIND_FILTER)
-                      .Text(PI_PIPL_CATEGORY, "Orvane Tests")
-                      .Text(PI_PIPL_NAME, "Probe")
-                      .CText(PI_PIPL_ENTRY, "PluginMain")
-                      .Resource());
-        table.Publish(PIResources);
-    }
-} gPublish;
-}  // namespace

@@ -1,9 +1,12 @@
 // A format module for the tests' raw pictures (".raw"): "ORAW", then width,
 // height and planes as little-endian 32-bit values, then the rows of
-// interleaved 8-bit samples.
+// interleaved 8-bit samples. ORVANE_TEST_RAW_FAIL_AT_ROW names a row at
+// which its writing fails, after the rows before it were written.
 #include "support/PIModuleFiles.h"
+#include "SelectorLog.h"
 #include "support/PIModuleSupport.h"
 
+#include <cstdlib>
 #include <new>
 
 namespace {
@@ -74,10 +77,16 @@ int16_t WriteStart(PIFormatRecord* f, intptr_t* data)
     return PI_NO_ERROR;
 }
 
+bool FailsAt(int32_t row)
+{
+    const char* at = std::getenv("ORVANE_TEST_RAW_FAIL_AT_ROW");
+    return at && *at && row >= std::atoi(at);
+}
+
 int16_t WriteContinue(PIFormatRecord* f, intptr_t* data)
 {
     auto* state = reinterpret_cast<SWrite*>(*data);
-    bool written = state && !PIRectEmpty(f->theRect) &&
+    bool written = state && !PIRectEmpty(f->theRect) && !FailsAt(f->theRect.top) &&
                    PIForkWrite(f->dataFork, state->band.data(), uint32_t(f->rowBytes * PIFormatBandRows(f)));
     if (!written) {
         delete state;
@@ -92,6 +101,7 @@ int16_t WriteContinue(PIFormatRecord* f, intptr_t* data)
 
 extern "C" PI_EXPORT void PluginMain(int16_t selector, void* parameters, intptr_t* data, int16_t* result)
 {
+    LogSelector("raw", selector);
     auto* f = static_cast<PIFormatRecord*>(parameters);
     *result = PI_NO_ERROR;
     switch (selector) {
@@ -127,25 +137,12 @@ extern "C" PI_EXPORT void PluginMain(int16_t selector, void* parameters, intptr_
     }
 }
 
-extern "C" {
-PI_EXPORT PIResourceTable PIResources = {};
+PI_MODULE_RESOURCES(table)
+{
+    table.Add("PIPL", 16000,
+              PIModuleProperties(PI_KIND_FORMAT, "Raw Test Picture")
+                  .Code(PI_PIPL_FORMAT_FLAGS, PI_FORMAT_CAN_READ | PI_FORMAT_CAN_WRITE)
+                  .Codes(PI_PIPL_READ_TYPES, {PI_FOURCC('O', 'R', 'A', 'W')}, true)
+                  .Codes(PI_PIPL_READ_EXTENSIONS, {PI_FOURCC('R', 'A', 'W', ' ')})
+                  .Resource());
 }
-
-namespace {
-struct SPublish {
-    CPIModuleTable table;
-    SPublish()
-    {
-        table.Add("PIPL", 16000,
-                  CPIPropertyList()
-                      .Code(PI_PIPL_KIND, PI_KIND_FORMAT)
-                      .Text(PI_PIPL_NAME, "Raw Test Picture")
-                      .CText(PI_PIPL_ENTRY, "PluginMain")
-                      .Code(PI_PIPL_FORMAT_FLAGS, PI_FORMAT_CAN_READ | PI_FORMAT_CAN_WRITE)
-                      .Codes(PI_PIPL_READ_TYPES, {PI_FOURCC('O', 'R', 'A', 'W')}, true)
-                      .Codes(PI_PIPL_READ_EXTENSIONS, {PI_FOURCC('R', 'A', 'W', ' ')})
-                      .Resource());
-        table.Publish(PIResources);
-    }
-} gPublish;
-}  // namespace

@@ -8,22 +8,12 @@ extern "C" PI_EXPORT void _ENTRYPOINT1(int16_t selector, void*, intptr_t* data, 
     *result = 7;
 }
 
-extern "C" {
-PI_EXPORT PIResourceTable PIResources = {};
+PI_MODULE_RESOURCES(table)
+{
+    table.Add("PIPL", 16000,
+              CPIPropertyList()
+                  .Code(PI_PIPL_KIND, PI_KIND_FILTER)
+                  .Text(PI_PIPL_NAME, "Underscore")
+                  .CText(PI_PIPL_ENTRY, "NotThere")
+                  .Resource());
 }
-
-namespace {
-struct SPublish {
-    CPIModuleTable table;
-    SPublish()
-    {
-        table.Add("PIPL", 16000,
-                  CPIPropertyList()
-                      .Code(PI_PIPL_KIND, PI_KIND_FILTER)
-                      .Text(PI_PIPL_NAME, "Underscore")
-                      .CText(PI_PIPL_ENTRY, "NotThere")
-                      .Resource());
-        table.Publish(PIResources);
-    }
-} gPublish;
-}  // namespace

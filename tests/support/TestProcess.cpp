@@ -16,6 +16,8 @@ namespace {
     // A print never reaches a real printer: only the PDF printer and the
     // tests' own are listed.
     setenv("ORVANE_PRINTERS", "none", 0);
+    // Sounds play on SDL's silent driver, which keeps time like a sound card.
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
     return true;
 }();
 

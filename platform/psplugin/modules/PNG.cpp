@@ -257,31 +257,18 @@ extern "C" PI_EXPORT void PluginMain(int16_t selector, void* parameters, intptr_
     }
 }
 
-extern "C" {
-PI_EXPORT PIResourceTable PIResources = {};
+PI_MODULE_RESOURCES(table)
+{
+    int16_t channels[16] = {};
+    channels[PI_MODE_RGB] = 3;  // RGB pictures are written without their alpha
+    table.Add("PIPL", 16000,
+              PIModuleProperties(PI_KIND_FORMAT, "PNG")
+                  .Modes(PI_MODE_FLAG(PI_MODE_RGB))
+                  .Code(PI_PIPL_FORMAT_FLAGS, PI_FORMAT_CAN_READ | PI_FORMAT_CAN_WRITE)
+                  .Codes(PI_PIPL_READ_TYPES, {PI_FOURCC('P', 'N', 'G', 'f')}, true)
+                  .Codes(PI_PIPL_READ_EXTENSIONS, {PI_FOURCC('p', 'n', 'g', ' ')})
+                  .Codes(PI_PIPL_WRITE_TYPE, {PI_FOURCC('P', 'N', 'G', 'f')}, true)
+                  .Codes(PI_PIPL_WRITE_EXTENSION, {PI_FOURCC('p', 'n', 'g', ' ')})
+                  .Bytes(PI_PIPL_MAX_CHANNELS, channels, sizeof channels)
+                  .Resource());
 }
-
-namespace {
-struct SPublish {
-    CPIModuleTable table;
-    SPublish()
-    {
-        int16_t channels[16] = {};
-        channels[PI_MODE_RGB] = 3;  // RGB pictures are written without their alpha
-        table.Add("PIPL", 16000,
-                  CPIPropertyList()
-                      .Code(PI_PIPL_KIND, PI_KIND_FORMAT)
-                      .Text(PI_PIPL_NAME, "PNG")
-                      .CText(PI_PIPL_ENTRY, "PluginMain")
-                      .Modes(PI_MODE_FLAG(PI_MODE_RGB))
-                      .Code(PI_PIPL_FORMAT_FLAGS, PI_FORMAT_CAN_READ | PI_FORMAT_CAN_WRITE)
-                      .Codes(PI_PIPL_READ_TYPES, {PI_FOURCC('P', 'N', 'G', 'f')}, true)
-                      .Codes(PI_PIPL_READ_EXTENSIONS, {PI_FOURCC('p', 'n', 'g', ' ')})
-                      .Codes(PI_PIPL_WRITE_TYPE, {PI_FOURCC('P', 'N', 'G', 'f')}, true)
-                      .Codes(PI_PIPL_WRITE_EXTENSION, {PI_FOURCC('p', 'n', 'g', ' ')})
-                      .Bytes(PI_PIPL_MAX_CHANNELS, channels, sizeof channels)
-                      .Resource());
-        table.Publish(PIResources);
-    }
-} gPublish;
-}  // namespace

@@ -40,24 +40,10 @@ extern "C" PI_EXPORT void PluginMain(int16_t selector, void* parameters, intptr_
     }
 }
 
-extern "C" {
-PI_EXPORT PIResourceTable PIResources = {};
+PI_MODULE_RESOURCES(table)
+{
+    table.Add("PIPL", 16000,
+              PIModuleProperties(PI_KIND_FILTER, "Sepia", "Tone")
+                  .Modes(PI_MODE_FLAG(PI_MODE_RGB))
+                  .Resource());
 }
-
-namespace {
-struct SPublish {
-    CPIModuleTable table;
-    SPublish()
-    {
-        table.Add("PIPL", 16000,
-                  CPIPropertyList()
-                      .Code(PI_PIPL_KIND, PI_KIND_FILTER)
-                      .Text(PI_PIPL_CATEGORY, "Tone")
-                      .Text(PI_PIPL_NAME, "Sepia")
-                      .CText(PI_PIPL_ENTRY, "PluginMain")
-                      .Modes(PI_MODE_FLAG(PI_MODE_RGB))
-                      .Resource());
-        table.Publish(PIResources);
-    }
-} gPublish;
-}  // namespace

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 #include <tuple>
 
 namespace win32::fonts {
@@ -343,6 +344,112 @@ bool FacePath(const LOGFONTA& font, std::string& path, std::string& family)
     path = s.face->path;
     family = s.face->family;
     return true;
+}
+
+bool CharWidths(const LOGFONTA& font, uint32_t code, int& a, int& b, int& c)
+{
+    Engine& e = E();
+    std::lock_guard<std::mutex> g(e.lock);
+    a = b = c = 0;
+    Sized s;
+    if (!Prepare(e, font, s))
+        return false;
+    if (!LoadGlyph(s, code, false, true))
+        return true;  // a character the face lacks takes no room
+    FT_GlyphSlot slot = s.face->face->glyph;
+    const int advance = Advance(s);
+    if (slot->bitmap.width == 0 || slot->bitmap.rows == 0) {
+        c = advance;
+        return true;
+    }
+    a = slot->bitmap_left;
+    b = int(slot->bitmap.width);
+    c = advance - a - b;
+    return true;
+}
+
+namespace {
+
+// Windows and PostScript faces that documents name, and the installed
+// families that stand in for them with the same metrics.
+struct Twin {
+    const char* name;
+    const char* twins[5];
+};
+constexpr Twin kTwins[] = {
+    {"Arial", {"Liberation Sans", "Arimo"}},
+    {"Helvetica", {"Nimbus Sans", "Liberation Sans", "Nimbus Sans L", "TeX Gyre Heros", "Arimo"}},
+    {"Times New Roman", {"Liberation Serif", "Tinos"}},
+    {"Times", {"Nimbus Roman", "Liberation Serif", "TeX Gyre Termes", "Tinos"}},
+    {"Courier New", {"Liberation Mono", "Cousine"}},
+    {"Courier", {"Nimbus Mono PS", "Liberation Mono", "TeX Gyre Cursor", "Cousine"}},
+};
+
+// A name that a LOGFONTA holds whole and that reads the same in every
+// code page.
+bool Listable(const char* name)
+{
+    size_t n = 0;
+    for (; name[n]; ++n)
+        if (static_cast<unsigned char>(name[n]) < 0x20 || static_cast<unsigned char>(name[n]) > 0x7E)
+            return false;
+    return n > 0 && n < size_t(LF_FACESIZE);
+}
+
+}  // namespace
+
+std::vector<std::string> OutlineFamilies()
+{
+    Engine& e = E();
+    std::lock_guard<std::mutex> g(e.lock);
+    std::set<std::string> names;
+    if (!Start(e))
+        return {};
+    FcPattern* pattern = FcPatternCreate();
+    if (pattern)
+        FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, FC_FONTFORMAT, nullptr);
+    FcFontSet* fonts = pattern && objects ? FcFontList(nullptr, pattern, objects) : nullptr;
+    for (int i = 0; fonts && i < fonts->nfont; ++i) {
+        FcPattern* font = fonts->fonts[i];
+        FcChar8* format = nullptr;
+        if (FcPatternGetString(font, FC_FONTFORMAT, 0, &format) != FcResultMatch)
+            continue;
+        const std::string kind = reinterpret_cast<const char*>(format);
+        if (kind != "TrueType" && kind != "CFF")
+            continue;
+        FcChar8* family = nullptr;
+        for (int k = 0; FcPatternGetString(font, FC_FAMILY, k, &family) == FcResultMatch; ++k) {
+            FcChar8* lang = nullptr;
+            // Localised names of a family come beside its English one.
+            if (FcPatternGetString(font, FC_FAMILYLANG, k, &lang) == FcResultMatch &&
+                std::strcmp(reinterpret_cast<const char*>(lang), "en") != 0)
+                continue;
+            if (Listable(reinterpret_cast<const char*>(family)))
+                names.insert(reinterpret_cast<const char*>(family));
+        }
+    }
+    if (fonts)
+        FcFontSetDestroy(fonts);
+    if (objects)
+        FcObjectSetDestroy(objects);
+    if (pattern)
+        FcPatternDestroy(pattern);
+    // A twin's name is listed only when fontconfig really draws it with an
+    // installed twin, not with whatever sans face it falls back to.
+    for (const Twin& t : kTwins) {
+        if (names.count(t.name))
+            continue;
+        Face* face = Match(e, t.name, false, false);
+        if (!face)
+            continue;
+        for (const char* twin : t.twins)
+            if (twin && face->family == twin && names.count(twin)) {
+                names.insert(t.name);
+                break;
+            }
+    }
+    return std::vector<std::string>(names.begin(), names.end());
 }
 
 }  // namespace win32::fonts

@@ -4,6 +4,7 @@
 #include "Printing.h"
 #include "WindowSystem.h"
 
+#include "win32/Win32CodePages.h"
 #include "win32/Win32Errors.h"
 #include "win32/Win32Fonts.h"
 #include "win32/Win32Gdi.h"
@@ -142,11 +143,14 @@ GdiObject* DefaultBitmap()
 
 int ScreenDepth() { return R().screenDepth > 0 ? R().screenDepth : 32; }
 
-// Where a DC draws: 24- or 32-bit rows, and the clip in surface coordinates.
+// Where a DC draws: 1-, 24- or 32-bit rows, and the clip in surface
+// coordinates. A 1-bit surface takes each colour as the nearer of its two
+// palette colours.
 struct Surface {
     uint8_t* bits = nullptr;  // row 0 = top
     ptrdiff_t stride = 0;
     int width = 0, height = 0, bpp = 32;
+    uint32_t colours[2] = {0, 0xFFFFFF};
     RECT clip{};
     bool window = false;
 };
@@ -163,11 +167,19 @@ bool SurfaceOf(DeviceContext* dc, Surface& s)
         s.height = w->fb.height;
         s.bpp = 32;
         s.window = true;
-    } else if (dc->kind == DCKind::Memory && dc->bitmap && (dc->bitmap->bpp == 32 || dc->bitmap->bpp == 24)) {
+    } else if (dc->kind == DCKind::Memory && dc->bitmap &&
+               (dc->bitmap->bpp == 32 || dc->bitmap->bpp == 24 || dc->bitmap->bpp == 1)) {
         GdiObject* b = dc->bitmap;
         s.width = b->width;
         s.height = b->height;
         s.bpp = b->bpp;
+        if (b->bpp == 1) {
+            // Without a colour table a monochrome bitmap is black and white.
+            for (size_t i = 0; i < 2 && i < b->palette.size(); ++i) {
+                const RGBQUAD& q = b->palette[i];
+                s.colours[i] = (uint32_t(q.rgbRed) << 16) | (uint32_t(q.rgbGreen) << 8) | q.rgbBlue;
+            }
+        }
         if (b->bottomUp) {
             s.bits = b->memory.data() + b->stride * size_t(b->height - 1);
             s.stride = -ptrdiff_t(b->stride);
@@ -188,10 +200,26 @@ bool SurfaceOf(DeviceContext* dc, Surface& s)
     return !IsRectEmpty(&s.clip);
 }
 
+int Distance(uint32_t a, uint32_t b)
+{
+    int d = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        int c = int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF);
+        d += c * c;
+    }
+    return d;
+}
+
 inline void Put(const Surface& s, int x, int y, uint32_t rgb)
 {
     uint8_t* row = s.bits + s.stride * y;
-    if (s.bpp == 32) {
+    if (s.bpp == 1) {
+        const uint8_t bit = uint8_t(0x80 >> (x & 7));
+        if (Distance(rgb, s.colours[1]) < Distance(rgb, s.colours[0]))
+            row[x >> 3] |= bit;
+        else
+            row[x >> 3] &= uint8_t(~bit);
+    } else if (s.bpp == 32) {
         reinterpret_cast<uint32_t*>(row)[x] = rgb & 0xFFFFFF;
     } else {
         uint8_t* p = row + size_t(x) * 3;
@@ -204,6 +232,8 @@ inline void Put(const Surface& s, int x, int y, uint32_t rgb)
 inline uint32_t Get(const Surface& s, int x, int y)
 {
     const uint8_t* row = s.bits + s.stride * y;
+    if (s.bpp == 1)
+        return s.colours[(row[x >> 3] >> (7 - (x & 7))) & 1];
     if (s.bpp == 32)
         return reinterpret_cast<const uint32_t*>(row)[x] & 0xFFFFFF;
     const uint8_t* p = row + size_t(x) * 3;
@@ -465,7 +495,8 @@ void DrawText_(DeviceContext* dc, const Surface& s, int x, int y, const char* te
     int baseline = v == TA_BASELINE ? y : v == TA_BOTTOM ? y - whole.descent : y + whole.ascent;
     if (opaque)
         Fill(s, RECT{penX, baseline - whole.ascent, penX + advance, baseline + whole.descent}, FromColorRef(dc->bk));
-    const bool mono = font.lfQuality == NONANTIALIASED_QUALITY;
+    // GDI draws into a monochrome bitmap without antialiasing.
+    const bool mono = font.lfQuality == NONANTIALIASED_QUALITY || s.bpp == 1;
     const uint32_t rgb = FromColorRef(dc->text);
     if (!dx) {
         Win32TextRun run;
@@ -750,6 +781,72 @@ BOOL GetTextExtentPoint32A(HDC h, LPCSTR text, int count, SIZE* size)
     size->cx = run.advance;
     size->cy = run.ascent + run.descent;
     return TRUE;
+}
+
+BOOL GetCharABCWidthsA(HDC h, UINT first, UINT last, ABC* widths)
+{
+    LOGFONTA font;
+    {
+        Guard g(StateLock());
+        DeviceContext* dc = FindDC(h);
+        if (!dc || !widths || last < first || last - first > 0xFFFF) {
+            SetLastError(dc ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
+        font = FontOf_(dc);
+    }
+    for (UINT code = first;; ++code) {
+        uint32_t unicode;
+        if (code <= 0xFF) {
+            unicode = Win32UnicodeFromAnsi(static_cast<unsigned char>(code));
+        } else {
+            const char bytes[2] = {char(code >> 8), char(code & 0xFF)};
+            WCHAR wide[2] = {};
+            unicode = MultiByteToWideChar(CP_ACP, 0, bytes, 2, wide, 2) == 1 ? uint32_t(wide[0]) : uint32_t('?');
+        }
+        int a = 0, b = 0, c = 0;
+        if (!fonts::CharWidths(font, unicode, a, b, c))
+            return FALSE;
+        widths[code - first] = ABC{a, UINT(b), c};
+        if (code == last)
+            break;
+    }
+    return TRUE;
+}
+
+int EnumFontFamiliesA(HDC h, LPCSTR family, FONTENUMPROCA proc, LPARAM data)
+{
+    {
+        Guard g(StateLock());
+        if (!FindDC(h) || !proc) {
+            SetLastError(FindDC(h) ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+            return 0;
+        }
+    }
+    // The procedure is called without the state lock: it draws and
+    // measures with the fonts it is given.
+    int result = 1;
+    for (const std::string& name : fonts::OutlineFamilies()) {
+        if (family && name != family)
+            continue;
+        LOGFONTA f{};
+        f.lfHeight = 16;
+        f.lfWeight = FW_NORMAL;
+        f.lfCharSet = ANSI_CHARSET;
+        f.lfOutPrecision = OUT_TT_PRECIS;
+        f.lfQuality = DEFAULT_QUALITY;
+        f.lfPitchAndFamily = VARIABLE_PITCH;
+        std::memcpy(f.lfFaceName, name.c_str(), name.size() + 1);
+        TEXTMETRICA tm{};
+        tm.tmWeight = FW_NORMAL;
+        // TMPF_FIXED_PITCH set means a variable pitch, as Windows has it.
+        tm.tmPitchAndFamily = TMPF_FIXED_PITCH | TMPF_VECTOR | TMPF_TRUETYPE;
+        tm.tmCharSet = ANSI_CHARSET;
+        result = proc(&f, &tm, TRUETYPE_FONTTYPE, data);
+        if (result == 0)
+            break;
+    }
+    return result;
 }
 
 BOOL GetTextMetricsA(HDC h, TEXTMETRICA* metrics)
@@ -1127,10 +1224,14 @@ HGDIOBJ SelectObject(HDC h, HGDIOBJ object)
             o->selectedIn = dc;
         return AsHandle(old);
     }
-    case ObjKind::Brush: std::swap(dc->brush, object); return object;
-    case ObjKind::Pen: std::swap(dc->pen, object); return object;
-    case ObjKind::Font: std::swap(dc->font, object); return object;
-    case ObjKind::Palette: std::swap(dc->palette, object); return object;
+    // A DC that never had an object of the kind holds the stock default,
+    // which the caller selects back when it is done.
+    case ObjKind::Brush: std::swap(dc->brush, object); return object ? object : AsHandle(StockObject(WHITE_BRUSH));
+    case ObjKind::Pen: std::swap(dc->pen, object); return object ? object : AsHandle(StockObject(BLACK_PEN));
+    case ObjKind::Font: std::swap(dc->font, object); return object ? object : AsHandle(StockObject(SYSTEM_FONT));
+    case ObjKind::Palette:
+        std::swap(dc->palette, object);
+        return object ? object : AsHandle(StockObject(DEFAULT_PALETTE));
     }
     return nullptr;
 }

@@ -67,29 +67,24 @@ TEST(FileKinds, ExtensionsOfExactlyFourCharactersInAnyCase)
     EXPECT_FALSE(IsShowPageLink(nullptr));
 }
 
-class Filmstrip : public DocumentTest {
+class Filmstrip : public ShowTest {
 protected:
     void SetUp() override
     {
-        DocumentTest::SetUp();
+        ShowTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_EQ(InitializeImLinkMgr(), 0);
-        ASSERT_EQ(CreateShowDocument(nullptr, nullptr), 0);
-        show = GetNanoFilmstrip();
         const fs::path path = dir.Path() / "p.bmp";
         WritePicture(path, 20, 10);
-        CFileSp spec = SpecOf(path);
-        ASSERT_EQ(GetImLinkMgr()->AcquireFile(picture, spec), 0);
+        picture = LinkTo(path);
+        ASSERT_NE(picture, nullptr);
     }
     void TearDown() override
     {
         DeleteFilmstrip();
-        DestroyNanoFilmstrip();
-        DocumentTest::TearDown();
+        ShowTest::TearDown();
     }
     CSequence& Sequence() { return *show->Sequence(); }
-    CSeqElement* Slide(unsigned long i) { return Sequence()[i]; }
     // The sequence as letters: P for a picture, . for a blank slide.
     std::string Shape()
     {
@@ -107,7 +102,6 @@ protected:
     }
     CUndoData& Undo() { return CZavideza::Appl()->UndoData(); }
 
-    CNanoFilmstrip* show = nullptr;
     CImLink* picture = nullptr;
 };
 
@@ -251,6 +245,17 @@ TEST_F(Filmstrip, DeletedSlidesComeBackWithUndoAndGoWithTheRecord)
     DropUndoAction(Undo(), 24);
     EXPECT_EQ(show->UndoCopy()->Count(), 0u);
     EXPECT_EQ(Slide(1), c);
+
+    // A new show takes the undo of the old one's deletion with it: an undo
+    // afterwards has nothing to put back.
+    Slide(0)->state = CSeqElement::kSelected;
+    ASSERT_EQ(show->DeleteSelectedSlides(), 0);
+    ASSERT_NE(Undo().undo, nullptr);
+    ASSERT_EQ(show->ResetToBlankSlides(), 0);
+    EXPECT_EQ(Undo().undo, nullptr);
+    UndoAction(Undo());
+    EXPECT_EQ(show->Sequence()->Count(), CFilmstrip::kResetSlides);
+    EXPECT_EQ(show->UndoCopy()->Count(), 0u);
 }
 
 TEST_F(Filmstrip, DeletingEveryPictureLeavesTheWindowAtTheStart)

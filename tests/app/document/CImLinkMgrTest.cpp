@@ -67,11 +67,18 @@ TEST_F(LinkTable, StartingSetsTheLibraryUpAndRegistersTheProgramsReaders)
         EXPECT_STREQ(name, f.name);
     }
     // A reader is made for each, and it answers that it cannot read.
+    // A page's size is known without reading it; a movie's reader opens its
+    // file, so a missing one gives no reader.
     for (long type : {kShowPageType, kMovieType}) {
         CImFile* reader = nullptr;
-        ASSERT_EQ(COmbrix_InternalRW::CreateReader(SpecOf(dir.Path() / "x"), type, nullptr, 1, 0, reader), 0);
+        const long made = COmbrix_InternalRW::CreateReader(SpecOf(dir.Path() / "x"), type, nullptr, 1, 0, reader);
         std::unique_ptr<CImFile> owned(reader);
-        EXPECT_EQ(reader->ParseFile(1), kUlvraErrInvalidFormat);
+        if (type == kMovieType) {
+            EXPECT_NE(made, 0);
+            continue;
+        }
+        ASSERT_EQ(made, 0);
+        EXPECT_EQ(reader->ParseFile(1), 0);
     }
     // A page file goes through its reader: it is not read.
     const fs::path page = dir.Path() / "text.shp";
@@ -192,24 +199,18 @@ TEST_F(LinkTable, AcquiringAppendsInOrderAndACancelledDialogAddsNothing)
 
 // The relinking paths on a tree of the test's: a picture's own folder, a
 // show with its media folder, and the program's "images" folder.
-class Relink : public DocumentTest {
+class Relink : public LinkedTest {
 protected:
     void SetUp() override
     {
-        DocumentTest::SetUp();
-        ASSERT_EQ(InitializeImLinkMgr(), 0);
+        LinkedTest::SetUp();
+        if (HasFatalFailure())
+            return;
         place = dir.Path() / "pictures" / "beach.bmp";
         media = dir.Path() / "shows" / "tripMedia" / "beach.bmp";
         images = host->App() / kImagesFolder / "beach.bmp";
         show = dir.Path() / "shows" / "trip.shw";
         WriteBytes(show, Bytes{0, 0, 0, 0});
-    }
-    CImLink* LinkTo(const fs::path& file)
-    {
-        CImLink* link = nullptr;
-        CFileSp spec = SpecOf(file);
-        EXPECT_EQ(GetImLinkMgr()->AcquireFile(link, spec), 0);
-        return link;
     }
     // The loaded picture's width, or the error.
     long LoadedWidth(CImLink* link)

@@ -18,28 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ShowDocument : public DocumentTest {
-protected:
-    void SetUp() override
-    {
-        DocumentTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        ASSERT_EQ(InitializeImLinkMgr(), 0);
-        ASSERT_EQ(CreateShowDocument(nullptr, nullptr), 0);
-        show = GetNanoFilmstrip();
-        ASSERT_NE(show, nullptr);
-    }
-    void TearDown() override
-    {
-        DestroyNanoFilmstrip();
-        EXPECT_EQ(GetNanoFilmstrip(), nullptr);
-        DocumentTest::TearDown();
-    }
-    CSeqElement* Slide(unsigned long i) { return (*show->Sequence())[i]; }
-
-    CNanoFilmstrip* show = nullptr;
-};
+using ShowDocument = ShowTest;
 
 TEST_F(ShowDocument, ANewShowIsUntitledWith60BlankSlidesAndTheDefaults)
 {

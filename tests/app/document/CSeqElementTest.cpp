@@ -90,29 +90,13 @@ TEST(Slide, TransitionNamesKeep63Characters)
     EXPECT_STREQ(slide.TransitionName(), "");
 }
 
-class SlidePictures : public DocumentTest {
-protected:
-    void SetUp() override
-    {
-        DocumentTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        ASSERT_EQ(InitializeImLinkMgr(), 0);
-    }
-    CImLink* Link(const fs::path& path)
-    {
-        CImLink* link = nullptr;
-        CFileSp spec = SpecOf(path);
-        EXPECT_EQ(GetImLinkMgr()->AcquireFile(link, spec), 0);
-        return link;
-    }
-};
+using SlidePictures = LinkedTest;
 
 TEST_F(SlidePictures, APictureGivesItsThumbnailAMissingOneOnlyItsLink)
 {
     const fs::path path = dir.Path() / "p.bmp";
     WritePicture(path, 200, 100);
-    CImLink* link = Link(path);
+    CImLink* link = LinkTo(path);
     CSeqElement slide;
     slide.SetPicture(link, nullptr);
     EXPECT_EQ(slide.ImLink(), link);
@@ -133,7 +117,7 @@ TEST_F(SlidePictures, APictureGivesItsThumbnailAMissingOneOnlyItsLink)
     const fs::path junk = dir.Path() / "junk.bmp";
     WriteBytes(junk, Bytes(40, 0x77));
     CSeqElement unreadable;
-    unreadable.SetPicture(Link(junk), nullptr);
+    unreadable.SetPicture(LinkTo(junk), nullptr);
     EXPECT_TRUE(unreadable.IsBlank());
     EXPECT_EQ(unreadable.Thumbnail(), nullptr);
 
@@ -149,7 +133,7 @@ TEST_F(SlidePictures, AnImageGivenBecomesACopyAsTheThumbnail)
 {
     const fs::path path = dir.Path() / "p.bmp";
     WritePicture(path, 20, 10);
-    CImLink* link = Link(path);
+    CImLink* link = LinkTo(path);
     CImage* look = NewScratchImage(30, 20, app->SpoolEnv());
     ASSERT_NE(look, nullptr);
     ASSERT_TRUE(look->SetIVs(0x80112233ul));
@@ -174,13 +158,26 @@ TEST_F(SlidePictures, ACopyWhoseThumbnailFailsEmptiesTheSlideAndTheNextPicture)
     const fs::path good = dir.Path() / "good.bmp";
     WritePicture(good, 20, 10);
     CSeqElement slide;
-    slide.SetPicture(Link(good), nullptr);
+    slide.SetPicture(LinkTo(good), nullptr);
     // Saved stand-alone, the slide uses its copy in the media folder.
     CStack stack;
     ASSERT_EQ(slide.Save(stack, true, false), 0);
     ASSERT_TRUE(slide.UsesCopy());
     const fs::path copy = dir.Path() / "tripMedia" / "1good.jpg";
     ASSERT_EQ(fs::path(slide.ImLink()->FileSpec().Path()), copy);
+    // A slide on its copy, with its thumbnail, takes a new picture link
+    // and nothing else.
+    CImage* thumbnail = slide.Thumbnail();
+    ASSERT_NE(thumbnail, nullptr);
+    CImLink* original = slide.PictureLink();
+    const fs::path other = dir.Path() / "other.bmp";
+    WritePicture(other, 30, 30);
+    CImLink* otherLink = LinkTo(other);
+    slide.SetPicture(otherLink, nullptr);
+    EXPECT_EQ(slide.PictureLink(), otherLink);
+    EXPECT_EQ(fs::path(slide.ImLink()->FileSpec().Path()), copy);
+    EXPECT_EQ(slide.Thumbnail(), thumbnail);
+    slide.SetPicture(original, nullptr);
 
     // The copy is damaged: the slide read with it is blank, the picture
     // link dropped as well.
@@ -216,7 +213,7 @@ TEST_F(SlidePictures, DrawingACellOnlyInModeOne)
     const fs::path path = dir.Path() / "p.bmp";
     WritePicture(path, 40, 30, 0, 128, 0);
     CSeqElement current;
-    current.SetPicture(Link(path), nullptr);
+    current.SetPicture(LinkTo(path), nullptr);
     current.state = CSeqElement::kCurrent;
     ASSERT_EQ(current.RenderThumbnail(CSeqElement::kRenderCell, cell, true), 0);
     const uint32_t v = SlideHighlightTable()[128];
@@ -230,7 +227,7 @@ TEST_F(SlidePictures, TheSlideRecordComesBackFromTheStack)
     const fs::path path = dir.Path() / "p.bmp";
     WritePicture(path, 20, 10);
     CSeqElement slide;
-    CImLink* link = Link(path);
+    CImLink* link = LinkTo(path);
     slide.SetPicture(link, nullptr);
     slide.SetTransitionName("Wipe");
     slide.duration = 2.5f;

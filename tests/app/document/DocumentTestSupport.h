@@ -11,7 +11,9 @@
 #include "PictureFixtures.h"
 
 #include "document/CImLinkMgr.h"
+#include "document/CNanoFilmstrip.h"
 #include "document/CSavedFile.h"
+#include "document/CSeqElement.h"
 
 #include <links/CImLink.h>
 
@@ -133,6 +135,14 @@ protected:
         WriteBytes(path, BuildBmp(spec));
     }
     static CFileSp SpecOf(const std::filesystem::path& path) { return CFileSp(path.string().c_str()); }
+    // The link manager's link to the file; null when it failed.
+    static CImLink* LinkTo(const std::filesystem::path& file)
+    {
+        CImLink* link = nullptr;
+        CFileSp spec = SpecOf(file);
+        EXPECT_EQ(GetImLinkMgr()->AcquireFile(link, spec), 0);
+        return link;
+    }
     static unsigned long TableCount()
     {
         CSpoolDynTable<CImLink*>* table = GetImLinkTable();
@@ -155,6 +165,41 @@ protected:
     TempDir dir;
     std::vector<std::string> messages;
     std::vector<Win32DialogKind> dialogs;
+};
+
+// With the link manager up.
+class LinkedTest : public DocumentTest {
+protected:
+    void SetUp() override
+    {
+        DocumentTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(InitializeImLinkMgr(), 0);
+    }
+};
+
+// With the link manager up and a new show open, destroyed at the end.
+class ShowTest : public LinkedTest {
+protected:
+    void SetUp() override
+    {
+        LinkedTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(CreateShowDocument(nullptr, nullptr), 0);
+        show = GetNanoFilmstrip();
+        ASSERT_NE(show, nullptr);
+    }
+    void TearDown() override
+    {
+        DestroyNanoFilmstrip();
+        EXPECT_EQ(GetNanoFilmstrip(), nullptr);
+        LinkedTest::TearDown();
+    }
+    CSeqElement* Slide(unsigned long i) { return (*show->Sequence())[i]; }
+
+    CNanoFilmstrip* show = nullptr;
 };
 
 }  // namespace orvane::test

@@ -12,6 +12,7 @@
 #include <foundation/CMemBlock.h>
 #include <foundation/CMemPool.h>
 #include <foundation/CStack.h>
+#include <foundation/UlvraByteOrder.h>
 #include <foundation/UlvraErrors.h>
 #include <imaging/CImage.h>
 
@@ -43,29 +44,17 @@ CMemBlock BlockOf(const Bytes& bytes)
     return block;
 }
 
-uint32_t BE(const Bytes& b, size_t at)
-{
-    return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | uint32_t(b[at + 3]);
-}
+uint32_t BE(const Bytes& b, size_t at) { return UlvraGetBE32_(&b.at(at + 3) - 3); }
 
-class ShowFile : public DocumentTest {
+class ShowFile : public ShowTest {
 protected:
     void SetUp() override
     {
-        DocumentTest::SetUp();
+        ShowTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_EQ(InitializeImLinkMgr(), 0);
-        ASSERT_EQ(CreateShowDocument(nullptr, nullptr), 0);
-        show = GetNanoFilmstrip();
-        ASSERT_NE(show, nullptr);
         shows = dir.Path() / "shows";
         fs::create_directories(shows);
-    }
-    void TearDown() override
-    {
-        DestroyNanoFilmstrip();
-        DocumentTest::TearDown();
     }
     // A fresh show in place of the one there.
     void NewShow()
@@ -87,10 +76,7 @@ protected:
     {
         const fs::path path = dir.Path() / "pictures" / name;
         WritePicture(path, w, h);
-        CImLink* link = nullptr;
-        CFileSp spec = SpecOf(path);
-        EXPECT_EQ(GetImLinkMgr()->AcquireFile(link, spec), 0);
-        return link;
+        return LinkTo(path);
     }
     // A link to a file of any content, with the thumbnail given.
     CImLink* Media(const std::string& name, const Bytes& content)
@@ -98,12 +84,8 @@ protected:
         const fs::path path = dir.Path() / "media" / name;
         fs::create_directories(path.parent_path());
         WriteBytes(path, content);
-        CImLink* link = nullptr;
-        CFileSp spec = SpecOf(path);
-        EXPECT_EQ(GetImLinkMgr()->AcquireFile(link, spec), 0);
-        return link;
+        return LinkTo(path);
     }
-    CSeqElement* Slide(unsigned long i) { return (*show->Sequence())[i]; }
     // The show saved into its own file, open as the current show file.
     void SaveAs(const fs::path& path)
     {
@@ -116,7 +98,6 @@ protected:
         ASSERT_EQ(show->SetShowFile(SpecOf(path), false, nullptr, nullptr), 0);
     }
 
-    CNanoFilmstrip* show = nullptr;
     fs::path shows;
 };
 

@@ -213,10 +213,10 @@ TEST_F(CPageTest, AMoviePlaysItsEntryUntilItsEnd)
     }
 }
 
-TEST_F(CPageTest, WithoutMoviesAMoviePageCannotPlayOrDraw)
+TEST_F(CPageTest, AFileThatIsNoMovieGivesNoFrame)
 {
+    // The program's own grabber on a picture file.
     CMoviePage page(Link("clip.bmp", 4, 4), "Cut", 0.5f);
-    EXPECT_EQ(page.Play(nullptr, nullptr, nullptr, true), kUlvraErrOutOfMemory);
     auto screen = Screen();
     EXPECT_EQ(page.RenderAt(screen.get(), 0.5f, true), kUlvraErrInvalidFormat);
 }

@@ -3,6 +3,7 @@
 // times of the test clock holds each picture as the picture page draws it
 // (fitted with its aspect kept, or centred unscaled).
 #include "playback/CShow.h"
+#include "playback/CLayoutPage.h"
 #include "playback/CPage.h"
 #include "playback/CPlayer.h"
 #include "playback/PreRenderThread.h"
@@ -11,6 +12,11 @@
 
 #include "document/CNanoFilmstrip.h"
 #include "document/CSeqElement.h"
+#include "shell/AskTablet.h"
+
+#include <elements/CElement.h>
+#include <elements/CImElement.h>
+#include <elements/CIxImage.h>
 
 #include <foundation/CMemPool.h>
 #include <foundation/CReceiverData.h>
@@ -152,12 +158,13 @@ TEST_F(CShowTest, SequenceEdges)
     }
 }
 
-TEST_F(CShowTest, ATextPageWithoutItsMakerGivesUpTheShow)
+TEST_F(CShowTest, ATextPageIsALayoutPageAndOneThatCannotBeMadeGivesUpTheShow)
 {
     WritePicture(dir.Path() / "a.bmp", 8, 8);
     AddSlide("a.bmp");
     AddSlide("t.shp");
     AddSlide("");
+    SetLayoutPageMaker([](CImLink*, const char*, float, const long*) -> CPage* { return nullptr; });
     CShow without(strip.get(), "Dissolve", screenSize);
     EXPECT_FALSE(without.IsValid());
     SetLayoutPageMaker([](CImLink* link, const char* name, float speed, const long*) -> CPage* {
@@ -168,6 +175,12 @@ TEST_F(CShowTest, ATextPageWithoutItsMakerGivesUpTheShow)
     EXPECT_EQ(with.PageCount(), 2u);
     // The layout page takes the slide's duration.
     EXPECT_EQ(with.Page(1)->duration, 5.0f);
+    // Without a maker of its own the show makes the program's layout page.
+    SetLayoutPageMaker(nullptr);
+    CShow shipped(strip.get(), "Dissolve", screenSize);
+    ASSERT_TRUE(shipped.IsValid());
+    ASSERT_EQ(shipped.PageCount(), 2u);
+    EXPECT_NE(dynamic_cast<CLayoutPage*>(shipped.Page(1)), nullptr);
 }
 
 TEST_F(CShowTest, MissingPictures)
@@ -187,6 +200,118 @@ TEST_F(CShowTest, MissingPictures)
     CShow all(strip.get(), "Dissolve", screenSize);
     ASSERT_TRUE(all.IsValid());
     EXPECT_EQ(all.PageCount(), 3u);
+}
+
+// ---- the questions about missing media ---------------------------------------------
+
+// The room system up, so that the ask tablet answers the questions; each
+// question is answered by a key once the tablet is up.
+class CShowAskedTest : public CShowTest {
+protected:
+    void SetUp() override
+    {
+        CShowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        Win32SetDesktopSize(640, 480);
+        ASSERT_EQ(app->SetupResEnv(nullptr), 0);
+        Win32SetTestClock(1000);
+        Win32SetTestClockAutoStep(1);
+        ASSERT_EQ(app->BringUpRoomSystem("zavideza", "splash screen"), 0);
+        Win32UseSystemClock();
+        ASSERT_EQ(app->OpenAskStrings(), 0);
+        ASSERT_NE(RegisteredAskTablet(), nullptr);
+        Win32SetInputHook(&Step, this);
+    }
+    void TearDown() override
+    {
+        Win32SetInputHook(nullptr, nullptr);
+        if (app) {
+            app->CloseAskStrings();
+            app->TakeDownRoomSystem();
+            app->ReleaseResEnv();
+        }
+        Win32SetDesktopSize(0, 0);
+        CShowTest::TearDown();
+    }
+    static void Step(void* self)
+    {
+        auto* t = static_cast<CShowAskedTest*>(self);
+        CElement* tablet = RegisteredAskTablet();
+        const bool up = tablet && tablet->Visible();
+        if (!up) {
+            t->answered = false;
+            return;
+        }
+        if (t->pressing) {
+            // The don't-act button: released once it shows pressed.
+            auto* button = dynamic_cast<CImElement*>(tablet->FindByPathName("ask tablet dont act"));
+            if (button && button->IxImage() && button->IxImage()->Index() == 1) {
+                Win32InjectMouseButton(0, FALSE);
+                t->pressing = false;
+            }
+            return;
+        }
+        if (t->answered || t->questions >= t->answers.size())
+            return;
+        t->answered = true;
+        const int vk = t->answers[t->questions++];
+        if (vk == kDontAct) {
+            CElement* button = tablet->FindByPathName("ask tablet dont act");
+            if (!button)
+                return;
+            const CiRect r = button->LocalLocation();
+            const C2iVector at =
+                button->LocalToUlvraDesktop(C2iVector((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+            Win32InjectMouseMove(int(at.x), int(at.y));
+            Win32InjectMouseButton(0, TRUE);
+            t->pressing = true;
+            return;
+        }
+        Win32InjectKey(vk, TRUE);
+        Win32InjectKey(vk, FALSE);
+    }
+    static constexpr int kDontAct = -1;
+    bool pressing = false;
+    std::vector<int> answers;
+    size_t questions = 0;
+    bool answered = false;
+};
+
+TEST_F(CShowAskedTest, TheAnswersDecideWhatPlays)
+{
+    WritePicture(dir.Path() / "a.bmp", 8, 8);
+    WritePicture(dir.Path() / "d.bmp", 8, 8);
+    AddSlide("a.bmp");
+    AddSlide("gone1.bmp");
+    AddSlide("gone2.bmp");
+    AddSlide("d.bmp");
+    AddSlide("");
+    const struct {
+        std::vector<int> answers;
+        size_t questions;
+        bool valid;
+        const char* why;
+    } cases[] = {
+        // Enter acts: no more questions, the missing slides left out.
+        {{VK_RETURN}, 1, true, "go on and ask no more"},
+        // Escape cancels: nothing plays.
+        {{VK_ESCAPE}, 1, false, "cancel"},
+        // Don't act asks about the next slide; both are still left out.
+        {{kDontAct, kDontAct}, 2, true, "ask on"},
+        {{kDontAct, VK_ESCAPE}, 2, false, "ask on, then cancel"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        answers = c.answers;
+        questions = 0;
+        CShow show(strip.get(), "Dissolve", screenSize);
+        EXPECT_EQ(questions, c.questions);
+        ASSERT_EQ(show.IsValid(), c.valid);
+        if (c.valid) {
+            EXPECT_EQ(PageNames(show), (std::vector<std::string>{"a.bmp", "d.bmp"}));
+        }
+    }
 }
 
 // ---- played headless ----------------------------------------------------------------

@@ -126,9 +126,10 @@ struct ShownDisplay {
 // An element's rectangle on the desktop.
 inline CiRect DesktopRect(const CElement* e) { return e->LocalToUlvraDesktop(e->LocalLocation()); }
 
-// A clean window system, the application object, and the dialogs answered
-// by a script that keeps what message boxes said.
-class ZavidezaTest : public testing::Test {
+// A clean window system, the application object (an App), and the dialogs
+// answered by a script that keeps what message boxes said.
+template <typename App>
+class ZavidezaTestOf : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -138,7 +139,7 @@ protected:
         Win32SetDesktopSize(640, 480);
         Win32SetDialogScript(&Answer, this);
         UlvraSysInitialize_(0, 1);
-        app = std::make_unique<TestZavideza>();
+        app = std::make_unique<App>();
         ASSERT_TRUE(app->IsValid());
         ASSERT_EQ(app->SetupResEnv(nullptr), 0);
         ASSERT_NE(CResourceEnv::ApplicationEnv(), nullptr) << "keloos/data/Orvane.dat beside the test program";
@@ -157,7 +158,7 @@ protected:
     static void Answer(Win32DialogRequest* request, void* self)
     {
         if (request->kind == kWin32MessageBox)
-            static_cast<ZavidezaTest*>(self)->messages.emplace_back(request->text ? request->text : "");
+            static_cast<ZavidezaTestOf*>(self)->messages.emplace_back(request->text ? request->text : "");
         request->button = IDOK;
     }
     // The room system as a run brings it up, the splash's wait on the test
@@ -170,8 +171,10 @@ protected:
         Win32UseSystemClock();
     }
 
-    std::unique_ptr<TestZavideza> app;
+    std::unique_ptr<App> app;
     std::vector<std::string> messages;
 };
+
+using ZavidezaTest = ZavidezaTestOf<TestZavideza>;
 
 }  // namespace orvane::test

@@ -50,6 +50,12 @@ TEST(UlvraByteOrder, BigEndianFields)
     EXPECT_EQ(std::memcmp(b, expected, 6), 0);
     EXPECT_EQ(UlvraGetBE32_(b), 0x0A0B0C0Du);
     EXPECT_EQ(UlvraGetBE16_(b + 4), 0xF00D);
+
+    // A float is stored as its IEEE bits, most significant byte first.
+    UlvraPutBEFloat_(b, -1.5f);
+    const unsigned char minusOneAndAHalf[4] = {0xBF, 0xC0, 0x00, 0x00};
+    EXPECT_EQ(std::memcmp(b, minusOneAndAHalf, 4), 0);
+    EXPECT_EQ(UlvraGetBEFloat_(b), -1.5f);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "DropCanvas.h"
 #include "PictureFixtures.h"
 #include "PictureTestSupport.h"
 #include "PresentationFixtures.h"
@@ -5,7 +6,7 @@
 #include "formats/CImPWPTFile.h"
 #include "formats/CImPhotoShopFile.h"
 #include "formats/COmbrix_InternalRW.h"
-#include "frame/OmbrixServiceSeam.h"
+#include "frame/OmbrixDroppedFiles.h"
 #include "services/CDragNDrop.h"
 #include "links/COmbrix_SaveImage.h"
 
@@ -26,8 +27,6 @@ namespace {
 using namespace orvane::test;
 namespace fs = std::filesystem;
 
-LRESULT CanvasProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
-
 // The fake viewer's slide n (from 1), as the reader delivers it.
 uint32_t SlideColour(long n) { return Bgra(100, uint8_t(n * 2), uint8_t(n), 0); }
 
@@ -37,13 +36,7 @@ protected:
     {
         PictureTest::SetUp();
         ResetLastDroppedGroupInfo();
-        WNDCLASSA wc{};
-        if (!GetClassInfoA(nullptr, "CCanvas", &wc)) {
-            wc.lpfnWndProc = CanvasProc;
-            wc.lpszClassName = "CCanvas";
-            RegisterClassA(&wc);
-        }
-        canvas = CreateWindowExA(0, "CCanvas", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        canvas = CreateDropCanvas();
         ASSERT_TRUE(canvas != nullptr);
         viewerFolder = host->App() / "keloos" / "plugins" / "Outside In Plugins";
         fs::create_directories(viewerFolder);

@@ -4,7 +4,6 @@
 #include "frame/OmbrixFrame.h"
 #include "frame/OmbrixSettings.h"
 #include "frame/COmbrix_Options.h"
-#include "frame/OmbrixServiceSeam.h"
 
 #include <elements/CProgress.h>
 
@@ -386,21 +385,7 @@ TEST(OmbrixOptions, StartValuesAndSetters)
     ResetOmbrixOptions();
 }
 
-TEST(OmbrixServicesSeam, UnavailableServicesAnswerAsWhenNothingCanServe)
-{
-    EXPECT_EQ(OmbrixServiceUnavailable(), 26);
-    EXPECT_EQ(OmbrixServiceUnavailable(EOmbrixServiceCaller::kSilentOnly), 24);
-    char name[34] = "x";
-    unsigned long type = 7;
-    EXPECT_FALSE(FindPSFormatPluginForRead(0x4A504547ul, ".jpg", name, sizeof name, &type, 0));
-    EXPECT_EQ(type, 7u);  // nothing written
-    EXPECT_EQ(FindPSFormatPluginForWrite(0x4A504547ul, ".jpg", name, sizeof name), 0u);
-    EXPECT_EQ(ActivateAllPSFormatReaderMenuitems(1), 1);
-    long index = 0;
-    EXPECT_EQ(FindPopupMenuByGroup(3, &index), nullptr);
-}
-
-TEST(OmbrixServicesSeam, NumberedFileSpecsSkipNamesInUse)
+TEST(OmbrixFileLayer, NumberedFileSpecsSkipNamesInUse)
 {
     CWithAppl app;
     CTestOmbrixHost host;

@@ -6,11 +6,13 @@
 #include "frame/OmbrixPreferences.h"
 #include "frame/OmbrixUtilities.h"
 
-#include "frame/OmbrixServiceSeam.h"
+#include "services/COmbrix_PSHost.h"
 
 #include <win32/Win32Dialogs.h>
 
 #include "OmbrixTestHost.h"
+#include "PSHostFixture.h"
+#include "ScriptedDialogs.h"
 #include "TestAppl.h"
 #include "TestSupport.h"
 
@@ -416,91 +418,99 @@ TEST_F(SaveTest, LinkSavesProposeTheLinksNameAndRememberTheChoiceWhateverTheDial
 
 namespace {
 
-// Stand-ins for the image services that the saves call.
-struct SServices {
-    std::string chosen;         // the save dialog's choice; empty: cancel
-    long chosenType = 0;
-    long pluginResult = 0;
-    int pluginCalls = 0;
-    ePSPluginSaveMethod pluginMethod = kPSPluginSaveExport;
-    std::string pluginTarget;
-    long popupResult = 0;
-    unsigned long popupKind = 0;
-};
-SServices gServices;
+constexpr long kRawType = 0x4F524157;  // 'ORAW', the raw format module's
 
+// What the raw format module writes for a picture of one colour.
+std::vector<unsigned char> RawBytes(long width, long height, std::initializer_list<unsigned char> pixel)
+{
+    std::vector<unsigned char> bytes = {'O', 'R', 'A', 'W'};
+    for (uint32_t v : {uint32_t(width), uint32_t(height), uint32_t(pixel.size())})
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(uint8_t(v >> (8 * i)));
+    for (long n = 0; n < width * height; ++n)
+        bytes.insert(bytes.end(), pixel);
+    return bytes;
+}
+
+// The saves that go through the image services: the test modules in the
+// plug-in folder, the save dialog and the popups answered by a script.
 class SaveServicesTest : public SaveTest {
 protected:
     void SetUp() override
     {
         SaveTest::SetUp();
-        gServices = SServices();
-        SOmbrixServiceStandIn standIn{};
-        standIn.saveImageDialog = [](sSaveImageParams* p) -> long {
-            if (gServices.chosen.empty())
-                return kUlvraErrCancelled;
-            SetFSSpecPath(gServices.chosen.c_str(), *p->target);
-            p->typeCode = gServices.chosenType;
-            GetExtensionText(gServices.chosen.c_str(), p->extension);
-            return 0;
+        InstallPSModule(host->App(), "RawFormat.8bi");
+        InstallPSModule(host->App(), "Export.8be");
+        exported = host->Root() / "exported.txt";
+        setenv("ORVANE_TEST_EXPORT_FILE", exported.c_str(), 1);
+        dialogs.act = [this](Win32DialogRequest* r) {
+            if (r->kind == kWin32SaveFile && !chosen.empty()) {
+                // The type whose pattern is the chosen name's extension.
+                const std::vector<std::string> texts = FilterTexts(r->filter);
+                const std::string pattern = "*" + fs::path(chosen).extension().string();
+                for (size_t i = 1; i < texts.size(); i += 2)
+                    if (texts[i] == pattern)
+                        r->filterIndex = DWORD(i / 2 + 1);
+                ScriptedDialogs::Choose(r, chosen);
+            }
+            if (r->kind == kWin32PopupMenu)
+                r->button = MenuCommandOf(r->menu, popupItem);
         };
-        standIn.formatPluginForWrite = [](unsigned long, const char* extension, char* name,
-                                          unsigned long length) -> unsigned long {
-            if (std::strcmp(extension, ".jpg") != 0)
-                return 0;
-            CopyTextBounded("Plug JPEG", name, length);
-            return kJpeg;
-        };
-        standIn.savePluginImage = [](char* name, long, ePSPluginSaveMethod method, sSaveImageParams* p) -> long {
-            ++gServices.pluginCalls;
-            gServices.pluginMethod = method;
-            gServices.pluginTarget = p->target ? p->target->path : "";
-            EXPECT_STREQ(name, method == kPSPluginSaveExport ? "Exporter" : "Plug JPEG");
-            if (method == kPSPluginSaveFormat)
-                WriteBytes(p->target->path, {'p', 'l', 'u', 'g'});
-            return gServices.pluginResult;
-        };
-        standIn.popupChoice = [](sPopupMenuSpec*, char* name, long length, unsigned long* kind, long*) -> long {
-            CopyTextBounded("Exporter", name, static_cast<unsigned long>(length));
-            *kind = gServices.popupKind;
-            return gServices.popupResult;
-        };
-        SetOmbrixServiceStandIn(&standIn);
     }
     void TearDown() override
     {
-        SetOmbrixServiceStandIn(nullptr);
+        unsetenv("ORVANE_TEST_EXPORT_FILE");
+        unsetenv("ORVANE_TEST_RAW_FAIL_AT_ROW");
         SaveTest::TearDown();
     }
+    std::string Exported() const
+    {
+        std::ifstream in(exported);
+        std::string line;
+        std::getline(in, line);
+        return line;
+    }
+
+    ScriptedDialogs dialogs;
+    std::string chosen;     // the save dialog's choice; empty: cancel
+    std::string popupItem;  // the popup's; empty: nothing
+    fs::path exported;
 };
 
-TEST_F(SaveServicesTest, WithControlHeldTheFormatPluginWritesANewFileThatReplacesTheTarget)
+TEST_F(SaveServicesTest, TheFormatModuleWritesANewFileThatReplacesTheTargetOnlyWhenWhole)
 {
-    const fs::path path = folder / "photo.jpg";
+    const fs::path path = folder / "photo.raw";
     WriteBytes(path, {'o', 'l', 'd'});
-    appl->control = true;
-    gServices.pluginResult = kUlvraErrIO;
-    sSaveImageParams p = Record("photo.jpg", kJpeg, ".jpg");
-    EXPECT_EQ(COmbrix_SaveImage::Save_CImageOrCMrImage_NoDialog(&p), kUlvraErrIO);
+    std::unique_ptr<CImage> tall(NewOmbrixDiscardImage(16, 20));
+    ASSERT_TRUE(tall);
+    tall->SetIVs(0xFF336699ul);
+    sSaveImageParams p = Record("photo.raw", 0, ".raw");
+    p.image = tall.get();
+    // The module fails once its first band of 8 rows is written: the old
+    // file stays as it was and nothing is left beside it.
+    setenv("ORVANE_TEST_RAW_FAIL_AT_ROW", "8", 1);
+    EXPECT_EQ(COmbrix_SaveImage::Save_CImageOrCMrImage_NoDialog(&p), kUlvraErrHandled);
     EXPECT_EQ(ReadBytes(path), (std::vector<unsigned char>{'o', 'l', 'd'}));
-    EXPECT_EQ(Listing(), std::vector<std::string>{"photo.jpg"});
+    EXPECT_EQ(Listing(), std::vector<std::string>{"photo.raw"});
 
-    gServices.pluginResult = 0;
+    // Written whole, it takes the old file's place.
+    unsetenv("ORVANE_TEST_RAW_FAIL_AT_ROW");
     ASSERT_EQ(COmbrix_SaveImage::Save_CImageOrCMrImage_NoDialog(&p), 0);
-    EXPECT_EQ(gServices.pluginMethod, kPSPluginSaveFormat);
-    EXPECT_NE(gServices.pluginTarget, path.string());  // a new file beside it
-    EXPECT_EQ(fs::path(gServices.pluginTarget).parent_path(), folder);
-    EXPECT_EQ(ReadBytes(path), (std::vector<unsigned char>{'p', 'l', 'u', 'g'}));  // never the built-in writer
+    EXPECT_EQ(ReadBytes(path), RawBytes(16, 20, {0x33, 0x66, 0x99}));
+    EXPECT_EQ(p.typeCode, kRawType);
     EXPECT_STREQ(p.target->path, path.c_str());
-    EXPECT_EQ(Listing(), std::vector<std::string>{"photo.jpg"});
+    EXPECT_EQ(Listing(), std::vector<std::string>{"photo.raw"});
+
+    // Control held passes the built-in writers over, and no module writes
+    // JPEG: nothing is written.
+    const fs::path jpeg = folder / "photo.jpg";
+    WriteBytes(jpeg, {'o', 'l', 'd'});
+    sSaveImageParams j = Record("photo.jpg", kJpeg, ".jpg");
+    appl->control = true;
+    EXPECT_EQ(COmbrix_SaveImage::Save_CImageOrCMrImage_NoDialog(&j), kUlvraErrUnexpectedType);
+    EXPECT_EQ(ReadBytes(jpeg), (std::vector<unsigned char>{'o', 'l', 'd'}));
 }
 
-// Saving over a file keeps what protects and names it: a file the user may
-// not write is refused with the access error and stays whole, a link keeps
-// naming the picture (which gets the new pixels), and the new file takes
-// the old one's mode. Each through the built-in writer and through a
-// format plug-in. The cases marked "child" run where permissions hold for
-// the saver (see RunUnprivileged).
 TEST_F(SaveServicesTest, SavingOverAFileKeepsItsPermissionsItsLinkAndItsMode)
 {
     const std::vector<unsigned char> old = {'o', 'l', 'd'};
@@ -526,7 +536,7 @@ TEST_F(SaveServicesTest, SavingOverAFileKeepsItsPermissionsItsLinkAndItsMode)
     for (bool plugin : {false, true})
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.what) + (plugin ? ", format plug-in" : ", built-in writer"));
-            const std::string extension = plugin ? ".jpg" : ".tst";
+            const std::string extension = plugin ? ".raw" : ".tst";
             const fs::path here = folder / ("case" + std::to_string(n++));
             const fs::path elsewhere = here / "pictures";
             fs::create_directories(elsewhere);
@@ -537,20 +547,13 @@ TEST_F(SaveServicesTest, SavingOverAFileKeepsItsPermissionsItsLinkAndItsMode)
                 fs::create_symlink(fs::path("pictures") / file.filename(), target);
             fs::permissions(file, c.fileMode);
             fs::permissions(here, c.folderMode);
-            appl->control = plugin;
-            sSaveImageParams p = Record(target.lexically_relative(folder).string(), plugin ? kJpeg : kTestType,
+            sSaveImageParams p = Record(target.lexically_relative(folder).string(), plugin ? kRawType : kTestType,
                                         extension.c_str());
             auto save = [&] { return COmbrix_SaveImage::Save_CImageOrCMrImage_NoDialog(&p); };
-            gServices.pluginTarget.clear();
-            if (c.child) {
+            if (c.child)
                 EXPECT_EQ(RunUnprivileged([&] { return LowByte(save()); }), LowByte(c.result));
-            } else {
+            else
                 EXPECT_EQ(save(), c.result);
-                // The new file is made beside the file it replaces.
-                if (plugin) {
-                    EXPECT_EQ(fs::path(gServices.pluginTarget).parent_path(), fs::canonical(file).parent_path());
-                }
-            }
 
             EXPECT_EQ(fs::status(file).permissions(), c.fileMode);
             fs::permissions(file, fs::perms::owner_read, fs::perm_options::add);
@@ -558,7 +561,7 @@ TEST_F(SaveServicesTest, SavingOverAFileKeepsItsPermissionsItsLinkAndItsMode)
             if (c.result)
                 EXPECT_EQ(bytes, old);
             else if (plugin)
-                EXPECT_EQ(bytes, (std::vector<unsigned char>{'p', 'l', 'u', 'g'}));
+                EXPECT_EQ(bytes, RawBytes(16, 8, {0x33, 0x66, 0x99}));
             else
                 EXPECT_EQ(bytes.size(), 16u * 8 * 4);
             EXPECT_EQ(fs::is_symlink(target), c.link);
@@ -576,39 +579,35 @@ TEST_F(SaveServicesTest, ALinkSaveThatWroteItsFileGivesALinkToIt)
     WriteBytes(source, {1});
     link.SetFileSpec(CFileSp(source.c_str()));
     link.SetUserData1(77);
-    gServices.chosen = (folder / "chosen.tst").string();
-    gServices.chosenType = kTestType;
+    chosen = (folder / "chosen.tst").string();
     unsigned char popup = 0;
     CImLink* made = nullptr;
     ASSERT_EQ(CImLink2::SaveCImage(&link, image.get(), made, 32, 200.0f, 0.0f, popup, nullptr, nullptr, 0, 0, nullptr),
               0);
     ASSERT_NE(made, nullptr);
     std::unique_ptr<CImLink> owned(made);
-    EXPECT_STREQ(made->FileSpec().Path(), gServices.chosen.c_str());
+    EXPECT_STREQ(made->FileSpec().Path(), chosen.c_str());
     EXPECT_STREQ(made->ImageName(), "chosen.tst");
     EXPECT_EQ(made->TypeCode(), kTestType);
     EXPECT_EQ(made->HorizontalDPI(), 200.0f);
     EXPECT_EQ(made->BitDepth(), 32);
     EXPECT_EQ(made->UserData1(), 77ul);
     EXPECT_TRUE(made->IsLinked());
-    EXPECT_EQ(fs::file_size(gServices.chosen), 16u * 8 * 4);
+    EXPECT_EQ(fs::file_size(chosen), 16u * 8 * 4);
     EXPECT_STREQ(OmbrixPrefs().records[kPrefsSaveFolder].spec.path, (folder.string() + "/").c_str());
 
-    // A writer error, a type nothing writes and a cancel give no link.
+    // A writer error and a cancel give no link.
     const struct {
         const char* what;
         std::string chosen;
-        long type;
         long failAt;
         long result;
     } cases[] = {
-        {"writer error", (folder / "failed.tst").string(), kTestType, 2, kUlvraErrIO},
-        {"nothing writes it", (folder / "odd.zzz").string(), 0x5A5A5A5A, -1, kUlvraErrUnexpectedType},
-        {"cancel", "", kTestType, -1, kUlvraErrCancelled},
+        {"writer error", (folder / "failed.tst").string(), 2, kUlvraErrIO},
+        {"cancel", "", -1, kUlvraErrCancelled},
     };
     for (const auto& c : cases) {
-        gServices.chosen = c.chosen;
-        gServices.chosenType = c.type;
+        chosen = c.chosen;
         gFailAtRow = c.failAt;
         made = reinterpret_cast<CImLink*>(&popup);
         EXPECT_EQ(CImLink2::SaveCImage(&link, image.get(), made, 0, 0, 0, popup, nullptr, nullptr, 0, 0, nullptr),
@@ -617,7 +616,6 @@ TEST_F(SaveServicesTest, ALinkSaveThatWroteItsFileGivesALinkToIt)
         EXPECT_EQ(made, nullptr) << c.what;
     }
     EXPECT_FALSE(fs::exists(folder / "failed.tst"));
-    EXPECT_FALSE(fs::exists(folder / "odd.zzz"));
 }
 
 TEST_F(SaveServicesTest, ThePopupsExportPluginSavesWithoutANewLink)
@@ -625,25 +623,27 @@ TEST_F(SaveServicesTest, ThePopupsExportPluginSavesWithoutANewLink)
     CImLink link;
     link.SetFileSpec(CFileSp((folder / "source.tst").string().c_str()));
     unsigned char popup = 1;
-    gServices.popupKind = 0x3842454D;  // '8BEM'
+    popupItem = "Pixel Sum";  // in the export submenu below "Save As..."
     CImLink* made = nullptr;
     EXPECT_EQ(CImLink2::SaveCImage(&link, image.get(), made, 0, 0, 0, popup, Before, After, 0, 0, nullptr), 0);
     EXPECT_EQ(made, nullptr);
-    EXPECT_EQ(gServices.pluginCalls, 1);
-    EXPECT_EQ(gServices.pluginMethod, kPSPluginSaveExport);
+    // The module was given the picture's 16 x 8 pixels in three planes.
+    EXPECT_EQ(Exported(), "16 8 3 " + std::to_string(16 * 8 * (0x33 + 0x66 + 0x99)));
     EXPECT_EQ(gBeforeCalls, 1);
     EXPECT_EQ(gAfterCalls, 1);
     EXPECT_EQ(popup, 1);
 
-    // Nothing chosen (25) and a feature that is not there (27) clear the
-    // caller's flag; other results come back as they are.
-    for (long r : {long(kUlvraErrQuiet), long(kUlvraErrNotImplemented), long(kUlvraErrCancelled)}) {
+    // Nothing chosen, and the save dialog of "Save As..." cancelled: the
+    // results come back as they are, the flag stays.
+    for (const char* item : {"", "Save As..."}) {
+        popupItem = item;
         popup = 1;
-        gServices.popupResult = r;
-        EXPECT_EQ(CImLink2::SaveCImage(&link, image.get(), 0, 0, 0, popup, nullptr, nullptr, 0, 0, nullptr), r);
-        EXPECT_EQ(popup, r == kUlvraErrCancelled ? 1 : 0) << r;
+        EXPECT_EQ(CImLink2::SaveCImage(&link, image.get(), 0, 0, 0, popup, nullptr, nullptr, 0, 0, nullptr),
+                  *item ? kUlvraErrCancelled : kUlvraErrHandled)
+            << item;
+        EXPECT_EQ(popup, 1) << item;
     }
-    EXPECT_EQ(gServices.pluginCalls, 1);
+    EXPECT_EQ(dialogs.Count(kWin32SaveFile), 1u);
 }
 
 }  // namespace

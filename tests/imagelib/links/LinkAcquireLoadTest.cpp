@@ -9,9 +9,12 @@
 #include "frame/OmbrixFrame.h"
 
 #include "frame/COmbrix_Options.h"
+#include "services/COmbrix_PSHost.h"
 #include "services/COmbrix_Utilities_File.h"
 #include "services/OmbrixFolderWalk.h"
-#include "frame/OmbrixServiceSeam.h"
+
+#include "PSHostFixture.h"
+#include "ScriptedDialogs.h"
 
 #include <foundation/CMemBlock.h>
 #include <foundation/CSpoolTable.h>
@@ -21,6 +24,7 @@
 #include <gtest/gtest.h>
 #include <win32/Win32Dialogs.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -32,102 +36,27 @@ using namespace orvane::test;
 namespace fs = std::filesystem;
 
 constexpr long kJpeg = 0x4A504547;
+constexpr long kRawType = 0x4F524157;  // 'ORAW', the raw format module's
 
-// What the stood-in services were asked and how they answer.
+// The open dialogs and popups of a test: where each open dialog started,
+// the popups' items, and the answers.
 struct SServices {
-    // The open dialog: the folder it started in; answers with the path, or
-    // cancels when it is empty.
-    std::vector<std::string> dialogStarts;
-    std::string chosenFile;
-    // The popup: its entries as seen, and the entry to choose (1-based),
-    // with the plug-in name for a plug-in list.
-    std::vector<std::vector<sPopupMenuEntry>> popups;
-    long choose = 0;
-    std::string pluginName;
-    long popupResult = 0;
-    // The plug-in host: calls and what it delivers.
-    struct Load {
-        std::string name;
-        eAppImageKind kind;
-        std::string file;
-        eLoadMode mode;
-        bool pixels;
-    };
-    std::vector<Load> loads;
-    long loadResult = kUlvraErrHandled;
-    long deliverWidth = 7, deliverHeight = 5;
-    int twainSelections = 0;
-    std::string twainSource;
+    std::vector<std::string> dialogStarts;  // folder and name shown
+    std::string chosenFile;                 // empty: cancel
+    std::vector<std::string> popups;        // as described
+    std::string popupItem;                  // the text to choose; empty: none
+    void Answer(Win32DialogRequest* r)
+    {
+        if (r->kind == kWin32OpenFile) {
+            dialogStarts.push_back((fs::path(r->initialDir ? r->initialDir : "") / (r->initialName ? r->initialName : "")).string());
+            if (!chosenFile.empty())
+                ScriptedDialogs::Choose(r, chosenFile);
+        } else if (r->kind == kWin32PopupMenu) {
+            popups.push_back(Win32DescribeMenu(r->menu));
+            r->button = MenuCommandOf(r->menu, popupItem);
+        }
+    }
 };
-SServices gServices;
-
-long GetFile(CFileSp& spec, unsigned long& type, unsigned char& cancelled, const char*)
-{
-    gServices.dialogStarts.emplace_back(spec.Path());
-    if (gServices.chosenFile.empty()) {
-        cancelled = 1;
-        return kUlvraErrCancelled;
-    }
-    type = kJpeg;
-    return spec.Set(gServices.chosenFile.c_str());
-}
-
-long PopupChoice(sPopupMenuSpec* spec, char* name, long length, unsigned long* kind, long*)
-{
-    std::vector<sPopupMenuEntry> seen;
-    for (long i = 0; i < sPopupMenuSpec::kMaxEntries && spec->entries[i].kind != kPopupEnd; ++i)
-        seen.push_back(spec->entries[i]);
-    gServices.popups.push_back(seen);
-    if (gServices.popupResult)
-        return gServices.popupResult;
-    if (gServices.choose <= 0 || gServices.choose > long(seen.size()))
-        return kUlvraErrHandled;
-    spec->chosenEntry = gServices.choose;
-    const sPopupMenuEntry& e = seen[size_t(gServices.choose - 1)];
-    if (e.kind == kPopupCommand)
-        return e.command ? e.command(e.argument) : long(kUlvraErrNotImplemented);
-    if (e.kind == kPopupPluginList) {
-        *kind = e.pluginKind;
-        std::snprintf(name, size_t(length), "%s", gServices.pluginName.c_str());
-    }
-    return 0;
-}
-
-long LoadPlugin(char* name, long, void*& image, eAppImageKind kind, long& width, long& height, float& hdpi,
-                float& vdpi, long& bitDepth, unsigned long& typeCode, const FSSpec* file, eLoadMode mode,
-                unsigned char pixels)
-{
-    gServices.loads.push_back({name ? name : "", kind, file ? file->path : "", mode, pixels != 0});
-    if (gServices.loadResult)
-        return gServices.loadResult;
-    width = gServices.deliverWidth;
-    height = gServices.deliverHeight;
-    hdpi = 200;
-    vdpi = 100;
-    bitDepth = 8;
-    typeCode = 0x38425053;  // '8BPS'
-    if (!pixels)
-        return 0;
-    if (kind == kAppImageCImage)
-        image = NewOmbrixDiscardImage(width, height);
-    else
-        image = new CMrImage(CImCreation(OmbrixSpoolSystem(), unsigned(width), unsigned(height)), 64);
-    return 0;
-}
-
-long SelectTwain()
-{
-    ++gServices.twainSelections;
-    return 0;
-}
-
-long TwainName(char* name)
-{
-    if (gServices.twainSource.empty())
-        return kUlvraErrHandled;
-    std::snprintf(name, 34, "%s", gServices.twainSource.c_str());
-    return 0;
-}
 
 class CAnyLink : public CImLink {
 public:
@@ -140,9 +69,15 @@ protected:
     {
         PictureTest::SetUp();
         COmbrix_Utilities_File::ClearFavourites();
-        gServices = SServices();
-        SOmbrixServiceStandIn standIn{&GetFile, &PopupChoice, &LoadPlugin, &SelectTwain, &TwainName};
-        SetOmbrixServiceStandIn(&standIn);
+        // A Windows folder of the test's own, without a source manager.
+        const char* old = std::getenv("XDG_CONFIG_HOME");
+        savedConfig = old ? old : "";
+        hadConfig = old != nullptr;
+        fs::create_directories(host->Root() / "windows");
+        setenv("XDG_CONFIG_HOME", (host->Root() / "windows").c_str(), 1);
+        dialogs.act = [this](Win32DialogRequest* r) { services.Answer(r); };
+        InstallPSModule(host->App(), "RawFormat.8bi");
+        InstallPSModule(host->App(), "Acquire.8ba");
         pictures = host->App() / "pictures";
         fs::create_directories(pictures);
         photo = MakePattern(48, 40);
@@ -153,10 +88,14 @@ protected:
     }
     void TearDown() override
     {
-        SetOmbrixServiceStandIn(nullptr);
-        Win32SetDialogScript(nullptr, nullptr);
         COmbrix_Utilities_File::ClearFavourites();
         ResetOmbrixOptions();
+        unsetenv("ORVANE_TEST_ACQUIRE_PICTURES");
+        unsetenv("ORVANE_TEST_ACQUIRE_NAME");
+        if (hadConfig)
+            setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
         PictureTest::TearDown();
     }
     static std::vector<std::string> Paths(CSpoolDynTable<CImLink*>* table)
@@ -187,9 +126,19 @@ protected:
         return std::unique_ptr<CImLink>(link);
     }
 
+    // Lets the dialog driver fail every dialog from now on.
+    void FailDialogs()
+    {
+        dialogs.act = [](Win32DialogRequest* r) { r->error = CDERR_DIALOGFAILURE; };
+    }
+
+    ScriptedDialogs dialogs;
+    SServices services;
     fs::path pictures;
     Picture photo, decoded;
     std::string photoPath;
+    std::string savedConfig;
+    bool hadConfig = false;
 };
 
 TEST_F(LinkAcquireLoad, AcquireMakesOneLinkOfEachType)
@@ -261,7 +210,7 @@ TEST_F(LinkAcquireLoad, OpenDialogStartsWhereTheLastChoiceWas)
     CImLink* link = nullptr;
     EXPECT_EQ(CImLink::Acquire(link, nullptr, kAcquireFile, nullptr, 0), kUlvraErrCancelled);
     EXPECT_EQ(link, nullptr);
-    gServices.chosenFile = photoPath;
+    services.chosenFile = photoPath;
     ASSERT_EQ(CImLink::Acquire(link, nullptr, kAcquireFile, nullptr, 0), 0);
     std::unique_ptr<CImLink> owned(link);
     EXPECT_STREQ(link->FileSpec().Path(), photoPath.c_str());
@@ -269,15 +218,12 @@ TEST_F(LinkAcquireLoad, OpenDialogStartsWhereTheLastChoiceWas)
     CImLink* again = nullptr;
     ASSERT_EQ(CImLink::Acquire(again, nullptr, kAcquireFile, nullptr, 0), 0);
     delete again;
-    ASSERT_EQ(gServices.dialogStarts.size(), 3u);
-    EXPECT_EQ(fs::path(gServices.dialogStarts[0]), pictures / "");
-    EXPECT_EQ(gServices.dialogStarts[2], photoPath);
+    ASSERT_EQ(services.dialogStarts.size(), 3u);
+    EXPECT_EQ(fs::path(services.dialogStarts[0]), pictures / "");
+    EXPECT_EQ(services.dialogStarts[2], (host->Root() / "photo").string());  // the name without its extension
 
-    // The library's own dialog: the user cancels it, or it fails.
-    SetOmbrixServiceStandIn(nullptr);
-    Win32SetDialogScript([](Win32DialogRequest* r, void*) { r->button = IDCANCEL; }, nullptr);
-    EXPECT_EQ(CImLink::Acquire(link, nullptr, kAcquireFile, nullptr, 0), kUlvraErrCancelled);
-    Win32SetDialogScript([](Win32DialogRequest* r, void*) { r->error = CDERR_DIALOGFAILURE; }, nullptr);
+    // The dialog fails.
+    FailDialogs();
     EXPECT_NE(CImLink::Acquire(link, nullptr, kAcquireFile, nullptr, 0), 0);
     EXPECT_EQ(link, nullptr);
 }
@@ -358,29 +304,19 @@ TEST_F(LinkAcquireLoad, FolderChooserAndOtherTableSources)
     EXPECT_EQ(fs::path(script.selection), folder);
     EXPECT_EQ(table->Count(), 1u);  // a given table is left as it was
 
-    // The default TWAIN source joins as one link, its name cut to fit.
-    gServices.twainSource = "Flatbed Scanner Deluxe Model 2000 X";
-    ASSERT_EQ(CImLink::Acquire(table, kAcquireTwain, 0, nullptr), 0);
-    ASSERT_EQ(table->Count(), 2u);
-    {
-        CHolder holder(table);
-        CImLink* twain = (*table)[1];
-        EXPECT_EQ(twain->AcquireType(), kAcquireTwain);
-        EXPECT_STREQ(twain->ImageName(), "Flatbed Scanner Deluxe Model 20");
-    }
     DeleteTable(table);
 
+    // Without a source manager there is no default source; acquire
+    // plug-ins and memory blocks make no tables.
     struct Case {
         EAcquireType type;
-        const char* source;
         long result;
     } const cases[] = {
-        {kAcquireTwain, "", kUlvraErrUnexpectedStatus},  // no default source
-        {kAcquirePlugin, "", kUlvraErrGeneric},
-        {kAcquireMemBlock, "", kUlvraErrUnexpectedStatus},
+        {kAcquireTwain, kUlvraErrUnexpectedStatus},
+        {kAcquirePlugin, kUlvraErrGeneric},
+        {kAcquireMemBlock, kUlvraErrUnexpectedStatus},
     };
     for (const Case& c : cases) {
-        gServices.twainSource = c.source;
         EXPECT_EQ(CImLink::Acquire(table, c.type, 0, nullptr), c.result) << c.type;
         EXPECT_EQ(table, nullptr);
     }
@@ -411,160 +347,134 @@ TEST_F(LinkAcquireLoad, FileLinksLoadIntoImagesAndFindMovedFiles)
     fs::path elsewhere = host->Root() / "elsewhere";
     fs::create_directories(elsewhere);
     fs::rename(moved, elsewhere / "renamed.jpg");
-    gServices.chosenFile = (elsewhere / "renamed.jpg").string();
+    services.chosenFile = (elsewhere / "renamed.jpg").string();
     CImage* asked = nullptr;
     ASSERT_EQ(link->LoadImage(asked), 0);
     delete asked;
-    ASSERT_EQ(gServices.dialogStarts.size(), 1u);
+    ASSERT_EQ(services.dialogStarts.size(), 1u);
     ASSERT_FALSE(CTestOmbrixHost::Errors().empty());
     EXPECT_EQ(CTestOmbrixHost::Errors().back(),
               moved.string() + "\r\rThis file cannot be found. Please show where it is now, or choose another file.");
-    EXPECT_STREQ(link->FileSpec().Path(), gServices.chosenFile.c_str());
+    EXPECT_STREQ(link->FileSpec().Path(), services.chosenFile.c_str());
     ASSERT_EQ(COmbrix_Utilities_File::FavouriteCount(), 1u);
 
     // Gone again, the favourite folder is searched before anyone is asked.
     fs::path third = elsewhere / "photo.jpg";
-    fs::copy_file(gServices.chosenFile, third);
+    fs::copy_file(services.chosenFile, third);
     std::unique_ptr<CImLink> old = FileLink(moved.string());
     CImage* fromFavourite = nullptr;
     ASSERT_EQ(old->LoadImage(fromFavourite), 0);
     delete fromFavourite;
     EXPECT_STREQ(old->FileSpec().Path(), third.string().c_str());
-    EXPECT_EQ(gServices.dialogStarts.size(), 1u);
+    EXPECT_EQ(services.dialogStarts.size(), 1u);
 
     // The user's cancel gives 24, no dialog -43; neither loads anything.
     std::unique_ptr<CImLink> lost = FileLink((host->Root() / "lost.jpg").string());
-    gServices.chosenFile.clear();
+    services.chosenFile.clear();
     CImage* none = nullptr;
     EXPECT_EQ(lost->LoadImage(none), kUlvraErrCancelled);
-    SetOmbrixServiceStandIn(nullptr);
-    Win32SetDialogScript([](Win32DialogRequest* r, void*) { r->error = CDERR_DIALOGFAILURE; }, nullptr);
+    FailDialogs();
     EXPECT_EQ(lost->LoadImage(none), kUlvraErrFileNotFound);
     EXPECT_EQ(none, nullptr);
     EXPECT_FALSE(lost->IsLinked());
 }
 
+// The pixels the raw format module hands over for a picture of WriteRawPicture.
+std::vector<uint32_t> RawPixels(long width, long height)
+{
+    std::vector<uint32_t> pixels;
+    for (long y = 0; y < height; ++y)
+        for (long x = 0; x < width; ++x)
+            pixels.push_back(uint32_t(RawSample(x, y, 0)) << 16 | uint32_t(RawSample(x, y, 1)) << 8 |
+                             RawSample(x, y, 2));
+    return pixels;
+}
+
+// Pixels without their alpha byte.
+std::vector<uint32_t> Rgb(std::vector<uint32_t> pixels)
+{
+    for (uint32_t& p : pixels)
+        p &= 0xFFFFFF;
+    return pixels;
+}
+
 TEST_F(LinkAcquireLoad, FilesNoReaderTakesGoToTheFormatPlugins)
 {
-    const std::string damaged = (InputDir("jpeg") / "malformed" / "not_a_jpeg.jpg").string();
-    std::unique_ptr<CImLink> link = FileLink(damaged);
+    // The module refuses a damaged file, and no other reads its extension.
+    const fs::path raw = host->Root() / "scan.raw";
+    WriteBytes(raw, {'n', 'o', 'p', 'e'});
+    std::unique_ptr<CImLink> link = FileLink(raw.string());
     CImage* image = nullptr;
-    EXPECT_EQ(link->LoadImage(image), kUlvraErrHandled);
-    ASSERT_EQ(gServices.loads.size(), 1u);
-    EXPECT_EQ(gServices.loads[0].mode, kLoadFormatPlugin);
-    EXPECT_EQ(gServices.loads[0].kind, kAppImageCImage);
-    EXPECT_EQ(gServices.loads[0].file, damaged);
+    EXPECT_EQ(link->LoadImage(image), kUlvraErrInvalidFormat);
+    EXPECT_EQ(image, nullptr);
     EXPECT_FALSE(link->IsLinked());  // a failed load changes nothing
 
-    // The picture's information alone is asked of the plug-ins too.
-    gServices.loadResult = 0;
-    std::unique_ptr<CImLink> info = FileLink(damaged);
+    // The picture's information alone is asked of the modules too.
+    WriteRawPicture(raw, 7, 5, 3);
+    std::unique_ptr<CImLink> info = FileLink(raw.string());
     EXPECT_EQ(info->ImageSize(), C2iVector(7, 5));
-    EXPECT_FALSE(gServices.loads.back().pixels);
-    EXPECT_EQ(info->TypeCode(), 0x38425053);
-    gServices.loads.clear();
+    EXPECT_EQ(info->TypeCode(), kRawType);
 
     ASSERT_EQ(link->LoadImage(image), 0);
     std::unique_ptr<CImage> owned(image);
-    EXPECT_EQ(image->Width(), 7u);
+    EXPECT_EQ(Rgb(GridPixels(*image)), RawPixels(7, 5));
     EXPECT_TRUE(link->IsLinked());
-    EXPECT_EQ(link->TypeCode(), 0x38425053);
+    EXPECT_EQ(link->TypeCode(), kRawType);
     float h = 0, v = 0;
     link->ImageDPI(h, v);
-    EXPECT_EQ(h, 200.0f);
+    EXPECT_EQ(h, 72.0f);  // what the module leaves in its block
 
     // The same for a file loaded without a link; a missing file never goes
-    // to the plug-ins.
+    // to the modules.
     CImage* direct = nullptr;
-    ASSERT_EQ(COmbrix_CImage::LoadCImageFromFile(direct, CFileSp(damaged.c_str())), 0);
+    ASSERT_EQ(COmbrix_CImage::LoadCImageFromFile(direct, CFileSp(raw.c_str())), 0);
+    EXPECT_EQ(Rgb(GridPixels(*direct)), RawPixels(7, 5));
     delete direct;
-    EXPECT_EQ(gServices.loads.size(), 2u);
     ASSERT_EQ(COmbrix_CImage::LoadCImageFromFile(direct, CFileSp(photoPath.c_str())), 0);
     EXPECT_EQ(GridPixels(*direct), decoded.pixels);
     delete direct;
-    SetOmbrixServiceStandIn(nullptr);
-    Win32SetDialogScript([](Win32DialogRequest* r, void*) { r->error = CDERR_DIALOGFAILURE; }, nullptr);
+    FailDialogs();
     direct = reinterpret_cast<CImage*>(1);
-    EXPECT_EQ(COmbrix_CImage::LoadCImageFromFile(direct, CFileSp((host->Root() / "absent.jpg").c_str())),
+    EXPECT_EQ(COmbrix_CImage::LoadCImageFromFile(direct, CFileSp((host->Root() / "absent.raw").c_str())),
               kUlvraErrFileNotFound);
     EXPECT_EQ(direct, nullptr);
 }
 
-TEST_F(LinkAcquireLoad, TwainAndPluginLinksLoadThroughTheirPopups)
+TEST_F(LinkAcquireLoad, PluginLinksLoadThroughTheAcquirePopup)
 {
-    // The TWAIN popup: source selection, acquire, import settings.
-    CAnyLink twain(kAcquireTwain);
-    struct Case {
-        long choose;
-        long loads;
-        long result;
-        bool image;
-    } const twainCases[] = {
-        {1, 0, 0, false},  // select the source: nothing loaded, success
-        {2, 1, 0, true},   // acquire
-        {4, 0, kUlvraErrHandled, false},  // import settings: its own answer
-        {0, 0, kUlvraErrHandled, false},  // nothing chosen
-    };
-    gServices.loadResult = 0;
-    for (const Case& c : twainCases) {
-        SCOPED_TRACE(c.choose);
-        gServices.loads.clear();
-        gServices.choose = c.choose;
-        CImage* image = nullptr;
-        EXPECT_EQ(twain.LoadImage(image), c.result);
-        EXPECT_EQ(image != nullptr, c.image);
-        delete image;
-        EXPECT_EQ(long(gServices.loads.size()), c.loads);
-        if (c.loads) {
-            EXPECT_EQ(gServices.loads[0].mode, kLoadTwain);
-        }
-    }
-    EXPECT_EQ(gServices.twainSelections, 1);
-    ASSERT_FALSE(gServices.popups.empty());
-    const std::vector<sPopupMenuEntry>& menu = gServices.popups[0];
-    ASSERT_EQ(menu.size(), 4u);
-    EXPECT_EQ(menu[0].kind, kPopupCommand);
-    EXPECT_STREQ(menu[0].text, "Select Source...");
-    EXPECT_EQ(menu[1].kind, kPopupItem);
-    EXPECT_STREQ(menu[1].text, "Acquire...");
-    EXPECT_EQ(menu[2].kind, kPopupSeparator);
-    EXPECT_STREQ(menu[3].text, "Import Settings...");
-    EXPECT_TRUE(twain.IsLinked());
-
-    // The acquire popup: its plug-ins, then adding a folder and the import
-    // settings; a chosen plug-in loads by its name.
+    // The popup: the acquire modules, adding a plug-in folder, the import
+    // settings; a module that named its one picture hands it to the link.
+    setenv("ORVANE_TEST_ACQUIRE_PICTURES", "1", 1);
+    setenv("ORVANE_TEST_ACQUIRE_NAME", "Holiday", 1);
+    COmbrix_Options::Set_Option_AlwaysSavePSImportedImagesToTempFile(0);
     CAnyLink plugin(kAcquirePlugin);
-    gServices.popups.clear();
-    gServices.loads.clear();
-    gServices.choose = 1;
-    gServices.pluginName = "Camera Import";
+    services.popupItem = "Test Camera";
     CMrImage* mr = nullptr;
     ASSERT_EQ(plugin.LoadImage(mr), 0);
     ASSERT_NE(mr, nullptr);
+    EXPECT_EQ(mr->Width(), 24u);
+    EXPECT_EQ(mr->Height(), 16u);
     delete mr;
-    ASSERT_EQ(gServices.loads.size(), 1u);
-    EXPECT_EQ(gServices.loads[0].name, "Camera Import");
-    EXPECT_EQ(gServices.loads[0].mode, kLoadAcquirePlugin);
-    EXPECT_EQ(gServices.loads[0].kind, kAppImageMrImage);
-    const std::vector<sPopupMenuEntry>& list = gServices.popups[0];
-    ASSERT_EQ(list.size(), 5u);
-    EXPECT_EQ(list[0].kind, kPopupPluginList);
-    EXPECT_EQ(list[0].pluginKind, 0x3842414Dul);  // acquire plug-ins
-    EXPECT_EQ(list[1].kind, kPopupSeparatorIfNeeded);
-    EXPECT_STREQ(list[2].text, "Add Plug-in Folder...");
-    EXPECT_EQ(list[3].kind, kPopupSeparator);
+    EXPECT_EQ(plugin.ImageSize(), C2iVector(24, 16));
+    EXPECT_EQ(plugin.TypeCode(), 0x3842414D);  // '8BAM'
+    ASSERT_EQ(services.popups.size(), 1u);
+    EXPECT_EQ(services.popups[0], "1 Test Camera\n-\n2 Add Plug-in Folder...\n-\n3 Import Settings...\n");
 
-    struct Answer {
-        long popupResult;
+    // Nothing chosen gives 26; the folder chooser cancelled 24; the import
+    // settings (their save dialog cancelled) load nothing, which is no error.
+    struct Case {
+        const char* item;
         long result;
-    } const answers[] = {{kUlvraErrCancelled, kUlvraErrCancelled}, {kUlvraErrQuiet, 0},
-                         {kUlvraErrNotImplemented, kUlvraErrNotImplemented}, {kUlvraErrIO, kUlvraErrHandled}};
-    for (const Answer& a : answers) {
-        gServices.popupResult = a.popupResult;
+    } const cases[] = {{"", kUlvraErrHandled}, {"Add Plug-in Folder...", kUlvraErrCancelled},
+                       {"Import Settings...", 0}};
+    for (const Case& c : cases) {
+        services.popupItem = c.item;
         CImage* image = nullptr;
-        EXPECT_EQ(plugin.LoadImage(image), a.result) << a.popupResult;
-        EXPECT_EQ(image, nullptr);
+        EXPECT_EQ(plugin.LoadImage(image), c.result) << c.item;
+        EXPECT_EQ(image, nullptr) << c.item;
     }
+    EXPECT_EQ(dialogs.Count(kWin32Folder), 1u);
+    EXPECT_EQ(dialogs.Count(kWin32SaveFile), 1u);
 
     CAnyLink unsupported(kAcquireUnsupported), none(kAcquireNone);
     CImage* image = nullptr;
@@ -593,21 +503,25 @@ TEST_F(LinkAcquireLoad, FileLinksLoadIntoMultiResolutionImages)
     EXPECT_EQ(GridPixels(full), expected.pixels);
     EXPECT_EQ(link->ImageSize(), C2iVector(300, 600));
 
-    // With Control down the built-in reader is never used.
+    // With Control down the built-in reader is never used: no module reads
+    // the file, and a module's picture comes as a multi-resolution image.
     Tst().width = 64;
     Tst().height = 64;
     std::unique_ptr<CImLink> tst = FileLink(tstFile.string());
     appl->control = true;
-    gServices.loadResult = 0;
     CMrImage* viaPlugin = nullptr;
-    ASSERT_EQ(tst->LoadImage(viaPlugin), 0);
-    std::unique_ptr<CMrImage> ownedPlugin(viaPlugin);
+    EXPECT_EQ(tst->LoadImage(viaPlugin), kUlvraErrInvalidFormat);
+    EXPECT_EQ(viaPlugin, nullptr);
     EXPECT_EQ(Tst().readCalls, 0);
-    ASSERT_EQ(gServices.loads.size(), 1u);
-    EXPECT_EQ(gServices.loads[0].kind, kAppImageMrImage);
-    EXPECT_EQ(gServices.loads[0].mode, kLoadFormatPlugin);
-    EXPECT_EQ(viaPlugin->Width(), 7u);
-    appl->control = false;
+    appl->control = false;  // held while a module loads, it shows the module's About box
+    const fs::path raw = host->Root() / "wide.raw";
+    WriteRawPicture(raw, 300, 20, 3);
+    std::unique_ptr<CImLink> rawLink = FileLink(raw.string());
+    ASSERT_EQ(rawLink->LoadImage(viaPlugin), 0);
+    std::unique_ptr<CMrImage> ownedPlugin(viaPlugin);
+    CSpoolGrid rawFull(CSgCreation(viaPlugin->System(), 4, viaPlugin->Width(), viaPlugin->Height()));
+    ASSERT_TRUE(viaPlugin->CopyIVsTo(&rawFull));
+    EXPECT_EQ(Rgb(GridPixels(rawFull)), RawPixels(300, 20));
     CMrImage* viaReader = nullptr;
     ASSERT_EQ(tst->LoadImage(viaReader), 0);
     delete viaReader;

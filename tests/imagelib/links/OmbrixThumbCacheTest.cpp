@@ -3,6 +3,7 @@
 #include "links/OmbrixThumbCache.h"
 
 #include "OmbrixTestHost.h"
+#include "PSHostFixture.h"
 #include "JpegReference.h"
 #include "JpegTestHelpers.h"
 #include "TestAppl.h"
@@ -14,7 +15,6 @@
 #include <foundation/UlvraErrors.h>
 #include <foundation/UlvraSys.h>
 #include <imaging/CImage.h>
-#include "frame/OmbrixServiceSeam.h"
 #include <tresk/CMrImage.h>
 
 #include <gtest/gtest.h>
@@ -40,9 +40,12 @@ public:
     {
         env = new CDiscardEnv();
         discardEnv = env;
+        // Multi-resolution pictures from plug-in modules live there too.
+        spoolEnv = env;
     }
     ~ThumbAppl() override
     {
+        spoolEnv = nullptr;
         discardEnv = nullptr;
         delete env;
     }
@@ -87,6 +90,8 @@ protected:
     {
         ResetThumbnailCache();
         thumb.reset();
+        // The plug-in table lives in the application's spool environment.
+        TerminatePSHost();
         appl.reset();
         UlvraSysTerminate_(0);
     }
@@ -512,49 +517,26 @@ TEST_F(ThumbCacheTest, ACatalogueThatWentOrChangedUnderTheHeldCopyIsWrittenWhole
     }
 }
 
-// A picture no reader takes is read by a file-format plug-in into a
+// A picture no reader takes is read by a file-format plug-in module into a
 // multi-resolution image, and reduced from that.
-CDiscardEnv* gPluginEnv = nullptr;
-long gPluginResult = 0;
-
 TEST_F(ThumbCacheTest, APictureOnlyAPluginReadsIsReducedFromItsMultiResolutionImage)
 {
-    gPluginEnv = appl->env;
-    gPluginResult = 0;
-    SOmbrixServiceStandIn standIn{};
-    standIn.loadPluginImage = [](char*, long, void*& image, eAppImageKind kind, long& w, long& h, float& hd,
-                                 float& vd, long& depth, unsigned long& type, const FSSpec*, eLoadMode mode,
-                                 unsigned char pixels) -> long {
-        EXPECT_EQ(kind, kAppImageMrImage);
-        EXPECT_EQ(mode, kLoadFormatPlugin);
-        EXPECT_EQ(pixels, 1);
-        if (gPluginResult)
-            return gPluginResult;
-        image = new CMrImage(CImCreation(gPluginEnv, 300, 200), 64);
-        w = 300;
-        h = 200;
-        hd = vd = 0;
-        depth = 24;
-        type = 0x58595A20;  // 'XYZ '
-        return 0;
-    };
-    SetOmbrixServiceStandIn(&standIn);
-    const std::string odd = (shots / "odd.xyz").string();
+    InstallPSModule(host.App(), "RawFormat.8bi");
+    const std::string odd = (shots / "odd.raw").string();
     WriteBytes(odd, {'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'});
     CImLink link;
     link.SetFileSpec(CFileSp(odd.c_str()));
-    gPluginResult = kUlvraErrHandled;
-    EXPECT_EQ(Thumb(odd, 100, 1, 1, 1, 0, &link), kUlvraErrHandled);
+    // The module refuses it, and no other module reads the extension.
+    EXPECT_EQ(Thumb(odd, 100, 1, 1, 1, 0, &link), kUlvraErrInvalidFormat);
     EXPECT_EQ(thumb, nullptr);
-    gPluginResult = 0;
+    WriteRawPicture(odd, 300, 200, 3);
     ASSERT_EQ(Thumb(odd, 100, 1, 1, 1, 0, &link), 0);
     EXPECT_EQ(Width(), 100);
     EXPECT_EQ(Height(), 67);
     EXPECT_EQ(link.Width(), 300);
-    EXPECT_EQ(link.TypeCode(), 0x58595A20);
-    EXPECT_EQ(link.HorizontalDPI(), 0.0f);
+    EXPECT_EQ(link.TypeCode(), 0x4F524157);  // 'ORAW', the module's read type
+    EXPECT_EQ(link.HorizontalDPI(), 72.0f);
     EXPECT_EQ(Thumb(odd, 100, 0), 0);  // stored like any other
-    SetOmbrixServiceStandIn(nullptr);
 }
 
 }  // namespace

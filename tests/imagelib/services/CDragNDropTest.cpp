@@ -1,6 +1,7 @@
+#include "DropCanvas.h"
 #include "OmbrixTestHost.h"
 
-#include "frame/OmbrixServiceSeam.h"
+#include "frame/OmbrixDroppedFiles.h"
 #include "services/CDragNDrop.h"
 
 #include <foundation/UlvraErrors.h>
@@ -55,20 +56,12 @@ long PerFile(const CFileSp* file, unsigned char folder, long index, unsigned lon
     return index == gLog.stopAt ? long(kUlvraErrCancelled) : 0;
 }
 
-LRESULT CanvasProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
-
 class DragNDrop : public ::testing::Test {
 protected:
     void SetUp() override
     {
         gLog = Log();
-        WNDCLASSA wc{};
-        if (!GetClassInfoA(nullptr, "CCanvas", &wc)) {
-            wc.lpfnWndProc = CanvasProc;
-            wc.lpszClassName = "CCanvas";
-            RegisterClassA(&wc);
-        }
-        canvas = CreateWindowExA(0, "CCanvas", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        canvas = CreateDropCanvas();
     }
     void TearDown() override
     {

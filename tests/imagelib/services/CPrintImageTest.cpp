@@ -1,6 +1,5 @@
 #include "PrintFixtures.h"
 
-#include "frame/OmbrixServiceSeam.h"
 #include "links/COmbrix_SaveImage.h"
 #include "services/CPrintImage.h"
 
@@ -69,28 +68,29 @@ TEST_F(CPrintImageTest, ACancelledDialogIsNoErrorAtTheEntryPoints)
     EXPECT_EQ(print.Print(nullptr, nullptr, 72), kUlvraErrInvalidParameter);  // no picture is no success
 }
 
-struct SMailed {
-    CImage* image = nullptr;
-    CMrImage* mrImage = nullptr;
-    int calls = 0;
+// The dialogs the mail path shows, the print script answering the rest.
+struct SMailWatch {
+    SPrintScript* print = nullptr;
+    std::vector<std::string> messages;
+    static void Answer(Win32DialogRequest* r, void* context)
+    {
+        auto* self = static_cast<SMailWatch*>(context);
+        if (r->kind == kWin32MessageBox) {
+            self->messages.emplace_back(r->text ? r->text : "");
+            r->button = IDOK;
+            return;
+        }
+        SPrintScript::Answer(r, self->print);
+    }
 };
-SMailed gMailed;
 
 TEST_F(CPrintImageTest, WithTheOptionKeyDownThePictureIsMailed)
 {
-    gMailed = SMailed();
-    SOmbrixServiceStandIn standIn{};
-    standIn.mailImage = [](CImage* image, HWND) -> long {
-        gMailed.image = image;
-        ++gMailed.calls;
-        return 0;
-    };
-    standIn.mailMrImage = [](CMrImage* image, HWND) -> long {
-        gMailed.mrImage = image;
-        ++gMailed.calls;
-        return 24;
-    };
-    SetOmbrixServiceStandIn(&standIn);
+    // No mail system is set up: the mail dialog tells the user so and ends
+    // quietly, and no print dialog is shown.
+    SMailWatch watch;
+    watch.print = &script;
+    Win32SetDialogScript(&SMailWatch::Answer, &watch);
     appl->option = true;
     auto image = Solid(4, 4, 0xFFFF0000u);
     CPrintImage print;
@@ -98,23 +98,16 @@ TEST_F(CPrintImageTest, WithTheOptionKeyDownThePictureIsMailed)
     EXPECT_EQ(print.PrintDialog(nullptr, 72, 0), 0);
     EXPECT_EQ(print.Printer(), nullptr);
     EXPECT_EQ(print.Print(image.get(), nullptr, 72), 0);
-    EXPECT_EQ(gMailed.image, image.get());
 
     appl->option = true;
     CMrImage tiled(CImCreation(appl->spool, 8, 8), 8);
     CPrintMrImage printMr;
     EXPECT_EQ(printMr.PrintDialog(nullptr, 72, 0), 0);
-    EXPECT_EQ(printMr.Print(&tiled, nullptr, 72), 24);  // the dialog's answer
-    EXPECT_EQ(gMailed.mrImage, &tiled);
+    EXPECT_EQ(printMr.Print(&tiled, nullptr, 72), 0);
     EXPECT_EQ(script.printDialogs, 0);
-    EXPECT_EQ(gMailed.calls, 2);
-
-    // Without a stand-in the mail dialog itself runs: with no mail system
-    // set up the user is told so, and the dialog ends quietly.
-    SetOmbrixServiceStandIn(nullptr);
-    CPrintImage unserved;
-    EXPECT_EQ(unserved.Print(image.get(), nullptr, 72), 0);
-    EXPECT_EQ(script.printDialogs, 0);
+    const std::string told = "Mail cannot be sent from this computer because no mail system is set up.";
+    EXPECT_EQ(watch.messages, (std::vector<std::string>{told, told}));
+    Win32SetDialogScript(&SPrintScript::Answer, &script);
 }
 
 TEST_F(CPrintImageTest, ATiledPictureIsCopiedBandByBandAndKeepsItsAreas)

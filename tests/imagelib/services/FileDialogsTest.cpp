@@ -2,7 +2,6 @@
 #include "ScriptedDialogs.h"
 
 #include "formats/COmbrix_InternalRW.h"
-#include "frame/OmbrixServiceSeam.h"
 #include "frame/sSaveImageParams.h"
 #include "links/COmbrix_SaveImage.h"
 #include "services/CFileDialog.h"

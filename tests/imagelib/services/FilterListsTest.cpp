@@ -2,7 +2,7 @@
 #include "ScriptedDialogs.h"
 
 #include "formats/COmbrix_InternalRW.h"
-#include "frame/OmbrixServiceSeam.h"
+#include "services/OmbrixFilterLists.h"
 #include "frame/OmbrixUtilities.h"
 #include "services/OmbrixFilterLists.h"
 

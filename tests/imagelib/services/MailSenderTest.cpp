@@ -5,7 +5,7 @@
 
 #include "formats/CExImageFile.h"
 #include "formats/CImImageFile.h"
-#include "frame/OmbrixServiceSeam.h"
+#include "services/CMailFileDialog.h"
 #include "services/CMailFileDialog.h"
 #include "services/CMailSender.h"
 

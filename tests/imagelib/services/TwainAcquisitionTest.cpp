@@ -1,11 +1,19 @@
+#include "DropCanvas.h"
 #include "FakeTwainManager.h"
 #include "PictureTestSupport.h"
 
 #include "frame/COmbrix_Options.h"
-#include "frame/OmbrixServiceSeam.h"
+#include "frame/OmbrixPreferences.h"
 #include "links/CImLink.h"
+#include "services/CDragNDrop.h"
+#include "services/COmbrix_PSHost.h"
 #include "services/CTwain.h"
 
+#include "ScriptedDialogs.h"
+
+#include "formats/CImImageFile.h"
+
+#include <foundation/CSpoolTable.h>
 #include <foundation/UlvraErrors.h>
 #include <imaging/CImage.h>
 
@@ -21,6 +29,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -30,8 +39,6 @@ namespace {
 
 using namespace orvane::test;
 namespace fs = std::filesystem;
-
-LRESULT CanvasProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 
 struct Picture {
     long width = 0, height = 0;
@@ -43,6 +50,11 @@ struct Dialogs {
     int choice = -1;  // -1 cancels the list
     int messages = 0, lists = 0;
     std::vector<std::string> items;
+    std::string popupItem;       // the popup's choice by its text
+    std::vector<std::string> popups;
+    std::string saveAnswer;      // the save dialog's choice; empty cancels
+    std::vector<std::string> saveProposals;  // its folder and name
+    std::function<void()> whileSaving;       // what the user does in it
 };
 Dialogs gDialogs;
 
@@ -56,6 +68,18 @@ void Script(Win32DialogRequest* r, void*)
         gDialogs.items.assign(r->items, r->items + r->itemCount);
         r->button = gDialogs.choice >= 0 ? IDOK : IDCANCEL;
         r->chosen = gDialogs.choice;
+    } else if (r->kind == kWin32PopupMenu) {
+        gDialogs.popups.push_back(Win32DescribeMenu(r->menu));
+        r->button = MenuCommandOf(r->menu, gDialogs.popupItem);
+    } else if (r->kind == kWin32SaveFile) {
+        gDialogs.saveProposals.push_back((fs::path(r->initialDir ? r->initialDir : "") /
+                                          (r->initialName ? r->initialName : ""))
+                                             .string());
+        r->button = IDCANCEL;
+        if (gDialogs.whileSaving)
+            gDialogs.whileSaving();
+        if (!gDialogs.saveAnswer.empty())
+            ScriptedDialogs::Choose(r, gDialogs.saveAnswer);
     } else {
         r->button = IDCANCEL;
     }
@@ -166,13 +190,7 @@ protected:
     void SetUp() override
     {
         PictureTest::SetUp();
-        WNDCLASSA wc{};
-        if (!GetClassInfoA(nullptr, "CCanvas", &wc)) {
-            wc.lpfnWndProc = CanvasProc;
-            wc.lpszClassName = "CCanvas";
-            RegisterClassA(&wc);
-        }
-        canvas = CreateWindowExA(0, "CCanvas", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        canvas = CreateDropCanvas();
         ASSERT_TRUE(canvas != nullptr);
         windows = host->Root() / "windows";
         fs::create_directories(windows);
@@ -700,6 +718,187 @@ TEST_F(TwainFakeTest, ASourceClosedBeforeAnyPictureIsACancel)
     CTwain twain(&t, nullptr);
     EXPECT_EQ(twain.TWAcquire(), kUlvraErrCancelled);
     t.dispose(&t);
+}
+
+// ---- pictures handed to the application ----
+
+// The 280-byte DROPFILES block of a posted drop, and the path it names.
+struct SPostedDrop {
+    std::vector<unsigned char> bytes;
+    std::string path;
+};
+
+// Those the canvas was handed and those still waiting, in the order posted.
+std::vector<SPostedDrop> TakePostedDrops(HWND canvas)
+{
+    std::vector<LPARAM> posted;
+    posted.swap(DispatchedDrops());
+    MSG msg{};
+    while (PeekMessageA(&msg, canvas, WM_DROPFILES, WM_DROPFILES, PM_REMOVE)) {
+        EXPECT_EQ(msg.wParam, 0u);
+        posted.push_back(msg.lParam);
+    }
+    std::vector<SPostedDrop> drops;
+    for (LPARAM lParam : posted) {
+        auto block = reinterpret_cast<HGLOBAL>(lParam);
+        SPostedDrop drop;
+        drop.bytes.resize(GlobalSize(block));
+        if (const auto* bytes = static_cast<const unsigned char*>(GlobalLock(block))) {
+            std::memcpy(drop.bytes.data(), bytes, drop.bytes.size());
+            GlobalUnlock(block);
+        }
+        if (drop.bytes.size() > 20)
+            drop.path = reinterpret_cast<const char*>(drop.bytes.data() + 20);
+        EXPECT_TRUE(TakePostedDropBlock(block));
+        GlobalFree(block);
+        drops.push_back(drop);
+    }
+    return drops;
+}
+
+uint32_t LE32At(const std::vector<unsigned char>& b, size_t at)
+{
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+long LoadFromTwain(void*& image, long& width, long& height)
+{
+    char name[64] = {};
+    long depth = 0, type = 0;
+    float h = 0, v = 0;
+    return COmbrix_PSHost::LoadPSPluginImageInto_AppImage(name, sizeof name, image, 0, width, height, h, v, depth,
+                                                          type, nullptr, kLoadTwain, 1, 0);
+}
+
+TEST_F(TwainFakeTest, EveryPictureIsSavedInTheImportFolderAndPostedAsADroppedFile)
+{
+    const fs::path imports = host->App() / "imports";
+    WriteBytes(imports / "Picture 002.jpg", {1});  // a number in use is passed over
+    Strips({{9}});
+    script->images = 3;
+    COmbrix_Options::Set_Option_AlwaysSavePSImportedImagesToTempFile(1);
+    void* image = nullptr;
+    long width = 0, height = 0;
+    // Three pictures read: 26, and none is the caller's.
+    EXPECT_EQ(LoadFromTwain(image, width, height), kUlvraErrHandled);
+    EXPECT_EQ(image, nullptr);
+    const std::vector<std::string> names = {"Picture 001.jpg", "Picture 003.jpg", "Picture 004.jpg"};
+    std::vector<SPostedDrop> drops = TakePostedDrops(canvas);
+    ASSERT_EQ(drops.size(), names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        const fs::path file = imports / names[i];
+        const SPostedDrop& d = drops[i];
+        EXPECT_EQ(d.path, file.string());
+        ASSERT_EQ(d.bytes.size(), 280u);
+        EXPECT_EQ(LE32At(d.bytes, 0), 20u);  // the file list's offset
+        EXPECT_EQ(LE32At(d.bytes, 4), 1u);   // the drop point
+        EXPECT_EQ(LE32At(d.bytes, 8), 1u);
+        EXPECT_EQ(LE32At(d.bytes, 12), 0u);  // client area
+        EXPECT_EQ(LE32At(d.bytes, 16), 0u);  // ANSI names
+        // The path, its zero and the zero that ends the list; zeros after.
+        for (size_t at = 20 + d.path.size(); at < d.bytes.size(); ++at)
+            ASSERT_EQ(d.bytes[at], 0) << at;
+        // Each is a JPEG of the source's picture.
+        CImImageFile read;
+        ASSERT_EQ(read.Open(CFileSp(file.c_str()), 0, 1, 0, 0, 32), 0);
+        EXPECT_EQ(read.Width(), 20);
+        EXPECT_EQ(read.Height(), 9);
+    }
+
+    // The program's drag and drop takes such a drop as a dropped file.
+    struct SSeen {
+        std::vector<std::string> files;
+        static long PerFile(const CFileSp* file, unsigned char, long, unsigned long data)
+        {
+            reinterpret_cast<SSeen*>(data)->files.emplace_back(file->Path());
+            return 0;
+        }
+    } seen;
+    CDragNDrop drop(nullptr, canvas, nullptr, &SSeen::PerFile, nullptr);
+    ASSERT_EQ(PostDropFilesToCanvas(SpecOf((imports / names[0]).string())), 0);
+    MSG msg{};
+    ASSERT_TRUE(PeekMessageA(&msg, canvas, WM_DROPFILES, WM_DROPFILES, PM_REMOVE));
+    CPlatformData data(msg.hwnd, msg.message, msg.wParam, msg.lParam, 0);
+    EXPECT_EQ(drop.HandleDroppedFiles_From_WindowsMessage(data, reinterpret_cast<unsigned long>(&seen)), 0);
+    EXPECT_EQ(seen.files, std::vector<std::string>{(imports / names[0]).string()});
+}
+
+TEST_F(TwainFakeTest, WithControlHeldTheSaveDialogNamesTheDeliveredPictureFirst)
+{
+    Strips({{9}});
+    COmbrix_Options::Set_Option_AlwaysSavePSImportedImagesToTempFile(1);
+    appl->control = true;
+    const fs::path chosen = host->Root() / "chosen" / "Mine.jpg";
+    fs::create_directories(chosen.parent_path());
+    gDialogs.saveAnswer = chosen.string();
+    // The key is let go in the dialog: held, it would pass over the
+    // built-in writers when the picture is saved.
+    gDialogs.whileSaving = [this] { appl->control = false; };
+    void* image = nullptr;
+    long width = 0, height = 0;
+    EXPECT_EQ(LoadFromTwain(image, width, height), 0);
+    // Proposed: the source's name and the next number, in the import folder.
+    ASSERT_EQ(gDialogs.saveProposals.size(), 1u);
+    EXPECT_EQ(gDialogs.saveProposals[0], (host->App() / "imports" / "Fake source 001").string());
+    std::vector<SPostedDrop> drops = TakePostedDrops(canvas);
+    ASSERT_EQ(drops.size(), 1u);
+    EXPECT_EQ(drops[0].path, chosen.string());
+    EXPECT_TRUE(fs::exists(chosen));
+    // The folder chosen is where the next pictures go.
+    const sStoredFSSpec& folder = OmbrixPrefs().records[kPrefsImportFolder];
+    EXPECT_EQ(fs::path(folder.spec.path), chosen.parent_path() / "");
+}
+
+TEST_F(TwainFakeTest, TwainLinksAreNamedForTheSourceAndLoadThroughTheirPopup)
+{
+    CSpoolDynTable<CImLink*>* table = nullptr;
+    ASSERT_EQ(CImLink::Acquire(table, kAcquireTwain, 0, nullptr), 0);
+    ASSERT_NE(table, nullptr);
+    CImLink* twain = nullptr;
+    {
+        CHolder holder(table);
+        ASSERT_EQ(table->Count(), 1u);
+        twain = (*table)[0];
+    }
+    EXPECT_EQ(twain->AcquireType(), kAcquireTwain);
+    EXPECT_STREQ(twain->ImageName(), "Fake source");
+
+    // Accepting the first picture alone keeps it for the link.
+    Strips({{9}});
+    COmbrix_Options::Set_Option_AlwaysSavePSImportedImagesToTempFile(0);
+    COmbrix_Options::Set_Option_ForMultipleImageAcquire_AcceptFirstImageAndIgnoreTheRest(1);
+    struct Case {
+        const char* item;
+        long result;
+        bool image;
+    } const cases[] = {
+        {"Acquire...", 0, true},
+        {"Select Source...", 0, false},    // the source is chosen, nothing loaded
+        {"Import Settings...", 0, false},  // its save dialog cancelled
+        {"", kUlvraErrHandled, false},     // nothing chosen
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        gDialogs.popupItem = c.item;
+        CImage* image = nullptr;
+        EXPECT_EQ(twain->LoadImage(image), c.result);
+        EXPECT_EQ(image != nullptr, c.image);
+        if (image) {
+            EXPECT_EQ(image->Width(), 20u);
+            EXPECT_EQ(twain->ImageSize(), C2iVector(20, 9));
+            EXPECT_EQ(twain->TypeCode(), long(kTwainTypeCode));
+        }
+        delete image;
+    }
+    ASSERT_FALSE(gDialogs.popups.empty());
+    EXPECT_EQ(gDialogs.popups[0], "1 Select Source...\n2 Acquire...\n-\n3 Import Settings...\n");
+    EXPECT_TRUE(TakePostedDrops(canvas).empty());
+    {
+        CHolder holder(table);
+        delete (*table)[0];
+    }
+    delete table;
 }
 
 }  // namespace

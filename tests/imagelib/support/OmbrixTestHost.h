@@ -12,6 +12,10 @@
 #include "frame/OmbrixSettings.h"
 #include "links/OmbrixThumbCache.h"
 #include "frame/COmbrix_Options.h"
+#include "services/OmbrixPSPluginScan.h"
+#include "services/OmbrixPSPluginTable.h"
+
+#include <win32/Win32.h>
 
 #include <filesystem>
 #include <string>
@@ -23,6 +27,9 @@ class CTestOmbrixHost {
 public:
     CTestOmbrixHost() : app(root.Path() / "App")
     {
+        // Loading a plug-in module makes its folder the current one, and
+        // leaves it there: the test's folders go at its end.
+        GetCurrentDirectoryA(sizeof folder, folder);
         std::filesystem::create_directories(app);
         Folder() = app.string();
         Cancel() = false;
@@ -38,6 +45,7 @@ public:
     {
         SetOmbrixHost(nullptr);
         Reset();
+        SetCurrentDirectoryA(folder);
     }
     CTestOmbrixHost(const CTestOmbrixHost&) = delete;
     CTestOmbrixHost& operator=(const CTestOmbrixHost&) = delete;
@@ -81,6 +89,9 @@ private:
         // Each test starts the library afresh, in its own application folder.
         ForgetOmbrixLibraryStart();
         ResetThumbnailCache();
+        // The plug-in table is built again from this test's plug-in folder.
+        TerminatePSHost();
+        ForgetPSHostProcessState();
     }
     static std::string& Folder()
     {
@@ -97,6 +108,7 @@ private:
 
     TempDir root;
     std::filesystem::path app;
+    char folder[4096] = {};
 };
 
 inline FSSpec SpecOf(const std::string& path)

@@ -14,7 +14,6 @@
 
 #include "frame/COmbrix_Options.h"
 #include "frame/OmbrixFileLayer.h"
-#include "frame/OmbrixServiceSeam.h"
 #include "services/OmbrixPSPluginCache.h"
 #include "services/OmbrixPSPluginScan.h"
 #include "services/OmbrixPSPluginTable.h"
@@ -45,9 +44,11 @@ public:
     {
         env = new CDiscardEnv();
         discardEnv = env;
+        spoolEnv = env;  // multi-resolution pictures too
     }
     ~CPSHostAppl() override
     {
+        spoolEnv = nullptr;
         discardEnv = nullptr;
         delete env;
     }
@@ -65,6 +66,36 @@ inline const std::filesystem::path kPSShipped = ORVANE_PS_SHIPPED;
 inline std::string Menu(const char* category, const char* name)
 {
     return std::string(category) + char(0xA5) + name;
+}
+
+// A test module in the plug-in folder of an application folder (or below
+// it), under its own name or another.
+inline std::filesystem::path InstallPSModule(const std::filesystem::path& app, const char* module,
+                                             const std::string& as = "")
+{
+    std::filesystem::path to = app / "keloos" / "plugins" / (as.empty() ? module : as);
+    std::filesystem::create_directories(to.parent_path());
+    std::filesystem::copy_file(kPSModules / module, to, std::filesystem::copy_options::overwrite_existing);
+    return to;
+}
+
+// The sample of plane p at (x, y) in the tests' raw pictures.
+inline uint8_t RawSample(long x, long y, int p) { return uint8_t(x * 7 + y * 13 + p * 61); }
+
+// A picture of the raw format module's (".raw"): "ORAW", width, height and
+// planes as little-endian 32-bit values, then the rows of interleaved
+// samples (RawSample).
+inline void WriteRawPicture(const std::filesystem::path& file, long width, long height, int planes)
+{
+    std::vector<unsigned char> bytes = {'O', 'R', 'A', 'W'};
+    for (uint32_t v : {uint32_t(width), uint32_t(height), uint32_t(planes)})
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(uint8_t(v >> (8 * i)));
+    for (long y = 0; y < height; ++y)
+        for (long x = 0; x < width; ++x)
+            for (int p = 0; p < planes; ++p)
+                bytes.push_back(RawSample(x, y, p));
+    WriteBytes(file, bytes);
 }
 
 class PSHostTest : public testing::Test {
@@ -104,10 +135,7 @@ protected:
     // or another.
     std::filesystem::path Install(const char* module, const std::string& as = "")
     {
-        std::filesystem::path to = plugins / (as.empty() ? module : as);
-        std::filesystem::create_directories(to.parent_path());
-        std::filesystem::copy_file(kPSModules / module, to, std::filesystem::copy_options::overwrite_existing);
-        return to;
+        return InstallPSModule(host.App(), module, as);
     }
     // The registry value that points at the helper library's folder.
     void RegisterHelper()

@@ -6,6 +6,7 @@
 #include <win32/Win32.h>
 
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,24 @@ inline std::vector<std::string> FilterTexts(const char* list)
         list += texts.back().size() + 1;
     }
     return texts;
+}
+
+// The command of the popup menu's item that shows the text (in any
+// submenu), 0 when no item that can be chosen shows it.
+inline int MenuCommandOf(HMENU menu, const std::string& text)
+{
+    std::istringstream lines(Win32DescribeMenu(menu));
+    std::string line;
+    while (std::getline(lines, line)) {
+        size_t at = line.find_first_not_of(' ');
+        if (at == std::string::npos || line[at] < '0' || line[at] > '9')
+            continue;
+        size_t blank = line.find(' ', at);
+        if (blank == std::string::npos || line.substr(blank + 1) != text)
+            continue;
+        return std::stoi(line.substr(at, blank - at));
+    }
+    return 0;
 }
 
 class ScriptedDialogs {

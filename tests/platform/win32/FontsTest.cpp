@@ -2,8 +2,11 @@
 // drawn in the text colour at the text alignment's reference point.
 #include "WindowTestSupport.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace orvane::test {
 namespace {
@@ -167,6 +170,144 @@ TEST_F(Fonts, GlyphsTakeTheTextColourAndOpaqueModeFillsTheCell)
     RECT ink = d.Ink();
     EXPECT_LE(ink.right, 6);
     EXPECT_LT(ink.left, ink.right);
+}
+
+int CollectFamily(const LOGFONTA* font, const TEXTMETRICA*, DWORD type, LPARAM data)
+{
+    auto* names = reinterpret_cast<std::vector<std::pair<std::string, DWORD>>*>(data);
+    names->emplace_back(font->lfFaceName, type);
+    return names->size() < 1000 ? 1 : 0;
+}
+
+TEST_F(Fonts, FamiliesAreTheOutlineFacesOnceEachSortedWithTheirMetricTwinsNames)
+{
+    HDC screen = GetDC(nullptr);
+    std::vector<std::pair<std::string, DWORD>> names;
+    ASSERT_EQ(EnumFontFamiliesA(screen, nullptr, CollectFamily, LPARAM(&names)), 1);
+    ASSERT_FALSE(names.empty());
+    for (size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(names[i].second, TRUETYPE_FONTTYPE) << names[i].first;
+        EXPECT_LT(names[i].first.size(), size_t(LF_FACESIZE)) << names[i].first;
+        if (i) {
+            EXPECT_LT(names[i - 1].first, names[i].first) << "sorted, each once";
+        }
+    }
+    auto listed = [&](const std::string& name) {
+        for (auto& [n, type] : names)
+            if (n == name)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(listed("Liberation Sans"));
+    EXPECT_TRUE(listed("DejaVu Sans"));
+    // Not installed, but drawn by a metric twin: documents that name them
+    // find them.
+    EXPECT_TRUE(listed("Arial"));
+    EXPECT_TRUE(listed("Helvetica"));
+    EXPECT_FALSE(listed("No Such Family 42"));
+
+    // A zero from the procedure ends the walk and is the result.
+    struct Stop {
+        static int Proc(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM data)
+        {
+            ++*reinterpret_cast<int*>(data);
+            return 0;
+        }
+    };
+    int calls = 0;
+    EXPECT_EQ(EnumFontFamiliesA(screen, nullptr, Stop::Proc, LPARAM(&calls)), 0);
+    EXPECT_EQ(calls, 1);
+    // A family by name, and one that is not there.
+    names.clear();
+    EnumFontFamiliesA(screen, "Liberation Sans", CollectFamily, LPARAM(&names));
+    ASSERT_EQ(names.size(), 1u);
+    names.clear();
+    EXPECT_EQ(EnumFontFamiliesA(screen, "No Such Family 42", CollectFamily, LPARAM(&names)), 1);
+    EXPECT_TRUE(names.empty());
+    EXPECT_EQ(EnumFontFamiliesA(nullptr, nullptr, CollectFamily, LPARAM(&names)), 0);
+    ReleaseDC(nullptr, screen);
+}
+
+TEST_F(Fonts, CharacterWidthsAddUpToTheAdvance)
+{
+    Canvas c(8, 8);
+    SelectObject(c.dc, Font("Liberation Sans", -40));
+    for (char ch : {'W', 'i', 'j', 'f', '.', ' '}) {
+        ABC abc{};
+        const UINT code = static_cast<unsigned char>(ch);
+        ASSERT_TRUE(GetCharABCWidthsA(c.dc, code, code, &abc));
+        SIZE s{};
+        ASSERT_TRUE(GetTextExtentPoint32A(c.dc, &ch, 1, &s));
+        EXPECT_EQ(abc.abcA + int(abc.abcB) + abc.abcC, s.cx) << ch;
+        if (ch == ' ') {
+            EXPECT_EQ(abc.abcB, 0u) << "a space has no black box";
+        } else {
+            EXPECT_GT(abc.abcB, 0u) << ch;
+        }
+    }
+    // A range fills one record per character.
+    ABC range[3] = {};
+    ASSERT_TRUE(GetCharABCWidthsA(c.dc, 'a', 'c', range));
+    ABC b{};
+    GetCharABCWidthsA(c.dc, 'b', 'b', &b);
+    EXPECT_EQ(range[1].abcB, b.abcB);
+    EXPECT_EQ(range[1].abcA, b.abcA);
+    EXPECT_FALSE(GetCharABCWidthsA(c.dc, 'c', 'a', range));
+    EXPECT_FALSE(GetCharABCWidthsA(nullptr, 'a', 'a', range));
+}
+
+TEST_F(Fonts, TextIntoAMonochromeBitmapIsDrawnWithoutAntialiasing)
+{
+    // Bottom-up, black and white, as a text renderer makes it.
+    struct {
+        BITMAPINFOHEADER header;
+        RGBQUAD colours[2];
+    } info{{40, 96, 64, 1, 1, BI_RGB, 0, 0, 0, 2, 0}, {{0, 0, 0, 0}, {255, 255, 255, 0}}};
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(bitmap, nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    SelectObject(dc, bitmap);
+    SelectObject(dc, Font("Liberation Sans", -48));
+    SetBkColor(dc, RGB(0, 0, 0));
+    SetTextColor(dc, RGB(255, 255, 255));
+    SetTextAlign(dc, TA_BOTTOM);
+    ASSERT_TRUE(TextOutA(dc, 4, 60, "O", 1));
+    auto* b = static_cast<const uint8_t*>(bits);
+    const size_t stride = 12;  // 96 bits
+    auto set = [&](int x, int y) { return (b[size_t(63 - y) * stride + size_t(x >> 3)] >> (7 - (x & 7))) & 1; };
+    int on = 0, top = 64, bottom = -1;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 96; ++x)
+            if (set(x, y)) {
+                ++on;
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    EXPECT_GT(on, 100);
+    EXPECT_LT(bottom, 60) << "the cell's bottom on the reference point";
+    // The middle of the O is background, its left stroke is text.
+    SIZE s{};
+    GetTextExtentPoint32A(dc, "O", 1, &s);
+    const int middle = (top + bottom) / 2;
+    EXPECT_EQ(set(4 + s.cx / 2, middle), 0);
+    bool stroke = false;
+    for (int x = 4; x < 4 + s.cx / 3; ++x)
+        stroke = stroke || set(x, middle);
+    EXPECT_TRUE(stroke);
+    // White on a white background stays white: each colour is the nearer
+    // of the two.
+    SetBkColor(dc, RGB(250, 250, 250));
+    SetTextColor(dc, RGB(10, 10, 10));
+    std::memset(bits, 0xFF, stride * 64);
+    ASSERT_TRUE(TextOutA(dc, 4, 60, "O", 1));
+    EXPECT_EQ(set(4 + s.cx / 2, middle), 1);
+    bool cleared = false;
+    for (int x = 4; x < 4 + s.cx / 3; ++x)
+        cleared = cleared || !set(x, middle);
+    EXPECT_TRUE(cleared) << "dark text clears its bits";
+    DeleteDC(dc);
+    DeleteObject(bitmap);
 }
 
 }  // namespace

@@ -50,6 +50,43 @@ private:
     std::vector<PIOrdinal> ordinals;
 };
 
+// The properties a module's resource list starts with: its kind, its
+// category when it has one (a filter's submenu), its name and its entry
+// point, "PluginMain".
+inline CPIPropertyList PIModuleProperties(uint32_t kind, const char* name, const char* category = nullptr)
+{
+    CPIPropertyList list;
+    list.Code(PI_PIPL_KIND, kind);
+    if (category)
+        list.Text(PI_PIPL_CATEGORY, category);
+    list.Text(PI_PIPL_NAME, name).CText(PI_PIPL_ENTRY, "PluginMain");
+    return list;
+}
+
+// Owns a module's table for as long as the module is loaded, so that what
+// it published stays valid.
+class CPIModulePublisher {
+public:
+    CPIModulePublisher(PIResourceTable& exported, void (*add)(CPIModuleTable&))
+    {
+        add(table);
+        table.Publish(exported);
+    }
+
+private:
+    CPIModuleTable table;
+};
+
+// Defines the module's exported resource table and fills it as the module is
+// loaded: the block that follows adds the module's resources to table.
+#define PI_MODULE_RESOURCES(table)                                       \
+    extern "C" {                                                         \
+    PI_EXPORT PIResourceTable PIResources = {};                          \
+    }                                                                    \
+    static void PIAddResources(CPIModuleTable& table);                   \
+    static CPIModulePublisher gPIPublisher(PIResources, PIAddResources); \
+    static void PIAddResources(CPIModuleTable& table)
+
 // ---- filters ----------------------------------------------------------------------
 
 inline bool PIRectEmpty(const PIRect& r) { return r.bottom <= r.top || r.right <= r.left; }

@@ -23,3 +23,4 @@
 #include "Win32Menus.h"
 #include "Win32Ime.h"
 #include "Win32Multimedia.h"
+#include "Win32Video.h"

@@ -102,8 +102,37 @@ BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int count, SIZE* size);
 BOOL GetTextMetricsA(HDC dc, TEXTMETRICA* metrics);
 int GetTextFaceA(HDC dc, int count, LPSTR face);
 // Glyphs in the text colour, antialiased over what is there; in OPAQUE mode
-// the text's cell is filled with the background colour first.
+// the text's cell is filled with the background colour first. Into a
+// bitmap of 1 bit per pixel glyphs are drawn without antialiasing, each
+// colour as the nearer of the bitmap's two colours.
 BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int count);
+
+// The A, B and C widths of the characters first..last: the space before a
+// character's black box, the box's width and the rest of its advance. A
+// code above 255 is a double-byte character of the ANSI code page, its lead
+// byte in bits 8-15.
+struct ABC {
+    int abcA;
+    UINT abcB;
+    int abcC;
+};
+BOOL GetCharABCWidthsA(HDC dc, UINT first, UINT last, ABC* widths);
+
+// Font families: with no family name, one LOGFONTA per installed outline
+// family (TrueType and OpenType faces, and the common Windows faces that an
+// installed metric twin draws), sorted by name, each with a face name of at
+// most 31 characters, FW_NORMAL, ANSI_CHARSET and DEFAULT_QUALITY; with a
+// name, that family alone when it is listed. The metrics record gives the
+// weight and the pitch only. Enumeration stops when the procedure returns
+// 0; the result is the procedure's last result (1 when it was not called).
+inline constexpr DWORD RASTER_FONTTYPE = 0x0001;
+inline constexpr DWORD DEVICE_FONTTYPE = 0x0002;
+inline constexpr DWORD TRUETYPE_FONTTYPE = 0x0004;
+inline constexpr BYTE TMPF_FIXED_PITCH = 0x01;
+inline constexpr BYTE TMPF_VECTOR = 0x02;
+inline constexpr BYTE TMPF_TRUETYPE = 0x04;
+using FONTENUMPROCA = int (*)(const LOGFONTA* font, const TEXTMETRICA* metrics, DWORD type, LPARAM data);
+int EnumFontFamiliesA(HDC dc, LPCSTR family, FONTENUMPROCA proc, LPARAM data);
 
 // Outside Win32: the font layer for the element layer's own text drawing.
 // A line of Unicode text laid out in a font: its extent from the pen start

@@ -325,3 +325,28 @@ struct Win32MixerLineSpec {
     DWORD value[2];
 };
 void Win32SetMixerLayout(const Win32MixerLineSpec* lines, DWORD count, BOOL present);
+
+// ---- wave sounds ---------------------------------------------------------------------
+
+// PlaySoundA plays a wave file (SND_FILENAME) and returns at once with
+// SND_ASYNC, else when it has ended. A new sound cuts the one playing off,
+// unless SND_NOSTOP is given: then the call fails while a sound plays.
+// SND_LOOP (with SND_ASYNC) plays it again and again until it is stopped.
+// A file that cannot be read or played fails with FALSE; no default sound
+// is played in its place, whatever SND_NODEFAULT says. A null sound stops
+// the one playing. The samples go through the mixer's wave-out gain.
+inline constexpr DWORD SND_SYNC = 0x00000000;
+inline constexpr DWORD SND_ASYNC = 0x00000001;
+inline constexpr DWORD SND_NODEFAULT = 0x00000002;
+inline constexpr DWORD SND_LOOP = 0x00000008;
+inline constexpr DWORD SND_NOSTOP = 0x00000010;
+inline constexpr DWORD SND_FILENAME = 0x00020000;
+
+BOOL PlaySoundA(LPCSTR sound, HMODULE module, DWORD flags);
+// The same with SND_FILENAME implied; a null sound stops the one playing.
+BOOL sndPlaySoundA(LPCSTR sound, UINT flags);
+
+// Test hooks: a wave sound is playing now; and the number of sounds started
+// since the process began.
+BOOL Win32WaveSoundPlaying();
+DWORD Win32WaveSoundsStarted();

@@ -1,5 +1,6 @@
-#include "frame/OmbrixServiceSeam.h"
-#include "services/CDragNDrop.h"
+#include "frame/OmbrixDroppedFiles.h"
+
+#include "frame/OmbrixFrame.h"
 
 #include <foundation/UlvraErrors.h>
 
@@ -36,7 +37,7 @@ void PutLE32(unsigned char* p, uint32_t v)
 
 long PostDropFilesToCanvas(const FSSpec& file)
 {
-    HWND canvas = FindWindowA("CCanvas", nullptr);
+    HWND canvas = FindCanvasWindow();
     if (!canvas || !file.path[0])
         return kUlvraErrGeneric;
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kDropBlockBytes);
