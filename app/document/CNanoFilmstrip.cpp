@@ -6,18 +6,29 @@
 #include "shell/AppString.h"
 #include "shell/CZavideza.h"
 #include "shell/ElementHelpers.h"
+#include "shell/OpenDialogState.h"
 
 #include <services/COmbrix_Utilities_File.h>
 
 #include <elements/CElement.h>
+#include <elements/CElScreen.h>
+#include <elements/CHoCanvas.h>
+#include <elements/CImElement.h>
 #include <elements/CResourceEnv.h>
 
 #include <foundation/CAppl.h>
+#include <foundation/CModality.h>
+#include <foundation/CPlatformData.h>
+#include <foundation/CSpoolGrid.h>
+#include <foundation/CTimer.h>
+#include <foundation/UlvraSys.h>
+#include <imaging/CImage.h>
 #include <foundation/CFile.h>
 #include <foundation/CMemPool.h>
 #include <foundation/UlvraErrors.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -377,3 +388,642 @@ void RecordSequenceUndo(CFilmstrip* strip)
 CFileSp& OpenShowSpec() { return gOpenShowSpec; }
 
 CFileSp& SaveShowSpec() { return gSaveShowSpec; }
+
+// ---- moving through the show ------------------------------------------------------------------
+
+CSeqElement* CNanoFilmstrip::PreviousSlide() const
+{
+    const long i = CurrentIndex();
+    if (!sequence || i <= 0)
+        return nullptr;
+    return (*sequence)[static_cast<unsigned long>(i - 1)];
+}
+
+CSeqElement* CNanoFilmstrip::NextSlide() const
+{
+    const long i = CurrentIndex();
+    if (!sequence || i + 1 >= long(sequence->Count()))
+        return nullptr;
+    return (*sequence)[static_cast<unsigned long>(i + 1)];
+}
+
+long CNanoFilmstrip::CountPicturesBefore() const
+{
+    long n = 0;
+    const long current = CurrentIndex();
+    for (long i = 0; sequence && i < current && i < long(sequence->Count()); ++i)
+        if (CSeqElement* slide = (*sequence)[static_cast<unsigned long>(i)]; slide && slide->ImLink())
+            ++n;
+    return n;
+}
+
+void CNanoFilmstrip::GoToSlide(long i)
+{
+    const long current = CurrentIndex();
+    const long count = sequence ? long(sequence->Count()) : 0;
+    const long shown = long(CellCount());
+    if (i <= current) {
+        i = std::max(i, 0L);
+        if (i < windowStart) {
+            ScrollLeft(1);
+            return;
+        }
+    } else {
+        i = std::min(i, count - 1);
+        if (i > windowStart + shown - 2) {
+            ScrollRight(1);
+            return;
+        }
+    }
+    MoveIndicator(i);
+}
+
+void CNanoFilmstrip::GoToLast()
+{
+    const long count = sequence ? long(sequence->Count()) : 0;
+    const long n = std::min(count - 1, LastSlideIndex());
+    const long c = windowStart + long(CellCount()) - 2;
+    if (n > 0) {
+        if (n <= c) {
+            MoveIndicator(n);
+        } else {
+            MoveIndicator(c);
+            ScrollRight(n - c);
+        }
+        SyncFilmstrip();
+    }
+}
+
+// ---- the strip on screen -------------------------------------------------------------------------
+
+namespace {
+
+constexpr unsigned long kFirstStepDelay = 80;
+constexpr long kDropBand = 10000;
+constexpr long kStripMark = 1;
+constexpr long kKeyBackspace = 8;
+constexpr long kKeyDelete = 0x2E;
+
+CCFEntryParms gDeleteParms;
+
+CNanoFilmstrip* LiveShow() { return gShow && gShow->IsValid() ? gShow : nullptr; }
+
+long ArrowButtonProc(CElement* element, CElement** hit, const C2iVector&, CPlatformData*)
+{
+    CNanoFilmstrip* show = LiveShow();
+    if (!show)
+        return 0;
+    if (hit)
+        *hit = element;
+    return element == show->RightArrow() ? show->HoldScrollRight() : show->HoldScrollLeft();
+}
+
+long ArrowPointerProc(CElement* element, const C2iVector& point)
+{
+    if (LiveShow())
+        SetArrowOpacity(dynamic_cast<CImElement*>(element), point, element->Visible());
+    return 0;
+}
+
+long StripKeyProc(CElement*, CElement** hit, CReceiverData* data)
+{
+    CNanoFilmstrip* show = LiveShow();
+    return show ? show->OnStripKey(hit, data) : 0L;
+}
+
+long IndicatorButtonProc(CElement* element, CElement** hit, const C2iVector&, CPlatformData*)
+{
+    CNanoFilmstrip* show = LiveShow();
+    if (!show)
+        return 0;
+    if (hit)
+        *hit = element;
+    return show->DragIndicator();
+}
+
+long ThumbButtonProc(CElement* element, CElement** hit, const C2iVector&, CPlatformData*)
+{
+    CNanoFilmstrip* show = LiveShow();
+    if (!show)
+        return 0;
+    if (hit)
+        *hit = element;
+    return show->OnThumbPress(element->Parent());
+}
+
+long ThumbRenderProc(CElement* element, long phase, CImage* image)
+{
+    CNanoFilmstrip* show = LiveShow();
+    if (!show || phase != CElement::kPhaseUnder)
+        return 0;
+    return show->DrawThumbnail(element, image);
+}
+
+long DeleteSelectedDeferred(CCFEntryParms&)
+{
+    CNanoFilmstrip* show = LiveShow();
+    if (!show)
+        return 0;
+    show->DeleteSelectedSlides();
+    CFilmstrip* big = GetFilmstrip();
+    if (big && big != show && show->CurrentIndex() > big->LastSlideIndex())
+        show->MoveIndicator(big->LastSlideIndex());
+    if (big && big != show)
+        big->UpdateCounters();
+    show->ScrollChanged();
+    show->modified = true;
+    if (big && big != show && big->IsValid())
+        big->Invalidate();
+    show->Invalidate();
+    return 0;
+}
+
+bool Overlap(const CiRect& a, const CiRect& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// A left or right edge of an element in another's coordinates.
+long EdgeIn(const CElement* e, bool right, const CElement* in)
+{
+    const C2iVector p(right ? e->Location().Width() : 0, 0);
+    return in ? e->Translate(p, in).x : e->LocalToParent(p).x;
+}
+
+template <class T> long FindPart(CElement* parent, const char* path, T*& out)
+{
+    CElement* found = nullptr;
+    if (long err = FindElementByPath(parent, path, &found))
+        return err;
+    out = dynamic_cast<T*>(found);
+    return out ? 0L : long(kUlvraErrUnexpectedType);
+}
+
+}  // namespace
+
+long CNanoFilmstrip::Setup(CElement* root)
+{
+    if (!root)
+        return kUlvraErrInvalidParameter;
+    // Found first, kept only when every one is there.
+    CElement *foundStrips = nullptr, *foundContainer = nullptr, *foundIndicator = nullptr;
+    CElement *foundLeftBase = nullptr, *foundCenterBase = nullptr, *foundRightBase = nullptr;
+    CElement *foundGlue = nullptr, *foundThumb = nullptr, *foundDrag = nullptr;
+    CImElement *foundLeftFrame = nullptr, *foundRightFrame = nullptr, *foundLeftArrow = nullptr,
+               *foundRightArrow = nullptr;
+    long err = FindPart(root, "filmstrips", foundStrips);
+    if (!err)
+        err = FindPart(foundStrips, "nano filmstrip container", foundContainer);
+    const struct {
+        const char* path;
+        CElement** out;
+    } parts[] = {
+        {"nano left base", &foundLeftBase}, {"nano center base", &foundCenterBase},
+        {"nano right base", &foundRightBase}, {"nano glue", &foundGlue},
+        {"indicator container", &foundIndicator},
+    };
+    for (const auto& part : parts)
+        if (!err)
+            err = FindPart(foundContainer, part.path, *part.out);
+    if (!err)
+        err = FindPart(foundContainer, "nano left frame", foundLeftFrame);
+    if (!err)
+        err = FindPart(foundContainer, "nano right frame", foundRightFrame);
+    if (!err)
+        err = FindPart(foundLeftFrame, "nano thumb container", foundThumb);
+    if (!err)
+        err = FindPart(foundLeftBase, "nano left arrow", foundLeftArrow);
+    if (!err)
+        err = FindPart(foundRightBase, "nano right arrow", foundRightArrow);
+    if (!err)
+        err = FindPart(root, "drag element", foundDrag);
+    if (err)
+        return err;
+
+    ClearCells();
+    strips = foundStrips;
+    container = foundContainer;
+    indicator = foundIndicator;
+    leftBase = foundLeftBase;
+    centerBase = foundCenterBase;
+    rightBase = foundRightBase;
+    glue = foundGlue;
+    firstThumb = foundThumb;
+    dragElement = foundDrag;
+    leftFrame = foundLeftFrame;
+    rightFrame = foundRightFrame;
+    leftArrow = foundLeftArrow;
+    rightArrow = foundRightArrow;
+    // The indicator's home is where the strip was made.
+    if (indicator->UserData(0) == 0)
+        indicator->SetUserData(0, indicator->Location().left);
+    // The frame as the resources made it: every build resizes it to a cell.
+    frameTop = leftFrame->Location().top;
+    largestPitch = leftFrame->Location().Width();
+    frameHeight = leftFrame->Location().Height();
+    for (CImElement* arrow : {leftArrow, rightArrow}) {
+        arrow->SetButtonProc(&ArrowButtonProc);
+        arrow->SetPointerProc(&ArrowPointerProc);
+    }
+    container->SetKeyProc(&StripKeyProc);
+    indicator->SetButtonProc(&IndicatorButtonProc);
+    for (CElement* part : {container, static_cast<CElement*>(leftFrame), static_cast<CElement*>(rightFrame),
+                           static_cast<CElement*>(leftArrow), static_cast<CElement*>(rightArrow), glue})
+        part->SetMark(kStripMark);
+    glue->Hide(0);
+    return 0;
+}
+
+long CNanoFilmstrip::BuildCells()
+{
+    if (!container || !leftFrame)
+        return kUlvraErrNotFound;
+    CElement* desk = container->Root();
+    long width = 0;
+    ComputeFilmstripCells(desk ? desk->Location().Width() : 0, nullptr, nullptr, nullptr, nullptr, &width);
+    const CiRect at = container->Location();
+    container->SetLocation(CiRect(at.top, at.left, at.bottom, at.left + width + 32), 0);
+    smallestPitch = kSmallestPitch;
+    pitch = largestPitch;
+    cellHeight = frameHeight;
+    return UpdateThumbnails(0);
+}
+
+CElement* CNanoFilmstrip::Cell(unsigned long i) const
+{
+    return cells && i < cells->Count() ? (*cells)[i] : nullptr;
+}
+
+CImage* CNanoFilmstrip::CellImage(unsigned long i) const
+{
+    return cellImages && i < cellImages->Count() ? (*cellImages)[i] : nullptr;
+}
+
+long CNanoFilmstrip::IndicatorLeft(long i) const
+{
+    return indicator ? long(indicator->UserData(0)) + (i - windowStart) * pitch + 2 : 0;
+}
+
+void CNanoFilmstrip::ClearCells()
+{
+    if (cells) {
+        for (unsigned long i = 1; i < cells->Count(); ++i)
+            if (CElement* cell = (*cells)[i]; cell && cell->Parent())
+                cell->Parent()->DestroyDescendent(cell, 1, 0);
+        cells->RemoveAll();
+    }
+    if (cellImages) {
+        for (unsigned long i = 0; i < cellImages->Count(); ++i)
+            delete (*cellImages)[i];
+        cellImages->RemoveAll();
+    }
+}
+
+void CNanoFilmstrip::PlaceThumb(CElement* thumb) const
+{
+    thumb->SetLocation(CiRect(0, 0, cellHeight - 1, pitch - 1), 0);
+    thumb->SetButtonProc(&ThumbButtonProc);
+    thumb->SetRenderProc(&ThumbRenderProc);
+    thumb->Show(0);
+}
+
+long CNanoFilmstrip::CreateCell(unsigned long i, long home, long indicatorWidth, long top)
+{
+    const long left = long(i) * pitch + home + indicatorWidth / 2 - pitch / 2 + 2;
+    auto* frame = new CImElement(CiRect(top, left, top + cellHeight, left + pitch), 1, 1, 0, "nano center frame");
+    auto* thumb = new CElement(CiRect(), 1, 1, 0, "nano thumb container");
+    if (!frame || !frame->IsValid() || !thumb || !thumb->IsValid()) {
+        delete frame;
+        delete thumb;
+        return kUlvraErrOutOfMemory;
+    }
+    if (frame->AddDescendent(thumb, 0) != 0) {
+        delete frame;
+        delete thumb;
+        return kUlvraErrOutOfMemory;
+    }
+    frame->SetUserData(0, intptr_t(i));
+    frame->SetUserData(2, reinterpret_cast<intptr_t>(thumb));
+    PlaceThumb(thumb);
+    frame->SetImOpacity(0.0f, 0);
+    CElement* parent = leftFrame->Parent();
+    if (!parent || parent->AddDescendent(frame, leftFrame->Priority()) != 0) {
+        delete frame;
+        return kUlvraErrOutOfMemory;
+    }
+    if (!cells->AddItems(&frame, 1)) {
+        parent->DestroyDescendent(frame, 1, 0);
+        return kUlvraErrOutOfMemory;
+    }
+    if (i == 1)
+        leftFrame->SetLocation(CiRect(top, left - pitch, top + cellHeight, left), 0);
+    return 0;
+}
+
+long CNanoFilmstrip::UpdateThumbnails(long)
+{
+    if (!leftFrame || !cells || !cellImages || !indicator)
+        return 0;
+    CPointerBusy busy;
+    CElement* parent = container->Parent();
+    const bool parentShown = parent && parent->Shown();
+    if (parentShown)
+        parent->Hide(0);
+    ClearCells();
+
+    CElement* cellParent = leftFrame->Parent();
+    const long space = EdgeIn(rightBase, false, cellParent) - EdgeIn(leftBase, true, cellParent);
+    const long last = LastSlideIndex();
+    float wanted = float(space - pitch) / float(last + 2);
+    wanted = std::min(std::max(wanted, float(smallestPitch)), float(std::max(largestPitch, smallestPitch)));
+    pitch = std::lround(wanted);
+    cellHeight = std::lround(0.8 * double(pitch));
+    const long count = std::max(1L, space / pitch);
+
+    const long home = long(indicator->UserData(0));
+    const long indicatorWidth = indicator->Location().Width();
+    const long top = frameTop + (frameHeight - cellHeight) / 2;
+    long err = cells->AddItems(&leftFrame, 1) ? 0L : long(kUlvraErrOutOfMemory);
+    for (unsigned long i = 1; !err && i < static_cast<unsigned long>(count); ++i)
+        err = CreateCell(i, home, indicatorWidth, top);
+    if (!err && count == 1) {
+        const long left = home + indicatorWidth / 2 - pitch / 2 + 2;
+        leftFrame->SetLocation(CiRect(top, left, top + cellHeight, left + pitch), 0);
+    }
+    if (!err) {
+        leftFrame->SetUserData(0, 0);
+        leftFrame->SetUserData(2, reinterpret_cast<intptr_t>(firstThumb));
+        PlaceThumb(firstThumb);
+    }
+    // The cell images hold pixels: the spool environment, on the Data pool.
+    CAppl* appl = CAppl::Appl();
+    CSpoolSys* env = appl ? appl->SpoolEnv() : nullptr;
+    for (unsigned long i = 0; !err && i < cells->Count(); ++i) {
+        auto* image = new CImage(CImCreation(env, static_cast<unsigned long>(pitch - 1),
+                                             static_cast<unsigned long>(cellHeight - 1)));
+        if (!image || !image->IsValid() || !cellImages->AddItems(&image, 1)) {
+            delete image;
+            err = kUlvraErrOutOfMemory;
+        }
+    }
+    if (!err) {
+        const bool fit = last + 1 < long(cells->Count());
+        for (CImElement* arrow : {leftArrow, rightArrow})
+            fit ? arrow->Hide(0) : arrow->Show(0);
+    }
+    if (parentShown)
+        parent->Show(0);
+    container->Show(0);
+    container->Invalidated(1);
+    return err;
+}
+
+void CNanoFilmstrip::BlitThumbnail(CElement* thumb, CImage* image)
+{
+    CImage* screen = thumb ? thumb->BlitImage() : nullptr;
+    if (!screen || !image)
+        return;
+    const CiRect area = thumb->VisibleArea();
+    if (area.Empty())
+        return;
+    const C2iVector at = thumb->LocalToRoot(C2iVector(0, 0));
+    {
+        CSgStSaver saver(screen, C2iVector(-at.x, -at.y), 0);
+        screen->SetActiveArea(area);
+        image->ResetLogicalOrigin();
+        image->ResetActiveArea();
+        screen->CopyIVs(image);
+    }
+    CZavideza* appl = CZavideza::Appl();
+    CHoCanvas* canvas = appl ? appl->MainCanvas() : nullptr;
+    if (canvas && canvas->Root() == thumb->Root() && canvas->Screen() && !thumb->HoldScreen())
+        canvas->Screen()->Present(area);
+}
+
+void CNanoFilmstrip::ShowSteppedCells(unsigned long incoming)
+{
+    const CiRect under = indicator ? indicator->Location() : CiRect();
+    for (unsigned long i = 0; i < CellCount(); ++i) {
+        CElement* cell = (*cells)[i];
+        CElement* thumb = ThumbOf(cell);
+        if (!thumb)
+            continue;
+        if (i == incoming || Overlap(cell->Location(), under))
+            thumb->Invalidated(1);
+        else
+            BlitThumbnail(thumb, CellImage(i));
+    }
+}
+
+long CNanoFilmstrip::StepRight()
+{
+    if (windowStart >= MaxScroll())
+        return 0;
+    ++windowStart;
+    const unsigned long n = cellImages ? cellImages->Count() : 0;
+    if (n > 1) {
+        CImage* first = (*cellImages)[0];
+        for (unsigned long i = 0; i + 1 < n; ++i)
+            (*cellImages)[i] = (*cellImages)[i + 1];
+        (*cellImages)[n - 1] = first;
+    }
+    ShowSteppedCells(CellCount() ? CellCount() - 1 : 0);
+    ScrollChanged();
+    return 0;
+}
+
+long CNanoFilmstrip::StepLeft()
+{
+    if (windowStart <= 0)
+        return 0;
+    --windowStart;
+    const unsigned long n = cellImages ? cellImages->Count() : 0;
+    if (n > 1) {
+        CImage* last = (*cellImages)[n - 1];
+        for (unsigned long i = n - 1; i > 0; --i)
+            (*cellImages)[i] = (*cellImages)[i - 1];
+        (*cellImages)[0] = last;
+    }
+    ShowSteppedCells(0);
+    ScrollChanged();
+    return 0;
+}
+
+long CNanoFilmstrip::HoldScroll(bool right)
+{
+    if (OpenDialogState() == kTextFxDialogOpen) {
+        UlvraBeep_();
+        return 0;
+    }
+    CAppl* appl = CAppl::Appl();
+    unsigned long delay = kFirstStepDelay;
+    for (unsigned long steps = 1;; ++steps) {
+        CTimer timer;
+        timer.RememberMilliSeconds();
+        if (!right)
+            StepLeft();
+        else if (LastSlideIndex() - windowStart > long(CellCount()) - 4)
+            StepRight();
+        const unsigned long spent = timer.DeltaMilliSeconds();
+        if (spent < delay)
+            timer.DelayMilliSeconds(delay - spent);
+        if (steps == 2 || steps == 4 || steps == 8)
+            delay /= 2;
+        if (!appl || !appl->ButtonDown())
+            break;
+    }
+    FollowWithBigStrip();
+    return 0;
+}
+
+long CNanoFilmstrip::HoldScrollRight() { return HoldScroll(true); }
+
+long CNanoFilmstrip::HoldScrollLeft() { return HoldScroll(false); }
+
+void CNanoFilmstrip::FollowWithBigStrip()
+{
+    CFilmstrip* big = GetFilmstrip();
+    if (!big || big == this || !big->IsValid())
+        return;
+    const long bc = long(big->CellCount());
+    big->ScrollTo(std::min(std::max(LastSlideIndex() + 2 - bc, 0L), std::max(CurrentIndex() - bc / 2, 0L)));
+    big->Invalidate();
+}
+
+long CNanoFilmstrip::HideDropMarkers() { return glue ? glue->Hide(1) : long(kUlvraErrUnexpectedType); }
+
+long CNanoFilmstrip::ShowDropMarker(long& cellIndex, const C2iVector& point)
+{
+    cellIndex = -1;
+    if (!glue)
+        return kUlvraErrUnexpectedType;
+    glue->Show(1);
+    const long count = sequence ? long(sequence->Count()) : 0;
+    const long k = std::min(LastSlideIndex() + 2 - windowStart, long(CellCount()));
+    for (long i = 0; i < k; ++i) {
+        if (windowStart + i >= count)
+            break;
+        CElement* cell = (*cells)[static_cast<unsigned long>(i)];
+        CiRect band = cell->LocalToUlvraDesktop(cell->LocalLocation());
+        const long half = band.Width() / 2;
+        band = CiRect(band.top - kDropBand, band.left - half, band.bottom + kDropBand, band.right - half);
+        if (point.x < band.left || point.x >= band.right || point.y < band.top || point.y >= band.bottom)
+            continue;
+        CElement* parent = glue->Parent();
+        const long left = EdgeIn(cell, false, parent) - 3;
+        const CiRect at = glue->Location();
+        glue->SetLocation(CiRect(at.top, left, at.bottom, left + at.Width()), 1);
+        cellIndex = i;
+        break;
+    }
+    return 0;
+}
+
+long CNanoFilmstrip::DragIndicator()
+{
+    CAppl* appl = CAppl::Appl();
+    if (!indicator || !appl || !cells || CellCount() == 0)
+        return 0;
+    const long home = long(indicator->UserData(0));
+    const long n = long(CellCount());
+    const long last = LastSlideIndex();
+    const bool arrowsShown = rightArrow && rightArrow->Shown();
+    CElement* parent = indicator->Parent();
+    long limit = EdgeIn((*cells)[static_cast<unsigned long>(n - 1)], true, parent);
+    if (!arrowsShown) {
+        const long after = std::max(0L, std::min(last + 1 - windowStart, n - 1));
+        limit = EdgeIn((*cells)[static_cast<unsigned long>(after)], true, parent);
+    }
+    if (appl->ShiftDown()) {
+        GoToFirst();
+        return 0;
+    }
+    const long width = indicator->Location().Width();
+    const long grab = parent->UlvraDesktopToLocal(appl->PointerLoc()).x - indicator->Location().left;
+    appl->HidePointer();
+    while (appl->ButtonDown()) {
+        // No dispatch: the press that started the drag must not start another.
+        appl->Heartbeat(0, 1, 0);
+        long left = parent->UlvraDesktopToLocal(appl->PointerLoc()).x - grab;
+        if (left < home) {
+            left = home;
+            if (windowStart > 0 && arrowsShown)
+                StepLeft();
+        }
+        if (left + width > limit) {
+            left = limit - width;
+            if (arrowsShown && last - windowStart > n - 4)
+                StepRight();
+        }
+        const CiRect at = indicator->Location();
+        if (left != at.left)
+            indicator->SetLocation(CiRect(at.top, left, at.bottom, left + width), 1);
+    }
+    appl->ShowPointer();
+
+    // Snapped to whole pitches: a fraction above one half goes to the next.
+    const double cellsOff = double(indicator->Location().left - home) / double(pitch);
+    long k = long(cellsOff);
+    const double fraction = cellsOff - double(k);
+    if (fraction > 0.5)
+        ++k;
+    else if (fraction < -0.5)
+        --k;
+    k = std::min(std::max(k, 0L), std::min(n - 1, last + 1 - windowStart));
+    MoveIndicator(windowStart + std::max(k, 0L));
+    SyncFilmstrip();
+    return 0;
+}
+
+long CNanoFilmstrip::OnThumbPress(CElement* cell)
+{
+    const long count = sequence ? long(sequence->Count()) : 0;
+    if (!cell || count == 0)
+        return 0;
+    MoveIndicator(std::min(CellSlideIndex(cell), count - 1));
+    SyncFilmstrip();
+    return 0;
+}
+
+long CNanoFilmstrip::OnStripKey(CElement** hit, CReceiverData* data)
+{
+    // Delete and Backspace are keys: the character '.' shares Delete's
+    // code, and Backspace's own character must not delete a second time.
+    auto* message = dynamic_cast<CPlatformData*>(data);
+    if (!message || !message->IsKeyMsg())
+        return 0;
+    const unsigned long key = message->Message1();
+    if ((key != kKeyDelete && key != kKeyBackspace) || !valid || FirstSelectedIndex() < 0)
+        return 0;
+    if (hit)
+        *hit = container;
+    message->SetRemoveWmChar(1);
+    if (OpenDialogState() != kNoDialogOpen) {
+        UlvraBeep_();
+        return 0;
+    }
+    if (CAppl* appl = CAppl::Appl())
+        appl->PostToASQ(&DeleteSelectedDeferred, gDeleteParms);
+    return 0;
+}
+
+long CNanoFilmstrip::DrawThumbnail(CElement* thumb, CImage* screen)
+{
+    CElement* cell = thumb ? thumb->Parent() : nullptr;
+    if (!cell || !screen || !sequence)
+        return 0;
+    const unsigned long i = static_cast<unsigned long>(cell->UserData(0));
+    CImage* cached = CellImage(i);
+    const long index = CellSlideIndex(cell);
+    if (!cached || index < 0 || index >= long(sequence->Count()))
+        return 0;
+    CSeqElement* slide = (*sequence)[static_cast<unsigned long>(index)];
+    if (!slide)
+        return 0;
+    if (long err = slide->RenderThumbnail(1, cached, true))
+        return err;
+    cached->ResetLogicalOrigin();
+    cached->ResetActiveArea();
+    screen->CopyIVs(cached);
+    return 0;
+}

@@ -14,8 +14,12 @@
 #include <foundation/CDynTable.h>
 #include <foundation/CFileSp.h>
 
+class C2iVector;
 class CElement;
+class CImElement;
+class CImage;
 class CMemBlock;
+class CReceiverData;
 class CStack;
 
 class CNanoFilmstrip : public CFilmstrip {
@@ -94,6 +98,60 @@ public:
     void GoToFirst();
     // The big strip's window kept on the current slide.
     void SyncFilmstrip();
+    // The slide before and after the current one, null at either end.
+    CSeqElement* PreviousSlide() const;
+    CSeqElement* NextSlide() const;
+    // The picture slides before the current one.
+    long CountPicturesBefore() const;
+    // One slide towards i: the window scrolls by one when i lies beyond
+    // its next-to-last cell (or before it), else the indicator goes to i.
+    void GoToSlide(long i);
+    // To the last picture slide, scrolling when it lies past the window.
+    void GoToLast();
+
+    // ---- the strip on screen ----
+
+    // Finds the strip's elements below root and installs its procedures:
+    // the lookup's error, or 14 for an element that is missing.
+    long Setup(CElement* root);
+    // The container as wide as the big strip plus 32, the pitches from the
+    // left frame, then the cells.
+    long BuildCells();
+    // The cells made again for the sequence: the pitch shrinks (down to 8)
+    // until every picture slide and one more fit, the arrows show only
+    // when they do not. 9 when a cell or its cached image cannot be made.
+    long UpdateThumbnails(long unused) override;
+    // The window one slide on or back: the cached cell images move with
+    // it and are put on the screen; only the incoming cell and the cells
+    // under the indicator are drawn again.
+    long StepRight();
+    long StepLeft();
+    // The arrows: steps while the button is held, faster and faster.
+    long HoldScrollRight();
+    long HoldScrollLeft();
+    // The drop marker before the cell under point (cellIndex), -1 when the
+    // point is before none. The lookup's error.
+    long ShowDropMarker(long& cellIndex, const C2iVector& point);
+    long HideDropMarkers();
+    // The indicator follows the pointer while the button is down, then
+    // snaps to a cell.
+    long DragIndicator();
+    // A press on a cell's thumbnail: that slide becomes current.
+    long OnThumbPress(CElement* cell);
+    // The strip's key procedure: Delete or Backspace on a selection.
+    long OnStripKey(CElement** hit, CReceiverData* data);
+    // The cell procedures: a thumbnail drawn through its cached image.
+    long DrawThumbnail(CElement* thumb, CImage* screen);
+
+    long Pitch() const { return pitch; }
+    long CellHeight() const { return cellHeight; }
+    long LargestPitch() const { return largestPitch; }
+    CElement* Indicator() const { return indicator; }
+    CElement* Cell(unsigned long i) const;
+    CImage* CellImage(unsigned long i) const;
+    CImElement* LeftArrow() const { return leftArrow; }
+    CImElement* RightArrow() const { return rightArrow; }
+    CElement* DropMarker() const { return glue; }
 
     // ---- the settings ----
 
@@ -118,6 +176,38 @@ protected:
     // window start; the cells are pitch apart. Set when the strip is set up.
     CElement* indicator = nullptr;
     long pitch = 0;
+
+private:
+    void ClearCells();
+    long CreateCell(unsigned long i, long home, long indicatorWidth, long frameTop);
+    void PlaceThumb(CElement* thumb) const;
+    // The cached image of a cell put on the screen at the thumbnail's place.
+    void BlitThumbnail(CElement* thumb, CImage* image);
+    // Redraws after the window moved by one: the cells under the indicator
+    // and the one that came in are drawn, the others blitted.
+    void ShowSteppedCells(unsigned long incoming);
+    // Holding an arrow: one step per delay, the delay halved as it goes.
+    long HoldScroll(bool right);
+    // After holding or dragging: the big strip on the current slide.
+    void FollowWithBigStrip();
+    // The left edge the indicator has over cell i.
+    long IndicatorLeft(long i) const;
+
+    CImElement* leftFrame = nullptr;
+    CImElement* rightFrame = nullptr;
+    CElement* leftBase = nullptr;
+    CElement* centerBase = nullptr;
+    CElement* rightBase = nullptr;
+    CElement* glue = nullptr;
+    CElement* firstThumb = nullptr;
+    CElement* dragElement = nullptr;
+    CImElement* leftArrow = nullptr;
+    CImElement* rightArrow = nullptr;
+    long cellHeight = 0;
+    long largestPitch = 0;
+    long frameHeight = 0;
+    long frameTop = 0;
+    long smallestPitch = kSmallestPitch;
 };
 
 // The finder of missing pictures and sounds that reading and saving a show

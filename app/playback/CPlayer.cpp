@@ -1,5 +1,7 @@
 #include "playback/CPlayer.h"
 
+#include "shell/CPlaybackShortcuts.h"
+
 #include "playback/CCDController.h"
 #include "playback/CImTransMgr.h"
 #include "playback/CPage.h"
@@ -10,6 +12,7 @@
 #include <elements/CElement.h>
 
 #include <foundation/CAppl.h>
+#include <foundation/CPlatformData.h>
 #include <foundation/CMemPool.h>
 #include <foundation/CModality.h>
 #include <foundation/CReceiverData.h>
@@ -522,52 +525,98 @@ bool CPlayer::HandleKey(CReceiverData* data)
 {
     if (!data)
         return false;
+    // A key-down carries a virtual-key code and a character message a
+    // character, in the same values: '&' is Up's code, '(' Down's, F2's
+    // is 'q', and a digit comes as both. Each table reads its own kind;
+    // a record not made from a message is read by both.
+    auto* message = dynamic_cast<CPlatformData*>(data);
+    const bool keyDown = !message || message->IsKeyMsg();
+    const bool character = !message || message->IsCharMsg();
     CAppl* appl = CAppl::Appl();
+    const bool command = appl && appl->CommandDown();
     CPlaybackState& state = GetPlaybackState();
-    const unsigned long key = data->Message1();
-    switch (key) {
-    case kKeyUp:
-        adjustment -= 1.0f;
-        return true;
-    case kKeyDown:
-        adjustment += 1.0f;
-        return true;
-    case kKeyRight:
+    CPlaybackShortcuts* panel = GetPlaybackShortcuts();
+    const auto stop = [&] {
         paused = 0;
         advance = 1;
+        state.Stop(kUlvraErrCancelled);
+        if (panel && panel->Panel())
+            panel->Panel()->Hide(1);
         return true;
-    case kKeyLeft:
-        paused = 0;
-        back = 1;
+    };
+    const auto showPanel = [&] {
+        if (panel) {
+            if (!clickMode)
+                paused = 1;
+            panel->Show();
+        }
         return true;
-    case kKeyHome:
-        home = 1;
-        if (clickMode)
+    };
+    // The character of a key used here is not read again.
+    const auto used = [&] {
+        if (message && keyDown)
+            message->SetRemoveWmChar(1);
+        return true;
+    };
+    if (keyDown) {
+        switch (data->Message1()) {
+        case kKeyUp:
+            adjustment -= 1.0f;
+            return used();
+        case kKeyDown:
+            adjustment += 1.0f;
+            return used();
+        case kKeyRight:
+            paused = 0;
             advance = 1;
-        paused = 0;
-        return true;
-    case kKeyEnd:
-        end = 1;
-        if (clickMode)
-            advance = 1;
-        paused = 0;
-        return true;
-    case kKeySpace:
-        if (appl && appl->CommandDown()) {
+            return used();
+        case kKeyLeft:
+            paused = 0;
+            back = 1;
+            return used();
+        case kKeyHome:
+            home = 1;
             if (clickMode)
                 advance = 1;
-            clickMode = clickMode ? 0 : 1;
             paused = 0;
-            return true;
+            return used();
+        case kKeyEnd:
+            end = 1;
+            if (clickMode)
+                advance = 1;
+            paused = 0;
+            return used();
+        case kKeySpace:
+            if (command) {
+                if (clickMode)
+                    advance = 1;
+                clickMode = clickMode ? 0 : 1;
+                paused = 0;
+                return used();
+            }
+            if (!clickMode) {
+                paused = paused ? 0 : 1;
+                return used();
+            }
+            break;
+        case kKeyEscape:
+            stop();
+            return used();
+        case kKeyH:
+            // With Command held the character of H is a control code.
+            if (command && message) {
+                showPanel();
+                return used();
+            }
+            break;
+        default:
+            break;
         }
-        if (!clickMode) {
-            paused = paused ? 0 : 1;
-            return true;
-        }
-        break;
-    default:
-        break;
+        if (message)
+            return false;
     }
+    if (!character)
+        return false;
     const unsigned long c = data->Message0();
     CPlaybackSound* sound = GetPlaybackSound();
     CCDController* cd = sound ? sound->CDController() : nullptr;
@@ -591,15 +640,9 @@ bool CPlayer::HandleKey(CReceiverData* data)
             cd->NextTrack();
         return true;
     }
-    if ((c == 'h' || c == 'H') && appl && appl->CommandDown()) {
-        // The playback keys panel is not there yet: nothing to show.
-        return true;
-    }
-    if (c == kKeyEscape || c == 'q' || c == 'Q') {
-        paused = 0;
-        advance = 1;
-        state.Stop(kUlvraErrCancelled);
-        return true;
-    }
+    if ((c == 'h' || c == 'H') && command)
+        return showPanel();
+    if (c == kKeyEscape || c == 'q' || c == 'Q')
+        return stop();
     return false;
 }

@@ -38,6 +38,7 @@ public:
     static constexpr unsigned long kKeyUp = 38;
     static constexpr unsigned long kKeyRight = 39;
     static constexpr unsigned long kKeyDown = 40;
+    static constexpr unsigned long kKeyH = 'H';
 
     CPlayer(CShow* show, HDC dc, long x, long y, bool loop, bool clickMode);
     CPlayer(const CPlayer&) = delete;

@@ -1,0 +1,11 @@
+#include "shell/OpenDialogState.h"
+
+namespace {
+
+long gOpenDialog = kNoDialogOpen;
+
+}  // namespace
+
+long OpenDialogState() { return gOpenDialog; }
+
+void SetOpenDialogState(long state) { gOpenDialog = state; }
