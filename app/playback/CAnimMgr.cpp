@@ -27,10 +27,6 @@ CAnimMgr* gAnimMgr = nullptr;
 
 const CDynParms kTableParms(0, 32, 1.0f);
 
-struct SFragmentDeleter {
-    void operator()(CFragment* f) const { delete f; }
-};
-
 struct SEnvDeleter {
     void operator()(CResourceEnv* e) const { delete e; }
 };
@@ -96,13 +92,9 @@ long CAnimMgr::LoadPlugIn(const char*, const CFileSp* file)
 {
     if (!file)
         return kUlvraNoError;
-    // The library is loaded from where the walk found it, also in a
-    // sub-folder.
-    std::unique_ptr<CFragment, SFragmentDeleter> fragment(new CFragment(file->Path(), ""));
-    if (!fragment)
-        return kUlvraErrOutOfMemory;
-    if (!fragment->IsValid())
-        return fragment->Error() ? fragment->Error() : long(kUlvraErrFailedCreation);
+    std::unique_ptr<CFragment> fragment;
+    if (long err = CPlugInWalk::OpenLibrary(*file, fragment))
+        return err;
     AnimListProc list = nullptr;
     if (long err = fragment->GetProcedure(kAnimListExport, list))
         return err;

@@ -22,10 +22,6 @@ CImTransMgr* gTransMgr = nullptr;
 
 const CDynParms kTableParms(0, 32, 1.0f);
 
-struct SFragmentDeleter {
-    void operator()(CFragment* f) const { delete f; }
-};
-
 }  // namespace
 
 CImTransMgr* GetTransMgr() { return gTransMgr; }
@@ -72,13 +68,9 @@ long CImTransMgr::LoadPlugIn(const char*, const CFileSp* file)
 {
     if (!file)
         return kUlvraNoError;
-    // The library is loaded from where the walk found it, also in a
-    // sub-folder.
-    std::unique_ptr<CFragment, SFragmentDeleter> fragment(new CFragment(file->Path(), ""));
-    if (!fragment)
-        return kUlvraErrOutOfMemory;
-    if (!fragment->IsValid())
-        return fragment->Error() ? fragment->Error() : long(kUlvraErrFailedCreation);
+    std::unique_ptr<CFragment> fragment;
+    if (long err = CPlugInWalk::OpenLibrary(*file, fragment))
+        return err;
     TransListProc list = nullptr;
     if (long err = fragment->GetProcedure(kTransListExport, list))
         return err;

@@ -2,6 +2,8 @@
 
 #include "shell/CCurrentFolder.h"
 
+#include <elements/CFragment.h>
+
 #include <foundation/CAppl.h>
 #include <foundation/UlvraErrors.h>
 
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -165,5 +168,16 @@ long CPlugInWalk::LoadLibraries(const CFileSp& folder, const char* kind, bool ne
         if (long err = load(base.c_str(), file))
             ReportLeftOut(*file, err, kind, leftOut);
     }
+    return kUlvraNoError;
+}
+
+long CPlugInWalk::OpenLibrary(const CFileSp& file, std::unique_ptr<CFragment>& out)
+{
+    std::unique_ptr<CFragment> fragment(new CFragment(file.Path(), ""));
+    if (!fragment)
+        return kUlvraErrOutOfMemory;
+    if (!fragment->IsValid())
+        return fragment->Error() ? fragment->Error() : long(kUlvraErrFailedCreation);
+    out = std::move(fragment);
     return kUlvraNoError;
 }

@@ -9,9 +9,12 @@
 #include <foundation/CFileSp.h>
 
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
+
+class CFragment;
 
 // A library found by the walk that could not serve, with why.
 struct SPlugInLeftOut {
@@ -55,6 +58,10 @@ public:
     // leftOut and told on the debug output as a library of that kind; the
     // others load all the same. 0; 9 when the walk cannot be made; -43 when
     // needTable and the walk's table of found files is gone.
+    // Opens a library where the walk found it, also in a sub-folder: 0 with
+    // it in out, 9 when it cannot be made, or the library's own error.
+    static long OpenLibrary(const CFileSp& file, std::unique_ptr<CFragment>& out);
+
     using LoadProc = std::function<long(const char* baseName, const CFileSp* file)>;
     static long LoadLibraries(const CFileSp& folder, const char* kind, bool needTable,
                               std::vector<SPlugInLeftOut>& leftOut, const LoadProc& load);
