@@ -41,23 +41,9 @@ private:
 };
 
 // The outgoing picture darkens to black, then the incoming one comes up.
-class CFadeThroughBlack final : public CKitTransition {
+class CFadeThroughBlack final : public CFadeThroughColour {
 public:
-    CFadeThroughBlack(CImage* d, CImage* f, CImage* t) : CKitTransition(d, f, t, 1.5f) {}
-
-private:
-    void Draw(int32_t p) override
-    {
-        const bool second = p >= kOne / 2;
-        CopyWhole(second ? to : from);
-        // Black at the middle, each picture whole at its end.
-        const int32_t half = second ? (kOne - p) * 2 : p * 2;
-        {
-            CWholeImage keep(destination);
-            destination->BlendIVsRGB(BlendLevel(half), CImVector(0u));
-        }
-        AddDestination(Whole());
-    }
+    CFadeThroughBlack(CImage* d, CImage* f, CImage* t) : CFadeThroughColour(d, f, t, 0u) {}
 };
 
 const STransEntry kEntries[] = {
@@ -68,13 +54,4 @@ const STransEntry kEntries[] = {
 
 }  // namespace
 
-ORVANE_TRANS_EXPORT const char* TransList_()
-{
-    static const std::string names = JoinNames(kEntries, std::size(kEntries));
-    return names.c_str();
-}
-
-ORVANE_TRANS_EXPORT CBaseTransition* Constructor_(char* name, CImage* destination, CImage* from, CImage* to)
-{
-    return Construct(kEntries, std::size(kEntries), name, destination, from, to);
-}
+ORVANE_TRANS_LIBRARY(kEntries)

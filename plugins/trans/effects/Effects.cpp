@@ -117,22 +117,9 @@ private:
 
 // The outgoing picture brightens to white, out of which the incoming one
 // comes.
-class CLightburst final : public CKitTransition {
+class CLightburst final : public CFadeThroughColour {
 public:
-    CLightburst(CImage* d, CImage* f, CImage* t) : CKitTransition(d, f, t, 1.5f) {}
-
-private:
-    void Draw(int32_t p) override
-    {
-        const bool second = p >= kOne / 2;
-        CopyWhole(second ? to : from);
-        const int32_t glow = second ? (kOne - p) * 2 : p * 2;
-        {
-            CWholeImage keep(destination);
-            destination->BlendIVsRGB(BlendLevel(glow), CImVector(0x00FFFFFFu));
-        }
-        AddDestination(Whole());
-    }
+    CLightburst(CImage* d, CImage* f, CImage* t) : CFadeThroughColour(d, f, t, 0x00FFFFFFu) {}
 };
 
 const STransEntry kEntries[] = {
@@ -143,13 +130,4 @@ const STransEntry kEntries[] = {
 
 }  // namespace
 
-ORVANE_TRANS_EXPORT const char* TransList_()
-{
-    static const std::string names = JoinNames(kEntries, std::size(kEntries));
-    return names.c_str();
-}
-
-ORVANE_TRANS_EXPORT CBaseTransition* Constructor_(char* name, CImage* destination, CImage* from, CImage* to)
-{
-    return Construct(kEntries, std::size(kEntries), name, destination, from, to);
-}
+ORVANE_TRANS_LIBRARY(kEntries)

@@ -119,4 +119,17 @@ CBaseTransition* Construct(const STransEntry* entries, unsigned long count, cons
     return nullptr;
 }
 
+void CFadeThroughColour::Draw(int32_t p)
+{
+    const bool second = p >= kOne / 2;
+    CopyWhole(second ? to : from);
+    // The colour alone at the middle, each picture whole at its end.
+    const int32_t level = second ? (kOne - p) * 2 : p * 2;
+    {
+        CWholeImage keep(destination);
+        destination->BlendIVsRGB(BlendLevel(level), CImVector(colour));
+    }
+    AddDestination(Whole());
+}
+
 }  // namespace transkit

@@ -13,6 +13,7 @@
 #include <imaging/CImage.h>
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 namespace transkit {
@@ -65,6 +66,21 @@ private:
     void Add(int32_t kind, const CiRect& first, const CiRect& second, uint32_t colour);
 };
 
+// The outgoing picture turns into one colour at the middle, out of which
+// the incoming one comes.
+class CFadeThroughColour : public CKitTransition {
+protected:
+    CFadeThroughColour(CImage* d, CImage* f, CImage* t, uint32_t colour)
+        : CKitTransition(d, f, t, 1.5f), colour(colour)
+    {
+    }
+
+private:
+    void Draw(int32_t p) final;
+
+    uint32_t colour;
+};
+
 // Holds the origin and active area of an image for an operation: origin
 // (0, 0), the whole image active; put back at the end.
 class CWholeImage {
@@ -96,3 +112,15 @@ CBaseTransition* Construct(const STransEntry* entries, unsigned long count, cons
 }  // namespace transkit
 
 #define ORVANE_TRANS_EXPORT extern "C" __attribute__((visibility("default")))
+
+// The two exports of a library made from its table of entries.
+#define ORVANE_TRANS_LIBRARY(kEntries)                                                                        \
+    ORVANE_TRANS_EXPORT const char* TransList_()                                                              \
+    {                                                                                                         \
+        static const std::string names = transkit::JoinNames(kEntries, std::size(kEntries));                 \
+        return names.c_str();                                                                                 \
+    }                                                                                                         \
+    ORVANE_TRANS_EXPORT CBaseTransition* Constructor_(char* name, CImage* destination, CImage* from, CImage* to) \
+    {                                                                                                         \
+        return transkit::Construct(kEntries, std::size(kEntries), name, destination, from, to);              \
+    }

@@ -119,13 +119,4 @@ const STransEntry kEntries[] = {
 
 }  // namespace
 
-ORVANE_TRANS_EXPORT const char* TransList_()
-{
-    static const std::string names = JoinNames(kEntries, std::size(kEntries));
-    return names.c_str();
-}
-
-ORVANE_TRANS_EXPORT CBaseTransition* Constructor_(char* name, CImage* destination, CImage* from, CImage* to)
-{
-    return Construct(kEntries, std::size(kEntries), name, destination, from, to);
-}
+ORVANE_TRANS_LIBRARY(kEntries)
