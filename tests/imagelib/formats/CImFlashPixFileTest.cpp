@@ -1,3 +1,4 @@
+#include "FormatRegistryFixture.h"
 #include "OmbrixTestHost.h"
 #include "PictureFixtures.h"
 #include "TestAppl.h"
@@ -27,39 +28,9 @@ using RW = COmbrix_InternalRW;
 
 constexpr long kFpix = 0x46506978;  // 'FPix'
 
-class FlashPixAppl : public TestAppl {
-public:
-    FlashPixAppl() : TestAppl(CApplParms("flashpix", 16ul << 20, 16ul << 20, 64ul << 20))
-    {
-        env = new CDiscardEnv();
-        discardEnv = env;
-    }
-    ~FlashPixAppl() override
-    {
-        discardEnv = nullptr;
-        delete env;
-    }
-    CDiscardEnv* env;
-};
-
-class FlashPixFile : public ::testing::Test {
+class FlashPixFile : public FormatRegistryTest {
 protected:
-    void SetUp() override
-    {
-        if (CMemPool::Data())
-            CMemPool::Terminate();
-        UlvraSysInitialize_(0, 1);
-        appl = std::make_unique<FlashPixAppl>();
-        host = std::make_unique<CTestOmbrixHost>();
-        host->InstallDataFile();
-        RW::BuildFormatRegistry("", "", false);
-    }
-    void TearDown() override
-    {
-        host.reset();
-        appl.reset();
-        UlvraSysTerminate_(0);
-    }
+    FlashPixFile() : FormatRegistryTest("flashpix") {}
     // A picture of the pattern, its alpha all 0x40.
     std::unique_ptr<CImage> Picture(long w, long h)
     {
@@ -83,8 +54,6 @@ protected:
             return err;
         return front.WriteRows();
     }
-    std::unique_ptr<FlashPixAppl> appl;
-    std::unique_ptr<CTestOmbrixHost> host;
     TempDir dir;
 };
 

@@ -1,3 +1,4 @@
+#include "FormatRegistryFixture.h"
 #include "OmbrixTestHost.h"
 #include "JpegTestHelpers.h"
 #include "TestAppl.h"
@@ -32,23 +33,6 @@ using namespace orvane::test;
 
 constexpr long kJpeg = 0x4A504547;
 constexpr long kTestType = 0x54737420;  // 'Tst '
-
-// An application with the discard environment that the fronts make their
-// images in.
-class FrontAppl : public TestAppl {
-public:
-    FrontAppl() : TestAppl(CApplParms("fronts", 16ul << 20, 16ul << 20, 64ul << 20))
-    {
-        env = new CDiscardEnv();
-        discardEnv = env;
-    }
-    ~FrontAppl() override
-    {
-        discardEnv = nullptr;
-        delete env;
-    }
-    CDiscardEnv* env;
-};
 
 // A reader of any file named *.tst: a picture of the size it is told, each
 // pixel its row number, counting its calls and stepping the clock by 400 ms
@@ -134,19 +118,13 @@ public:
 };
 CExFile* NewTestWriter(const CFileSp& file, long) { return new CTestWriter(file); }
 
-class ImageFileFronts : public ::testing::Test {
+class ImageFileFronts : public FormatRegistryTest {
 protected:
+    ImageFileFronts() : FormatRegistryTest("fronts") {}
     void SetUp() override
     {
-        // The application brings its own pools.
-        if (CMemPool::Data())
-            CMemPool::Terminate();
-        UlvraSysInitialize_(0, 1);
-        appl = std::make_unique<FrontAppl>();
-        host = std::make_unique<CTestOmbrixHost>();
-        host->InstallDataFile();
+        FormatRegistryTest::SetUp();
         Win32SetTestClock(100000);
-        COmbrix_InternalRW::BuildFormatRegistry("", "", false);
         COmbrix_InternalRW::InitializeReader_Custom(kTestType, ".tst", "Test", NewTestReader);
         COmbrix_InternalRW::InitializeWriter_Custom(kTestType, ".tst", "Test", NewTestWriter, nullptr);
         gPicture = TestPicture();
@@ -156,13 +134,9 @@ protected:
     void TearDown() override
     {
         Win32UseSystemClock();
-        host.reset();
-        appl.reset();
-        UlvraSysTerminate_(0);
+        FormatRegistryTest::TearDown();
     }
 
-    std::unique_ptr<FrontAppl> appl;
-    std::unique_ptr<CTestOmbrixHost> host;
     TempDir dir;
     std::string testFile = dir.File("picture.tst");
 };

@@ -1,3 +1,4 @@
+#include "FormatRegistryFixture.h"
 #include "OmbrixTestHost.h"
 #include "PictureFixtures.h"
 #include "TestAppl.h"
@@ -26,42 +27,9 @@ constexpr long kBmp = 0x424D5020;
 constexpr long kTiff = 0x54494646;
 constexpr long kTarga = 0x54504943;
 
-// An application with the discard environment the fronts make images in.
-class FrontAppl : public TestAppl {
-public:
-    FrontAppl() : TestAppl(CApplParms("formats", 16ul << 20, 16ul << 20, 64ul << 20))
-    {
-        env = new CDiscardEnv();
-        discardEnv = env;
-    }
-    ~FrontAppl() override
-    {
-        discardEnv = nullptr;
-        delete env;
-    }
-    CDiscardEnv* env;
-};
-
-class BuiltInFormats : public ::testing::Test {
+class BuiltInFormats : public FormatRegistryTest {
 protected:
-    void SetUp() override
-    {
-        if (CMemPool::Data())
-            CMemPool::Terminate();
-        UlvraSysInitialize_(0, 1);
-        appl = std::make_unique<FrontAppl>();
-        host = std::make_unique<CTestOmbrixHost>();
-        host->InstallDataFile();
-        RW::BuildFormatRegistry("", "", false);
-    }
-    void TearDown() override
-    {
-        host.reset();
-        appl.reset();
-        UlvraSysTerminate_(0);
-    }
-    std::unique_ptr<FrontAppl> appl;
-    std::unique_ptr<CTestOmbrixHost> host;
+    BuiltInFormats() : FormatRegistryTest("formats") {}
     TempDir dir;
 };
 
