@@ -849,16 +849,7 @@ void CMetaCanvas::PolylineTo(const SPoint* points, size_t count)
 
 void CMetaCanvas::PolyPolyline(const SPoint* points, const uint32_t* counts, size_t polygons)
 {
-    if (!Drawable())
-        return;
-    SPath p;
-    size_t at = 0;
-    for (size_t i = 0; i < polygons; ++i) {
-        if (counts[i] >= 2)
-            AddPolyline(p, points + at, counts[i], false);
-        at += counts[i];
-    }
-    Shape(p, false, true);
+    PolyPoly(points, counts, polygons, false);
 }
 
 void CMetaCanvas::Polygon(const SPoint* points, size_t count)
@@ -872,16 +863,21 @@ void CMetaCanvas::Polygon(const SPoint* points, size_t count)
 
 void CMetaCanvas::PolyPolygon(const SPoint* points, const uint32_t* counts, size_t polygons)
 {
+    PolyPoly(points, counts, polygons, true);
+}
+
+void CMetaCanvas::PolyPoly(const SPoint* points, const uint32_t* counts, size_t polygons, bool closed)
+{
     if (!Drawable())
         return;
     SPath p;
     size_t at = 0;
     for (size_t i = 0; i < polygons; ++i) {
         if (counts[i] >= 2)
-            AddPolyline(p, points + at, counts[i], true);
+            AddPolyline(p, points + at, counts[i], closed);
         at += counts[i];
     }
-    Shape(p, true, true);
+    Shape(p, closed, true);
 }
 
 void CMetaCanvas::PolyBezier(const SPoint* points, size_t count)

@@ -211,6 +211,8 @@ private:
 
     void ApplyClip();
     void AddPolyline(SPath& path, const SPoint* points, size_t count, bool close) const;
+    // Several polylines (or polygons) as one shape.
+    void PolyPoly(const SPoint* points, const uint32_t* counts, size_t polygons, bool closed);
     void AddBeziers(SPath& path, SPoint start, const SPoint* points, size_t count) const;
     void AddEllipseArc(SPath& path, SPoint centre, double rx, double ry, double from, double sweep,
                        bool lineToStart) const;
