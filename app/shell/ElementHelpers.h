@@ -8,6 +8,9 @@ class CImElement;
 // out is null unless the path ('|'-joined names) is found below parent: the
 // lookup's own error, 14 when nothing is found, else 0.
 long FindElementByPath(CElement* parent, const char* path, CElement** out);
+// The edit room's element, "animate room" under "map room" of the main
+// canvas's element system: 6 without that system, else as FindElementByPath.
+long FindAnimateRoom(CElement** out);
 // The pressed look while the mouse button is held, following the pointer in
 // and out of the button; true when the press ends inside, with the pressed
 // look still shown. Worked from the keyboard (no button down): a 50 ms

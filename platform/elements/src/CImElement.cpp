@@ -302,13 +302,14 @@ C2iVector CImElement::PictureOrigin() const
 
 CiRect CImElement::PhLocation() const
 {
-    CiRect r = Location();
+    const CiRect& at = Location();
+    CiRect r = CElement::PhLocation();
     C2iVector o = PictureOrigin();
     for (const CImage* extra : {shadowImage.get(), glowImage.get()}) {
         if (!extra)
             continue;
         CiRect e = extra->LogicalTotalArea();
-        e.Offset(r.left + o.x, r.top + o.y);
+        e.Offset(at.left + o.x, at.top + o.y);
         r = CiRect::Union(r, e);
     }
     return r;

@@ -363,6 +363,49 @@ TEST_F(ElementsTest, TheScreenLaysEachPictureOnByItsAlphaTimesItsOpacity)
     EXPECT_EQ(pixels[size_t(105) * size_t(w) + 265] & 0xFFFFFF, 0xFF0000u);
 }
 
+long FillWhatIsAsked(CElement*, long phase, CImage* image)
+{
+    // The whole area the screen hands over, in the element's colour.
+    if (phase == CElement::kPhaseOver)
+        image->SetIVs(0xFF00FF00ul);
+    return 0;
+}
+
+TEST_F(ElementsTest, ThePhysicalDeltaWidensWhatTheRenderProcedurePaints)
+{
+    CHoCanvas* c = MakeCanvas();
+    CElement* root = c->Root();
+    auto* plain = new CCoElement(CiRect(100, 100, 120, 140), 1, 1, 0, "plain");
+    plain->SetRenderProc(&FillWhatIsAsked);
+    ASSERT_EQ(root->AddDescendent(plain, 50), 0);
+    auto* image = new CImElement(CiRect(200, 100, 220, 140), 1, 1, 0, "image");
+    image->SetRenderProc(&FillWhatIsAsked);
+    ASSERT_EQ(root->AddDescendent(image, 50), 0);
+    for (CElement* e : {static_cast<CElement*>(plain), static_cast<CElement*>(image)}) {
+        const CiRect r = e->Location();
+        EXPECT_EQ(e->PhLocation(), r) << e->Name();
+        ASSERT_EQ(e->SetPhysicalDelta(C2iVector(-3, -4), C2iVector(5, 6)), 0);
+        EXPECT_EQ(e->PhLocation(), CiRect(r.top - 4, r.left - 3, r.bottom + 6, r.right + 5)) << e->Name();
+        e->Invalidated(1);
+        const struct {
+            long x, y;
+            bool painted;
+        } points[] = {
+            {r.left - 3, r.top - 4, true},       // the upper corner of the delta
+            {r.right + 4, r.bottom + 5, true},   // the lower corner
+            {r.left - 4, r.top, false},          // just outside it
+            {r.right + 5, r.bottom - 1, false},
+        };
+        for (const auto& p : points)
+            EXPECT_EQ((ScreenPixel(root, p.x, p.y) & 0xFFFFFF) == 0x00FF00u, p.painted)
+                << e->Name() << " at " << p.x << "," << p.y;
+        // Taken back: the area it reached is composed again without it.
+        ASSERT_EQ(e->SetPhysicalDelta(C2iVector(0, 0), C2iVector(0, 0)), 0);
+        c->Root()->Invalidated(1);
+        EXPECT_NE(ScreenPixel(root, r.left - 3, r.top - 4) & 0xFFFFFF, 0x00FF00u) << e->Name();
+    }
+}
+
 TEST_F(ElementsTest, OpacityTestsThePicturesAlphaWithFullOpacityAtTheTop)
 {
     auto* picture = NewImage(4, 1);
