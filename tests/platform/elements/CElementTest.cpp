@@ -365,9 +365,9 @@ TEST_F(ElementsTest, TheScreenLaysEachPictureOnByItsAlphaTimesItsOpacity)
 
 long FillWhatIsAsked(CElement*, long phase, CImage* image)
 {
-    // The whole area the screen hands over, in the element's colour.
+    // The whole area the screen hands over, in magenta.
     if (phase == CElement::kPhaseOver)
-        image->SetIVs(0xFF00FF00ul);
+        image->SetIVs(0xFFFF00FFul);
     return 0;
 }
 
@@ -375,10 +375,11 @@ TEST_F(ElementsTest, ThePhysicalDeltaWidensWhatTheRenderProcedurePaints)
 {
     CHoCanvas* c = MakeCanvas();
     CElement* root = c->Root();
-    auto* plain = new CCoElement(CiRect(100, 100, 120, 140), 1, 1, 0, "plain");
+    // Over the blue back, beside the green panel.
+    auto* plain = new CCoElement(CiRect(50, 240, 70, 280), 1, 1, 0, "plain");
     plain->SetRenderProc(&FillWhatIsAsked);
     ASSERT_EQ(root->AddDescendent(plain, 50), 0);
-    auto* image = new CImElement(CiRect(200, 100, 220, 140), 1, 1, 0, "image");
+    auto* image = new CImElement(CiRect(120, 240, 140, 280), 1, 1, 0, "image");
     image->SetRenderProc(&FillWhatIsAsked);
     ASSERT_EQ(root->AddDescendent(image, 50), 0);
     for (CElement* e : {static_cast<CElement*>(plain), static_cast<CElement*>(image)}) {
@@ -397,12 +398,12 @@ TEST_F(ElementsTest, ThePhysicalDeltaWidensWhatTheRenderProcedurePaints)
             {r.right + 5, r.bottom - 1, false},
         };
         for (const auto& p : points)
-            EXPECT_EQ((ScreenPixel(root, p.x, p.y) & 0xFFFFFF) == 0x00FF00u, p.painted)
+            EXPECT_EQ((ScreenPixel(root, p.x, p.y) & 0xFFFFFF) == 0xFF00FFu, p.painted)
                 << e->Name() << " at " << p.x << "," << p.y;
         // Taken back: the area it reached is composed again without it.
         ASSERT_EQ(e->SetPhysicalDelta(C2iVector(0, 0), C2iVector(0, 0)), 0);
         c->Root()->Invalidated(1);
-        EXPECT_NE(ScreenPixel(root, r.left - 3, r.top - 4) & 0xFFFFFF, 0x00FF00u) << e->Name();
+        EXPECT_EQ(ScreenPixel(root, r.left - 3, r.top - 4) & 0xFFFFFF, 0x0000FFu) << e->Name();
     }
 }
 
