@@ -3,7 +3,8 @@
 // "animate room", its four corner containers with their dot panels (five
 // dots each, with the three looks highlighted, empty and stored), the
 // central panel with its frame and the page preview (320 x 240, with its
-// overlay and its text layer), the projector, and the two templates the
+// overlay and its text layer), the projector, the fade toggles and the
+// animation names of the text fx dialog, and the two templates the
 // text fx dialog makes from the projector's environment. Written as a
 // resource file into the test's folder, with the program's button images.
 #pragma once
@@ -96,6 +97,14 @@ inline std::string EditRoomResources()
          "                rect 600 440 630 470\n"
          "                image 1 2\n"
          "            }\n"
+         "            element \"fx in fade\" {\n                kind image\n                rect 500 440 520 460\n"
+         "                image 1 2\n            }\n"
+         "            element \"fx out fade\" {\n                kind image\n                rect 530 440 550 460\n"
+         "                image 1 2\n            }\n"
+         "            element \"current fx in\" {\n                kind text\n                rect 20 440 200 460\n"
+         "                font \"Liberation Sans\" 12\n            }\n"
+         "            element \"current fx out\" {\n                kind text\n                rect 220 440 400 460\n"
+         "                font \"Liberation Sans\" 12\n            }\n"
          "        }\n"
          "    }\n"
          "}\n"
