@@ -5,6 +5,7 @@
 #include "dialogs/CTextFxDlg.h"
 
 #include "dialogs/CFiveFavs.h"
+#include "playback/CAnimMgr.h"
 #include "playback/CAnimString.h"
 #include "playback/CLayoutPage.h"
 #include "playback/CTextInfo.h"
@@ -13,6 +14,7 @@
 #include "EditRoomTestSupport.h"
 #include "ShowPageTestSupport.h"
 
+#include <elements/CCoElement.h>
 #include <elements/CElSystem.h>
 #include <elements/CHoCanvas.h>
 #include <elements/CImElement.h>
@@ -388,6 +390,23 @@ TEST_F(TextFxTest, ThePanelFrameShowsAndHidesItsFourPieces)
     EXPECT_TRUE(room.Find("central panel|left")->Shown());
 }
 
+TEST_F(TextFxTest, TheProgramsOwnTemplatesServeTheEditCanvas)
+{
+    // A projector set up from the program's environment, as the edit room's.
+    CCoElement* projector = nullptr;
+    ASSERT_EQ(CCoElement::CreateFromRes(projector, CResourceEnv::ApplicationEnv(), "animate element"), 0);
+    ASSERT_EQ(room.Find("text fx dialog")->AddDescendent(projector, 1), 0);
+    dialog->projectorButton = projector;
+    ASSERT_EQ(dialog->MakeTextCanvas(), 0);
+    Type("Shipped");
+    CTxElem* text = Edited();
+    ASSERT_NE(text, nullptr);
+    EXPECT_GT(ElementOf(text)->Location().Width(), 0);
+    CResourceEnv* env = nullptr;
+    ASSERT_EQ(ElementOf(text)->LastSetupResEnv(env), 0);
+    EXPECT_EQ(env, CResourceEnv::ApplicationEnv());
+}
+
 // ---- text entry ------------------------------------------------------------------
 
 TEST_F(TextFxTest, TheTextEntryCanvasLiesUnderThePreviewAndReportsWhoHasTheKeys)
@@ -628,6 +647,67 @@ TEST_F(TextFxTest, ATextLaidOutAnewGetsItsEditingOffscreenBack)
     EXPECT_STREQ(text->Text()->Characters(), "Styled end");
     EXPECT_EQ(ElementOf(text)->Location().Width(),
               long(text->Text()->LayoutBox().right) - text->Text()->LayoutBox().left);
+}
+
+// With the shipped animations: the names a new text gets are those the two
+// current-value texts show, and an edited text shows its own there.
+class TextFxAnimationsTest : public TextFxTest {
+protected:
+    void SetUp() override
+    {
+        TextFxTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(app->SetupCodeFragments(nullptr), 0);
+        manager = std::make_unique<CAnimMgr>();
+        ASSERT_EQ(manager->LoadPlugIns(), 0);
+        ASSERT_GE(manager->DisplayCount(), 3);
+        SetAnimMgr(manager.get());
+    }
+    void TearDown() override
+    {
+        // The page's texts go while the libraries are still there.
+        dialog.reset();
+        SetAnimMgr(nullptr);
+        manager.reset();
+        if (app)
+            app->ReleaseCodeFragments();
+        TextFxTest::TearDown();
+    }
+    static void Show(CTxElement* shown, const char* text) { shown->SetTxLocalString(text, 0, 1, 1, 1, 0); }
+    std::string Internal(long display) const
+    {
+        return std::string(manager->DisplayEntry(display)->record->Name());
+    }
+
+    std::unique_ptr<CAnimMgr> manager;
+};
+
+TEST_F(TextFxAnimationsTest, ANewTextTakesTheShownAnimationsAndAnEditedOneShowsItsOwn)
+{
+    ASSERT_EQ(dialog->MakeTextCanvas(), 0);
+    Show(dialog->currentFxIn, manager->DisplayName(1));
+    Show(dialog->currentFxOut, "not an animation's name");
+    Type("Animated");
+    CTxElem* text = Edited();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::string(text->EntryName()), Internal(1));
+    EXPECT_STREQ(text->ExitSpec().Name(), "");
+    ASSERT_EQ(dialog->EndTextEdit(), 0);
+
+    CTxElem* other = Make("Other", CTextInfo::kLeft, 1, Internal(2).c_str(), Internal(1).c_str());
+    ASSERT_NE(other, nullptr);
+    Show(dialog->currentFxIn, "before");
+    Show(dialog->currentFxOut, "before");
+    ElementOf(other)->SetState0(2, 0);
+    ASSERT_EQ(CTextFxDlg::s_editedText, ElementOf(other));
+    EXPECT_EQ(dialog->currentFxIn->Text(), manager->DisplayName(2));
+    EXPECT_EQ(dialog->currentFxOut->Text(), manager->DisplayName(1));
+    // A name the manager does not know leaves the shown text.
+    ElementOf(other)->SetState0(0, 0);
+    other->SetEntryName("no such animation");
+    ElementOf(other)->SetState0(2, 0);
+    EXPECT_EQ(dialog->currentFxIn->Text(), manager->DisplayName(2));
 }
 
 }  // namespace
