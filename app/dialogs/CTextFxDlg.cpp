@@ -346,11 +346,11 @@ long CTextFxDlg::ShowPanelFrame(unsigned char show)
     for (int i = 0; i < 4; ++i)
         if (long err = FindElementByPath(panel, names[i], &pieces[i]))
             return Finish(err);
-    for (CElement* piece : pieces) {
+    for (CElement* frame : pieces) {
         if (show)
-            piece->Show(0);
+            frame->Show(0);
         else
-            piece->Hide(0);
+            frame->Hide(0);
     }
     return kUlvraNoError;
 }
