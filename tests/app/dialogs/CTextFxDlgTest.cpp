@@ -25,6 +25,7 @@
 #include <foundation/CIntlSupport.h>
 #include <foundation/CMemBlock.h>
 #include <foundation/UlvraErrors.h>
+#include <foundation/UlvraSys.h>
 #include <imaging/CImage.h>
 
 #include <win32/Win32.h>
@@ -201,6 +202,23 @@ TEST_F(TextFxTest, AMadeTextThatCannotBeMadeLeavesNothing)
     EXPECT_EQ(made, nullptr);
     EXPECT_EQ(dialog->page->ElementCount(), 0u);
     EXPECT_EQ(dialog->textLayer->DescendentCount(), 0);
+
+    // Typed meanwhile: nothing on the page and no edit, the error kept in
+    // err_; the next typed character tries again.
+    dialog->projectorButton = room.Find("projector");
+    ASSERT_EQ(dialog->MakeTextCanvas(), 0);
+    dialog->projectorButton = bare;
+    err_ = 0;
+    Type("lost");
+    EXPECT_EQ(err_, kUlvraErrNotFound);
+    EXPECT_EQ(dialog->page->ElementCount(), 0u);
+    EXPECT_EQ(dialog->textLayer->DescendentCount(), 0);
+    EXPECT_EQ(CTextFxDlg::s_editedText, nullptr);
+    dialog->projectorButton = room.Find("projector");
+    Type("found");
+    ASSERT_NE(Edited(), nullptr);
+    EXPECT_STREQ(Edited()->Text()->Characters(), "found");
+    EXPECT_EQ(dialog->page->ElementCount(), 1u);
     delete bare;
 }
 
