@@ -577,6 +577,22 @@ TEST_F(TextFxTest, AFinishedTextMovesTheInsertionPointBelowItself)
     EXPECT_EQ(dialog->page->ElementCount(), 4u);
 }
 
+TEST_F(TextFxTest, AnEditEndedBeforeTheHeartbeatTakesTheLastCharactersWithTheirSize)
+{
+    ASSERT_EQ(dialog->MakeTextCanvas(), 0);
+    Type("ab");
+    CTxElem* text = Edited();
+    ASSERT_NE(text, nullptr);
+    const long before = ElementOf(text)->Location().Width();
+    // Typed, but no heartbeat took it yet.
+    dialog->textCanvas->TeSet("abcdefgh");
+    ASSERT_EQ(dialog->EndTextEdit(), 0);
+    EXPECT_STREQ(text->Text()->Characters(), "abcdefgh");
+    const CiRect box = text->Text()->LayoutBox();
+    EXPECT_GT(ElementOf(text)->Location().Width(), before);
+    EXPECT_EQ(ElementOf(text)->Location().Width(), long(box.right) - box.left);
+}
+
 TEST_F(TextFxTest, AnEditEndedEmptyTakesTheTextOffThePage)
 {
     ASSERT_EQ(dialog->MakeTextCanvas(), 0);
