@@ -1586,10 +1586,12 @@ long CFilmstrip::ShowDropMarker(long* dropIndex, const C2iVector& point)
     CElement* glue = nullptr;
     if (long err = FindElementByPath(leftArrowBox, "huge left glue", &glue))
         return err;
+    // Shown or hidden only on a change: a drag asks on every turn.
     if (InMarkerBand(glue, point)) {
         found = 0;
-        glue->Show(1);
-    } else {
+        if (!glue->Shown())
+            glue->Show(1);
+    } else if (glue->Shown()) {
         glue->Hide(1);
     }
     const unsigned long count = sequence ? sequence->Count() : 0;
