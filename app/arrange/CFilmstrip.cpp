@@ -4,6 +4,7 @@
 #include "document/CNanoFilmstrip.h"
 #include "document/CPebbleInfo.h"
 #include "document/CSeqElement.h"
+#include "playback/CUITrans.h"
 #include "playback/PlayShow.h"
 #include "shell/AppString.h"
 #include "shell/CUndoData.h"
@@ -50,6 +51,7 @@ constexpr unsigned long kFrameNumberRoom = 32;
 constexpr long kStripsPriority = 8192;
 constexpr float kHotOpacity = 0.6f;
 constexpr float kColdOpacity = 0.3f;
+constexpr const char* kStripsTransition = "Dissolve";
 
 CFilmstrip* gBigStrip = nullptr;
 CSeqElement* gHighlighted = nullptr;
@@ -568,17 +570,21 @@ long CFilmstrip::MoveToRoom(CElement* room)
                                CExSysCreation(appl ? appl->SpObjectsEnv() : nullptr));
 }
 
-long CFilmstrip::ShowAnimated(bool redraw, bool)
+long CFilmstrip::ShowAnimated(bool redraw, bool animate)
 {
     if (!strips || strips->Shown())
         return 0;
+    if (animate)
+        return ShowElementWithTransition(strips, kStripsTransition, UITransitionDurations().show);
     return strips->Show(redraw ? 1 : 0);
 }
 
-long CFilmstrip::HideAnimated(bool redraw, bool)
+long CFilmstrip::HideAnimated(bool redraw, bool animate)
 {
     if (!strips || !strips->Shown())
         return 0;
+    if (animate)
+        return HideElementWithTransition(strips, kStripsTransition, UITransitionDurations().hide);
     return strips->Hide(redraw ? 1 : 0);
 }
 

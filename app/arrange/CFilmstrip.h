@@ -205,7 +205,8 @@ public:
     // there already.
     long MoveToRoom(CElement* room);
     // The strips shown or hidden, only when they are not already; animated
-    // with a dissolve over the interface's show or hide time.
+    // with a dissolve over the interface's show or hide time, whose error
+    // is returned once they have changed.
     long ShowAnimated(bool redraw, bool animate);
     long HideAnimated(bool redraw, bool animate);
     // The strips element, which the strip shows, hides and moves.
