@@ -957,9 +957,8 @@ long CFilmstrip::BuildCells()
     // Built once: the right frame has been moved into place already.
     if (cells->Count() > 0)
         return 0;
-    long n = (ConsoleWidth(container) - kCellMargins) / kCellPitch;
-    if (n % 2 == 0)
-        n -= 1;
+    long n = 0;
+    ComputeFilmstripCells(ConsoleWidth(container), &n, nullptr, nullptr, nullptr, nullptr);
     // A console narrower than one centre cell still gets one.
     if (n < 1)
         n = 1;
@@ -1083,7 +1082,7 @@ long CFilmstrip::SlideAtPoint(CSeqElement** slide, long* index, long x, long y) 
 {
     for (unsigned long i = 0; i < CellCount(); ++i) {
         CElement* cell = (*cells)[i];
-        if (!cell || !Inside(cell->LocalToUlvraDesktop(cell->LocalLocation()), C2iVector(x, y)))
+        if (!cell || !Inside(cell->Location(), C2iVector(x, y)))
             continue;
         const long at = windowStart + long(i);
         if (!sequence || at >= long(sequence->Count()) || !(*sequence)[static_cast<unsigned long>(at)])

@@ -114,9 +114,9 @@ public:
     long LastSlideIndex() const;
     // The first slide in state 1 or 2, -1 when none.
     long FirstSelectedIndex() const;
-    // The slide shown by the first cell whose desktop rectangle holds the
-    // point (edges included) and its index: 6 when no cell holds it or the
-    // cell shows no slide.
+    // The slide shown by the first cell whose location (in the container)
+    // holds the point, edges included, and its index: 6 when no cell holds
+    // it or the cell shows no slide.
     long SlideAtPoint(CSeqElement** slide, long* index, long x, long y) const;
     // The sequence index a cell shows: its index (user data 0) plus the
     // window start.

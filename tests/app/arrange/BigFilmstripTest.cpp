@@ -277,6 +277,31 @@ TEST_F(BigFilmstrip, NineCellsOn1024PixelsWithTheirNumbersAndCounters)
     }
 }
 
+TEST_F(BigFilmstrip, TheSlideAtAPointOfTheContainer)
+{
+    Pictures(3);
+    big->ScrollTo(2);
+    const struct {
+        long x, y;
+        long result, index;
+    } cases[] = {
+        {67, 10, 0, 2},     // cell 0's top-left corner
+        {163, 110, 0, 2},   // cell 0's right and bottom edges count too
+        {164, 50, 0, 3},    // cell 1
+        {30, 50, kUlvraErrNotFound, -1},
+        {500, 111, kUlvraErrNotFound, -1},
+    };
+    for (const auto& c : cases) {
+        CSeqElement* slide = nullptr;
+        long index = -1;
+        EXPECT_EQ(big->SlideAtPoint(&slide, &index, c.x, c.y), c.result) << c.x << "," << c.y;
+        EXPECT_EQ(index, c.index) << c.x << "," << c.y;
+        if (c.result == 0) {
+            EXPECT_EQ(slide, Slide(static_cast<unsigned long>(c.index)));
+        }
+    }
+}
+
 TEST_F(BigFilmstrip, AMissingElementLeavesNoBigStrip)
 {
     DeleteFilmstrip();
@@ -560,6 +585,22 @@ TEST_F(BigFilmstrip, APebblesPictureBecomesASlideThatAnUndoneInsertionTakesAway)
             EXPECT_EQ(made->undoHeld, 1);
         }
     }
+    // A show file's pebble brings all of that show's slides.
+    const fs::path other = dir.Path() / "other.bmp";
+    WritePicture(other, 20, 10);
+    CPebbleInfo showPebble;
+    showPebble.kind = CPebbleInfo::kShowFile;
+    showPebble.link = LinkTo(other);
+    ASSERT_NE(showPebble.link, nullptr);
+    const fs::path shw = fs::path(ORVANE_TEST_INPUTS) / "show" / "two_slides.shw";
+    ASSERT_EQ(showPebble.link->SetFileSpec(SpecOf(shw)), 0);
+    const unsigned long pictures = show->SlideCount();
+    long fromShow = 0;
+    ASSERT_EQ(show->InsertPebbleSlides(&fromShow, 1, &showPebble, nullptr, true), 0);
+    EXPECT_EQ(fromShow, 2);
+    EXPECT_EQ(show->SlideCount(), pictures + 2);
+    EXPECT_STREQ(Slide(1)->PictureLink()->FileSpec().Path(), "/shows/pictures/beach.bmp");
+
     // The insertion recorded and undone, then the record dropped: the new
     // slide goes with the undo copy (the sanitizer sees a leak or a double
     // free).
