@@ -585,21 +585,24 @@ TEST_F(BigFilmstrip, APebblesPictureBecomesASlideThatAnUndoneInsertionTakesAway)
             EXPECT_EQ(made->undoHeld, 1);
         }
     }
-    // A show file's pebble brings all of that show's slides.
-    const fs::path other = dir.Path() / "other.bmp";
-    WritePicture(other, 20, 10);
+    // A show file's pebble brings all of that show's slides: here the show
+    // as it stands, saved.
+    const fs::path shw = dir.Path() / "saved.shw";
+    ASSERT_EQ(show->SetShowFile(SpecOf(shw), true, nullptr, nullptr), 0);
+    ASSERT_EQ(show->WriteShowFile(false, nullptr), 0);
+    ASSERT_EQ(show->SetShowFile(SpecOf(shw), false, nullptr, nullptr), 0);
+    const unsigned long pictures = show->SlideCount();
     CPebbleInfo showPebble;
     showPebble.kind = CPebbleInfo::kShowFile;
-    showPebble.link = LinkTo(other);
-    ASSERT_NE(showPebble.link, nullptr);
-    const fs::path shw = fs::path(ORVANE_TEST_INPUTS) / "show" / "two_slides.shw";
-    ASSERT_EQ(showPebble.link->SetFileSpec(SpecOf(shw)), 0);
-    const unsigned long pictures = show->SlideCount();
+    showPebble.link = link;
+    const CFileSp keep = link->FileSpec();
+    ASSERT_EQ(link->SetFileSpec(SpecOf(shw)), 0);
     long fromShow = 0;
     ASSERT_EQ(show->InsertPebbleSlides(&fromShow, 1, &showPebble, nullptr, true), 0);
-    EXPECT_EQ(fromShow, 2);
-    EXPECT_EQ(show->SlideCount(), pictures + 2);
-    EXPECT_STREQ(Slide(1)->PictureLink()->FileSpec().Path(), "/shows/pictures/beach.bmp");
+    link->SetFileSpec(keep);
+    EXPECT_EQ(fromShow, long(pictures));
+    EXPECT_EQ(show->SlideCount(), 2 * pictures);
+    EXPECT_FALSE(Slide(1)->IsBlank());
 
     // The insertion recorded and undone, then the record dropped: the new
     // slide goes with the undo copy (the sanitizer sees a leak or a double
