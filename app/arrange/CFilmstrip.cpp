@@ -828,16 +828,6 @@ long ContainerDrop(CElement* element, CElement** hit, const C2iVector& point, CC
 long QuietPress(CElement*, CElement**, const C2iVector&, CPlatformData*) { return 0; }
 long QuietHeartbeat(CElement*, const C2iVector&) { return 0; }
 
-template <class T> long FindTyped(CElement* parent, const char* path, T*& out)
-{
-    out = nullptr;
-    CElement* found = nullptr;
-    if (long err = FindElementByPath(parent, path, &found))
-        return err;
-    out = dynamic_cast<T*>(found);
-    return out ? 0L : long(kUlvraErrUnexpectedType);
-}
-
 long ConsoleWidth(const CElement* element)
 {
     const CElement* root = element ? element->Root() : nullptr;
@@ -859,13 +849,11 @@ bool InMarkerBand(const CElement* marker, const C2iVector& point)
     return Inside(band, point);
 }
 
+// A busy wait of the delay truncated to whole milliseconds.
 void WaitMilliSeconds(float delay)
 {
     CTimer timer;
-    timer.RememberMilliSeconds();
-    const unsigned long wait = static_cast<unsigned long>(delay);
-    while (timer.DeltaMilliSeconds() < wait) {
-    }
+    timer.DelayMilliSeconds(static_cast<unsigned long>(delay));
 }
 
 }  // namespace
@@ -889,31 +877,31 @@ long CFilmstrip::Setup(CElement* parent)
     CElement *foundLeftThumb = nullptr, *foundRightThumb = nullptr, *foundMenu = nullptr, *foundProjector = nullptr;
     CImElement *foundLeftFrame = nullptr, *foundRightFrame = nullptr, *foundDrag = nullptr;
     CTxElement *foundLeftCounter = nullptr, *foundRightCounter = nullptr;
-    long err = FindTyped(parent, "filmstrips", foundStrips);
+    long err = FindElementOfType(parent, "filmstrips", foundStrips);
     if (!err)
-        err = FindTyped(foundStrips, "filmstrip container", foundContainer);
+        err = FindElementOfType(foundStrips, "filmstrip container", foundContainer);
     if (!err)
-        err = FindTyped(foundContainer, "min left arrow", foundLeftBox);
+        err = FindElementOfType(foundContainer, "min left arrow", foundLeftBox);
     if (!err)
-        err = FindTyped(foundLeftBox, "left arrow", foundLeftCounter);
+        err = FindElementOfType(foundLeftBox, "left arrow", foundLeftCounter);
     if (!err)
-        err = FindTyped(foundLeftBox, "reset button", foundMenu);
+        err = FindElementOfType(foundLeftBox, "reset button", foundMenu);
     if (!err)
-        err = FindTyped(foundContainer, "left frame", foundLeftFrame);
+        err = FindElementOfType(foundContainer, "left frame", foundLeftFrame);
     if (!err)
-        err = FindTyped(foundLeftFrame, "thumb container", foundLeftThumb);
+        err = FindElementOfType(foundLeftFrame, "thumb container", foundLeftThumb);
     if (!err)
-        err = FindTyped(foundContainer, "right frame", foundRightFrame);
+        err = FindElementOfType(foundContainer, "right frame", foundRightFrame);
     if (!err)
-        err = FindTyped(foundRightFrame, "thumb container", foundRightThumb);
+        err = FindElementOfType(foundRightFrame, "thumb container", foundRightThumb);
     if (!err)
-        err = FindTyped(foundContainer, "min right arrow", foundRightBox);
+        err = FindElementOfType(foundContainer, "min right arrow", foundRightBox);
     if (!err)
-        err = FindTyped(foundRightBox, "right arrow", foundRightCounter);
+        err = FindElementOfType(foundRightBox, "right arrow", foundRightCounter);
     if (!err)
-        err = FindTyped(foundRightBox, "projector", foundProjector);
+        err = FindElementOfType(foundRightBox, "projector", foundProjector);
     if (!err)
-        err = FindTyped(foundContainer, "drag element", foundDrag);
+        err = FindElementOfType(foundContainer, "drag element", foundDrag);
     if (err)
         return err;
 
@@ -1018,19 +1006,19 @@ long CFilmstrip::BuildCells()
         CElement *thumb = nullptr, *movie = nullptr, *sound = nullptr, *panel = nullptr, *panelText = nullptr,
                  *glue = nullptr;
         CTxElement* number = nullptr;
-        err_ = FindTyped(cell, "thumb container", thumb);
+        err_ = FindElementOfType(cell, "thumb container", thumb);
         if (!err_)
-            err_ = FindTyped(cell, "frame number", number);
+            err_ = FindElementOfType(cell, "frame number", number);
         if (!err_)
-            err_ = FindTyped(cell, "movie", movie);
+            err_ = FindElementOfType(cell, "movie", movie);
         if (!err_)
-            err_ = FindTyped(cell, "sound", sound);
+            err_ = FindElementOfType(cell, "sound", sound);
         if (!err_)
-            err_ = FindTyped(cell, "time panel", panel);
+            err_ = FindElementOfType(cell, "time panel", panel);
         if (!err_)
-            err_ = FindTyped(cell, "time panel text", panelText);
+            err_ = FindElementOfType(cell, "time panel text", panelText);
         if (!err_)
-            err_ = FindTyped(cell, "huge glue", glue);
+            err_ = FindElementOfType(cell, "huge glue", glue);
         if (err_)
             return err_;
         thumb->SetButtonProc(&ThumbPress);

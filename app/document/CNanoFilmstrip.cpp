@@ -584,15 +584,6 @@ long EdgeIn(const CElement* e, bool right, const CElement* in)
     return in ? e->Translate(p, in).x : e->LocalToParent(p).x;
 }
 
-template <class T> long FindPart(CElement* parent, const char* path, T*& out)
-{
-    CElement* found = nullptr;
-    if (long err = FindElementByPath(parent, path, &found))
-        return err;
-    out = dynamic_cast<T*>(found);
-    return out ? 0L : long(kUlvraErrUnexpectedType);
-}
-
 }  // namespace
 
 long CNanoFilmstrip::Setup(CElement* root)
@@ -606,9 +597,9 @@ long CNanoFilmstrip::Setup(CElement* root)
     CImElement* foundDrag = nullptr;
     CImElement *foundLeftFrame = nullptr, *foundRightFrame = nullptr, *foundLeftArrow = nullptr,
                *foundRightArrow = nullptr;
-    long err = FindPart(root, "filmstrips", foundStrips);
+    long err = FindElementOfType(root, "filmstrips", foundStrips);
     if (!err)
-        err = FindPart(foundStrips, "nano filmstrip container", foundContainer);
+        err = FindElementOfType(foundStrips, "nano filmstrip container", foundContainer);
     const struct {
         const char* path;
         CElement** out;
@@ -619,19 +610,19 @@ long CNanoFilmstrip::Setup(CElement* root)
     };
     for (const auto& part : parts)
         if (!err)
-            err = FindPart(foundContainer, part.path, *part.out);
+            err = FindElementOfType(foundContainer, part.path, *part.out);
     if (!err)
-        err = FindPart(foundContainer, "nano left frame", foundLeftFrame);
+        err = FindElementOfType(foundContainer, "nano left frame", foundLeftFrame);
     if (!err)
-        err = FindPart(foundContainer, "nano right frame", foundRightFrame);
+        err = FindElementOfType(foundContainer, "nano right frame", foundRightFrame);
     if (!err)
-        err = FindPart(foundLeftFrame, "nano thumb container", foundThumb);
+        err = FindElementOfType(foundLeftFrame, "nano thumb container", foundThumb);
     if (!err)
-        err = FindPart(foundLeftBase, "nano left arrow", foundLeftArrow);
+        err = FindElementOfType(foundLeftBase, "nano left arrow", foundLeftArrow);
     if (!err)
-        err = FindPart(foundRightBase, "nano right arrow", foundRightArrow);
+        err = FindElementOfType(foundRightBase, "nano right arrow", foundRightArrow);
     if (!err)
-        err = FindPart(root, "drag element", foundDrag);
+        err = FindElementOfType(root, "drag element", foundDrag);
     if (err)
         return err;
 
