@@ -70,14 +70,9 @@ long CFiveFavs::Setup(const char* name)
     if (long err = FindElementByPath(room, found->panel, &panel))
         return err;
     CImElement* made[kDotCount] = {};
-    for (long i = 0; i < kDotCount; ++i) {
-        CElement* e = nullptr;
-        if (long err = FindElementByPath(panel, found->dots[i], &e))
+    for (long i = 0; i < kDotCount; ++i)
+        if (long err = FindElementOfType(panel, found->dots[i], made[i]))
             return err;
-        made[i] = dynamic_cast<CImElement*>(e);
-        if (!made[i])
-            return kUlvraErrUnexpectedType;
-    }
     for (long i = 0; i < kDotCount; ++i) {
         dots[i] = made[i];
         dots[i]->SetUserData(0, i);
