@@ -261,8 +261,7 @@ long CImElement::SetImShadowData(const CShadowData& data, unsigned char redraw)
 long CImElement::ResetImShadow(unsigned char redraw)
 {
     Changed(0);
-    shadow.reset();
-    shadowImage.reset();
+    UpdateLooks_();
     Changed(redraw);
     return kUlvraNoError;
 }
@@ -282,8 +281,7 @@ long CImElement::SetImGlow(const CImVector& colour, unsigned long radius, float 
 long CImElement::ResetImGlow(unsigned char redraw)
 {
     Changed(0);
-    glow = false;
-    glowImage.reset();
+    UpdateLooks_();
     Changed(redraw);
     return kUlvraNoError;
 }

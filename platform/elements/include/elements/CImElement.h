@@ -64,7 +64,9 @@ public:
     long SetImRendReverse(unsigned char on, unsigned char redraw);
 
     // The shadow: the data's offset, blur and opacity (its style is the
-    // element's own).
+    // element's own). The two resets make the shadow's and the glow's looks
+    // again from what they were given (after the picture or the data
+    // changed); they keep them.
     const CShadowData* ImShadowData() const { return shadow.get(); }
     long SetImShadowData(const CShadowData& data, unsigned char redraw);
     long ResetImShadow(unsigned char redraw);
