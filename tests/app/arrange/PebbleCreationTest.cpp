@@ -4,6 +4,7 @@
 
 #include "shell/AppString.h"
 
+#include <foundation/CStack.h>
 #include <foundation/UlvraErrors.h>
 #include <win32/Win32.h>
 
@@ -161,19 +162,85 @@ TEST_F(PebbleCreationTest, AnImportWithoutSelectingOrCancelledAtOnce)
     EXPECT_EQ(container->DescendentCount(), 1);
 }
 
-TEST_F(PebbleCreationTest, AShowPebbleShowsItsOnePictureInAllThreeCells)
+TEST_F(PebbleCreationTest, CancellingDuringAnImportKeepsThePebblesMadeBeforeIt)
 {
-    ASSERT_EQ(CreateShowDocument(nullptr, nullptr), 0);
+    MarkLinkCount();
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp", "d.bmp"})
+        ASSERT_NE(Picture(name, 30, 30), nullptr);
+    // Escape goes down once two pebbles are there.
+    struct SCancel {
+        CElement* container;
+        bool pressed = false;
+    } cancel{container};
+    Win32SetInputHook(
+        [](void* context) {
+            auto* c = static_cast<SCancel*>(context);
+            if (!c->pressed && c->container->DescendentCount() >= 2) {
+                c->pressed = true;
+                Win32InjectKey(VK_ESCAPE, TRUE);
+            }
+        },
+        &cancel);
+    EXPECT_EQ(CreatePebblesForNewLinks(1), 0);
+    Win32SetInputHook(nullptr, nullptr);
+    Win32InjectKey(VK_ESCAPE, FALSE);
+    EXPECT_TRUE(cancel.pressed);
+    ASSERT_EQ(container->DescendentCount(), 2);
+    EXPECT_EQ(Child(0)->State0(), 1);
+    EXPECT_EQ(Child(1)->State0(), 1);
+}
+
+// A show file of one slide whose picture is 120 by 60 and red.
+std::filesystem::path WriteOneSlideShow(const std::filesystem::path& file, CImLink* picture)
+{
+    EXPECT_EQ(CreateShowDocument(nullptr, nullptr), 0);
     CNanoFilmstrip* show = GetNanoFilmstrip();
-    ASSERT_NE(show, nullptr);
-    ASSERT_EQ(show->ResetToBlankSlides(), 0);
-    CImLink* picture = Picture("wide.bmp", 120, 60, 255, 0, 0);
+    EXPECT_NE(show, nullptr);
+    if (!show)
+        return file;
+    EXPECT_EQ(show->ResetToBlankSlides(), 0);
     (*show->Sequence())[0]->SetPicture(picture, nullptr);
-    const auto file = dir.Path() / "one.shw";
-    ASSERT_EQ(show->SetShowFile(SpecOf(file), true, nullptr, nullptr), 0);
-    ASSERT_EQ(show->WriteShowFile(false, nullptr), 0);
+    EXPECT_EQ(show->SetShowFile(CFileSp(file.string().c_str()), true, nullptr, nullptr), 0);
+    EXPECT_EQ(show->WriteShowFile(false, nullptr), 0);
     CloseSavedFile();
     DestroyNanoFilmstrip();
+    return file;
+}
+
+TEST_F(PebbleCreationTest, AShowPebbleComesBackFromTheSavedListWithItsPreviews)
+{
+    const auto file = WriteOneSlideShow(dir.Path() / "one.shw", Picture("wide.bmp", 120, 60, 255, 0, 0));
+    CElement* made = nullptr;
+    ASSERT_EQ(CreateShowPebble(made, container, SpecOf(file), kNewPebbleSize, CPebbleInfo::kShowFile, 1), 0);
+    CPositioner p = *made->Positioner();
+    p.SetAnchor(C2Vector(0.5f, 0.25f));
+    made->SetPositioner(p);
+    ReplacePebble(made, 0);
+    const C2Vector size = made->Positioner()->Size();
+
+    CDesktop desktop(container);
+    CStack stack;
+    ASSERT_EQ(desktop.Flatten(stack), 0);
+    ASSERT_EQ(desktop.DeleteAll(), 0);
+    ASSERT_EQ(desktop.Expand(stack), 0);
+    ASSERT_EQ(container->DescendentCount(), 1);
+    auto* pebble = dynamic_cast<CImElement*>(container->Descendent(0));
+    CPebbleInfo* info = ValidPebbleInfo(pebble);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->kind, 5u);
+    EXPECT_STREQ(info->link->FileSpec().Path(), file.string().c_str());
+    EXPECT_EQ(pebble->Positioner()->Anchor().x, 0.5f);
+    EXPECT_EQ(pebble->Positioner()->Anchor().y, 0.25f);
+    EXPECT_EQ(pebble->Positioner()->Size().x, size.x);
+    EXPECT_EQ(pebble->Location().left, 320);
+    EXPECT_EQ(pebble->Location().top, 90);
+    const CiRect first = ShowPreviewCell(0);
+    EXPECT_EQ(At(pebble->Image(), first.left + 3, first.top + 3), 0xFFFF0000u);
+}
+
+TEST_F(PebbleCreationTest, AShowPebbleShowsItsOnePictureInAllThreeCells)
+{
+    const auto file = WriteOneSlideShow(dir.Path() / "one.shw", Picture("wide.bmp", 120, 60, 255, 0, 0));
 
     const unsigned long links = TableCount();
     CElement* made = nullptr;
