@@ -13,18 +13,18 @@ uint64_t Join(uint32_t high, uint32_t low) { return uint64_t(high) << 32 | low; 
 
 }  // namespace
 
-long FileFacts(const CFileSp& spec, SFileFacts& out)
+long FileFacts(const CFileSp& spec, sFileFacts& out)
 {
-    out = SFileFacts();
+    out = sFileFacts();
     WIN32_FIND_DATAA data{};
     HANDLE find = FindFirstFileA(spec.Path(), &data);
     if (find == INVALID_HANDLE_VALUE)
         return 0;
     FindClose(find);
-    out.createdLow = data.ftCreationTime.dwLowDateTime;
-    out.createdHigh = data.ftCreationTime.dwHighDateTime;
-    out.writtenLow = data.ftLastWriteTime.dwLowDateTime;
-    out.writtenHigh = data.ftLastWriteTime.dwHighDateTime;
+    out.creationLow = data.ftCreationTime.dwLowDateTime;
+    out.creationHigh = data.ftCreationTime.dwHighDateTime;
+    out.writeLow = data.ftLastWriteTime.dwLowDateTime;
+    out.writeHigh = data.ftLastWriteTime.dwHighDateTime;
     out.sizeHigh = data.nFileSizeHigh;
     out.sizeLow = data.nFileSizeLow;
     return 0;
@@ -32,16 +32,16 @@ long FileFacts(const CFileSp& spec, SFileFacts& out)
 
 uint32_t FileSizeLow(const CFileSp& spec)
 {
-    SFileFacts facts;
+    sFileFacts facts;
     FileFacts(spec, facts);
     return facts.sizeLow;
 }
 
 int32_t FileDateSeconds(const CFileSp& spec)
 {
-    SFileFacts facts;
+    sFileFacts facts;
     FileFacts(spec, facts);
-    const uint64_t written = Join(facts.writtenHigh, facts.writtenLow);
+    const uint64_t written = Join(facts.writeHigh, facts.writeLow);
     if (written == 0)
         return 0;
     return int32_t(uint32_t(k1904 / 10000000ull) - uint32_t(written / 10000000ull));

@@ -11,9 +11,9 @@ class CImLink;
 
 // Windows file times (100 ns since 1601) as low and high words, then the
 // size as high and low words.
-struct SFileFacts {
-    uint32_t createdLow = 0, createdHigh = 0;
-    uint32_t writtenLow = 0, writtenHigh = 0;
+struct sFileFacts {
+    uint32_t creationLow = 0, creationHigh = 0;
+    uint32_t writeLow = 0, writeHigh = 0;
     uint32_t sizeHigh = 0, sizeLow = 0;
 };
 
@@ -21,7 +21,7 @@ uint32_t FileSizeLow(const CFileSp& spec);
 // Seconds of 1904 minus seconds of the last write: later files give
 // smaller values.
 int32_t FileDateSeconds(const CFileSp& spec);
-long FileFacts(const CFileSp& spec, SFileFacts& out);
+long FileFacts(const CFileSp& spec, sFileFacts& out);
 
 // Empty text for no link.
 const char* LinkImageType(CImLink* link);

@@ -471,7 +471,7 @@ long ShowPebbleDetails(CImLink* link)
     if (!gInfoPanel || !gInfoPanel->Visible() || !link)
         return kUlvraNoError;
     const C2iVector size = link->ImageSize();
-    SFileFacts facts;
+    sFileFacts facts;
     FileFacts(link->FileSpec(), facts);
     char text[3 * 512];
     ShowText(gInfoPanel, "filename text", link->ImageName());
