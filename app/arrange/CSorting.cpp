@@ -1,7 +1,7 @@
 #include "arrange/CSorting.h"
 
 #include "arrange/CPebbleNet.h"
-#include "arrange/FileFacts.h"
+#include "arrange/FileKinds.h"
 #include "document/CPebbleInfo.h"
 #include "playback/CRandSeed.h"
 
@@ -34,6 +34,11 @@ CImLink* LinkOf(const CImElement* element)
 }
 
 const char* Name(CImLink* link) { return link ? link->ImageName() : ""; }
+const char* Type(CImLink* link)
+{
+    const char* type = LinkImageType(link);
+    return type ? type : "";
+}
 bool Empty(const char* text) { return !text || !*text; }
 
 int Difference32(uint32_t a, uint32_t b) { return int(int32_t(a - b)); }
@@ -106,8 +111,8 @@ int CompareByType(const CImElement* lhs, const CImElement* rhs)
     CImLink* b = LinkOf(rhs);
     if (!a || !b)
         return 0;
-    const char* ta = LinkImageType(a);
-    const char* tb = LinkImageType(b);
+    const char* ta = Type(a);
+    const char* tb = Type(b);
     if (Empty(ta) || Empty(tb))
         return 0;
     return Directed(CompareTextNoCase(ta, tb));
@@ -120,8 +125,8 @@ int CompareByTypeAndName(const CImElement* lhs, const CImElement* rhs)
     if (!a || !b)
         return 0;
     // Copies: the type texts may live in one buffer.
-    const std::string ta = LinkImageType(a);
-    const std::string tb = LinkImageType(b);
+    const std::string ta = Type(a);
+    const std::string tb = Type(b);
     if (ta.empty() || tb.empty() || Empty(Name(a)) || Empty(Name(b)))
         return 0;
     const int types = CompareTextNoCase(ta.c_str(), tb.c_str());

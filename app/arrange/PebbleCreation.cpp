@@ -2,7 +2,6 @@
 
 #include "arrange/CPebbleNet.h"
 #include "arrange/CPebbleScatter.h"
-#include "arrange/FileFacts.h"
 #include "arrange/FileKinds.h"
 #include "document/CImLinkMgr.h"
 #include "document/CPebbleInfo.h"
