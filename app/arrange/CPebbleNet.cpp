@@ -14,10 +14,11 @@
 
 #include <foundation/CAppl.h>
 #include <foundation/CStack.h>
+#include <foundation/UlvraByteOrder.h>
 #include <foundation/UlvraErrors.h>
+#include <frame/OmbrixLittleEndian.h>
 #include <links/CImLink.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -27,30 +28,6 @@
 namespace {
 
 CTxElement* gSharedContainer = nullptr;
-
-void PutLE32(unsigned char* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-uint32_t GetLE32(const unsigned char* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-void PutFloat(unsigned char* p, float v) { PutLE32(p, std::bit_cast<uint32_t>(v)); }
-float GetFloat(const unsigned char* p) { return std::bit_cast<float>(GetLE32(p)); }
-
-// A pebble's positioner, made when it has none; the positioner sets its
-// size and place.
-CPositioner PositionerOf(const CElement* element)
-{
-    if (element->Positioner())
-        return *element->Positioner();
-    CPositioner p;
-    p.SetFlag(0, 1);
-    p.SetFlag(1, 1);
-    return p;
-}
 
 bool IsImageElement(CElement* element)
 {
@@ -106,10 +83,31 @@ void ScalePebblePositioner(CElement* element, float factor, const CiRect& parent
     const float h = float(parentRect.Height());
     const float pixelsW = std::trunc(float(int32_t(info->placementWords[0])) * info->scale * factor);
     const float pixelsH = std::trunc(factor * info->scale * float(int32_t(info->placementWords[1])));
-    CPositioner p = PositionerOf(element);
+    CPositioner p = PebblePositioner(element);
     p.SetSize(C2Vector(w != 0 ? pixelsW / w : 0.0f, h != 0 ? pixelsH / h : 0.0f));
     p.SetPixels(C2Vector(0, 0));
     element->SetPositioner(p);
+}
+
+CPositioner PebblePositioner(const CElement* element)
+{
+    CPositioner p = element->Positioner() ? *element->Positioner() : CPositioner();
+    for (int i = 0; i < 4; ++i)
+        p.SetFlag(i, 1);
+    return p;
+}
+
+long DestroyPebbleElement(CElement* pebble)
+{
+    if (!pebble)
+        return kUlvraNoError;
+    CPebbleInfo* info = GetPebbleInfo(pebble);
+    SetPebbleInfo(nullptr, pebble);
+    delete info;
+    if (CElement* parent = pebble->Parent())
+        return parent->DestroyDescendent(pebble, 1, 0);
+    delete pebble;
+    return kUlvraNoError;
 }
 
 void ReplacePebble(CElement* element, unsigned char redraw)
@@ -123,31 +121,31 @@ void ReplacePebble(CElement* element, unsigned char redraw)
 void SPebblePlacement::Write(unsigned char* bytes) const
 {
     std::memset(bytes, 0, kSize);
-    PutFloat(bytes + 32, anchorX);
-    PutFloat(bytes + 36, anchorY);
-    PutFloat(bytes + 40, offsetX);
-    PutFloat(bytes + 44, offsetY);
+    OmbrixPutLEFloat(bytes + 32, anchorX);
+    OmbrixPutLEFloat(bytes + 36, anchorY);
+    OmbrixPutLEFloat(bytes + 40, offsetX);
+    OmbrixPutLEFloat(bytes + 44, offsetY);
     for (int i = 0; i < 4; ++i)
-        PutFloat(bytes + 48 + 4 * i, size[i]);
-    PutLE32(bytes + 64, uint32_t(width));
-    PutLE32(bytes + 68, uint32_t(height));
-    PutFloat(bytes + 72, scale);
-    PutLE32(bytes + 76, kind);
+        OmbrixPutLEFloat(bytes + 48 + 4 * i, size[i]);
+    OmbrixPutLE32(bytes + 64, uint32_t(width));
+    OmbrixPutLE32(bytes + 68, uint32_t(height));
+    OmbrixPutLEFloat(bytes + 72, scale);
+    OmbrixPutLE32(bytes + 76, kind);
 }
 
 SPebblePlacement SPebblePlacement::Read(const unsigned char* bytes)
 {
     SPebblePlacement p;
-    p.anchorX = GetFloat(bytes + 32);
-    p.anchorY = GetFloat(bytes + 36);
-    p.offsetX = GetFloat(bytes + 40);
-    p.offsetY = GetFloat(bytes + 44);
+    p.anchorX = OmbrixGetLEFloat(bytes + 32);
+    p.anchorY = OmbrixGetLEFloat(bytes + 36);
+    p.offsetX = OmbrixGetLEFloat(bytes + 40);
+    p.offsetY = OmbrixGetLEFloat(bytes + 44);
     for (int i = 0; i < 4; ++i)
-        p.size[i] = GetFloat(bytes + 48 + 4 * i);
-    p.width = int32_t(GetLE32(bytes + 64));
-    p.height = int32_t(GetLE32(bytes + 68));
-    p.scale = GetFloat(bytes + 72);
-    p.kind = GetLE32(bytes + 76);
+        p.size[i] = OmbrixGetLEFloat(bytes + 48 + 4 * i);
+    p.width = int32_t(OmbrixGetLE32(bytes + 64));
+    p.height = int32_t(OmbrixGetLE32(bytes + 68));
+    p.scale = OmbrixGetLEFloat(bytes + 72);
+    p.kind = OmbrixGetLE32(bytes + 76);
     return p;
 }
 
@@ -173,13 +171,6 @@ long CPebbleNet::SelectAll(long flag)
     return kUlvraNoError;
 }
 
-long CPebbleNet::DestroyPebble(CElement* pebble, CPebbleInfo* info)
-{
-    SetPebbleInfo(nullptr, pebble);
-    delete info;
-    return container->DestroyDescendent(pebble, 1, 0);
-}
-
 long CPebbleNet::DeleteSelected()
 {
     if (!container)
@@ -189,7 +180,7 @@ long CPebbleNet::DeleteSelected()
         CElement* child = container->Descendent(i);
         CPebbleInfo* info = IsImageElement(child) ? GetPebbleInfo(child) : nullptr;
         if (info && child->State0() != 0) {
-            if (long err = DestroyPebble(child, info))
+            if (long err = DestroyPebbleElement(child))
                 return err;
             continue;
         }
@@ -214,7 +205,7 @@ long CPebbleNet::DeleteAll()
             ++at;
             continue;
         }
-        if (long err = DestroyPebble(child, info))
+        if (long err = DestroyPebbleElement(child))
             return err;
     }
     container->Invalidated(1);
@@ -253,7 +244,7 @@ long CPebbleNet::CatchPebble(CElement* pebble, CElement* source)
     CiRect corner(was.top + delta.y, was.left + delta.x, was.top + delta.y, was.left + delta.x);
     FitRectInside(corner, CiRect(0, 0, height, width));
 
-    CPositioner p = PositionerOf(pebble);
+    CPositioner p = PebblePositioner(pebble);
     p.SetAnchor(C2Vector(width ? float(corner.left) / float(width) : 0.0f,
                          height ? float(corner.top) / float(height) : 0.0f));
     pebble->SetPositioner(p);
@@ -315,7 +306,7 @@ long CPebbleNet::RemoveByLink(CImLink* link)
         CElement* child = container->Descendent(i);
         CPebbleInfo* info = ValidPebbleInfo(child);
         if (info && info->link == link) {
-            if (long err = DestroyPebble(child, info))
+            if (long err = DestroyPebbleElement(child))
                 return err;
             continue;
         }
@@ -336,7 +327,7 @@ long CPebbleNet::Flatten(CStack& stack)
             continue;
         if (long err = info->SaveToStack(stack))
             return err;
-        const CPositioner p = PositionerOf(child);
+        const CPositioner p = PebblePositioner(child);
         const float scale = info->scale != 0.0f ? info->scale : 1.0f;
         SPebblePlacement placement;
         placement.anchorX = p.Anchor().x;
@@ -359,8 +350,8 @@ long CPebbleNet::Flatten(CStack& stack)
             return err;
         ++written;
     }
-    const unsigned char count[4] = {static_cast<unsigned char>(written >> 24), static_cast<unsigned char>(written >> 16),
-                                    static_cast<unsigned char>(written >> 8), static_cast<unsigned char>(written)};
+    unsigned char count[4];
+    UlvraPutBE32_(count, written);
     return stack.Push(count, sizeof count);
 }
 
@@ -371,7 +362,7 @@ long CPebbleNet::Expand(CStack& stack)
         unsigned char bytes[4];
         if (long err = stack.Pop(bytes, sizeof bytes))
             return err;
-        count = uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | uint32_t(bytes[3]);
+        count = UlvraGetBE32_(bytes);
     }
     if (count > kMaxSavedPebbles)
         return kUlvraErrInvalidFormat;
@@ -399,7 +390,7 @@ long CPebbleNet::Expand(CStack& stack)
         const long added = manager ? manager->AddLink(link.get()) : long(kUlvraErrOutOfMemory);
         if (added) {
             // The pebble would point at a link that goes with it.
-            DestroyPebble(pebble, GetPebbleInfo(pebble));
+            DestroyPebbleElement(pebble);
             return added;
         }
         // The table owns it from here.
@@ -409,7 +400,7 @@ long CPebbleNet::Expand(CStack& stack)
         float scale = Finite(placement.scale, 1.0f);
         if (scale <= 0.0f)
             scale = 1.0f;
-        CPositioner p = PositionerOf(pebble);
+        CPositioner p = PebblePositioner(pebble);
         p.SetSize(C2Vector(Finite(placement.size[0] * scale, 0), Finite(placement.size[1] * scale, 0)));
         p.SetPixels(C2Vector(Finite(placement.size[2] * scale, 0), Finite(placement.size[3] * scale, 0)));
         pebble->SetPositioner(p);

@@ -23,6 +23,7 @@ class CElement;
 class CImElement;
 class CImLink;
 class CPebbleInfo;
+class CPositioner;
 class CStack;
 class CTxElement;
 
@@ -43,6 +44,12 @@ CPebbleInfo* ValidPebbleInfo(CElement* element);
 // The pebble's size terms from its pixel size times its scale times the
 // factor, as fractions of the parent's rectangle; anchor and offset stay.
 void ScalePebblePositioner(CElement* element, float factor, const CiRect& parentRect);
+// The pebble's positioner (a new one when it has none), setting its size
+// and its place.
+CPositioner PebblePositioner(const CElement* element);
+// The record taken off and deleted, then the element destroyed (out of its
+// parent when it has one).
+long DestroyPebbleElement(CElement* pebble);
 // The element placed again by its positioner at its own top-left.
 void ReplacePebble(CElement* element, unsigned char redraw);
 
@@ -95,9 +102,6 @@ public:
     static void FailedPebblesText(char* out, unsigned long room, long failures);
 
 protected:
-    // Takes the record off and destroys the element.
-    long DestroyPebble(CElement* pebble, CPebbleInfo* info);
-
     unsigned char valid = 0;
     CTxElement* container = nullptr;
     float positionScale = 1.0f;

@@ -115,7 +115,7 @@ long ScatterPlacePebble(CImLink*, CElement* element)
     const uint32_t r4 = Draw();
     const float x = gSpot.x + ScatterSigned(r3) * jitterX * 0.4f;
     const float y = gSpot.y + ScatterSigned(r4) * jitterY * 0.4f;
-    CPositioner p = element->Positioner() ? *element->Positioner() : CPositioner();
+    CPositioner p = PebblePositioner(element);
     p.SetAnchor(C2Vector(x, y));
     p.SetOffset(C2Vector(0, 0));
     element->SetPositioner(p);

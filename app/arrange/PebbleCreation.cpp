@@ -48,22 +48,19 @@ CResourceEnv* PebbleEnv()
     return nullptr;  // the application's
 }
 
-// The pebble's positioner sets its size and its place.
-CPositioner PebblePositioner(const CElement* element)
-{
-    CPositioner p = element->Positioner() ? *element->Positioner() : CPositioner();
-    for (int i = 0; i < 4; ++i)
-        p.SetFlag(i, 1);
-    return p;
-}
-
-void FillPebbleInfo(CPebbleInfo* info, CImElement* element, long kind)
+// The element's shadow as the record keeps it: unscaled.
+void CopyShadow(CPebbleInfo* info, const CImElement* element)
 {
     if (const CShadowData* shadow = element->ImShadowData()) {
         info->shadow[0] = uint32_t(shadow->Offset().x);
         info->shadow[1] = uint32_t(shadow->Offset().y);
         info->shadow[2] = uint32_t(shadow->BlurRadius());
     }
+}
+
+void FillPebbleInfo(CPebbleInfo* info, CImElement* element, long kind)
+{
+    CopyShadow(info, element);
     info->placementWords[0] = uint32_t(element->Location().Width());
     info->placementWords[1] = uint32_t(element->Location().Height());
     info->element = element;
@@ -90,21 +87,6 @@ long FinishPebble(CImElement* element)
     ReplacePebble(element, 0);
     InstallPebbleProcs(element);
     return element->Show(1);
-}
-
-// Takes the record with the element: for failures after the element was
-// made.
-void DropPebbleElement(CImElement* element)
-{
-    if (!element)
-        return;
-    CPebbleInfo* info = GetPebbleInfo(element);
-    SetPebbleInfo(nullptr, element);
-    delete info;
-    if (CElement* parent = element->Parent())
-        parent->DestroyDescendent(element, 1, 0);
-    else
-        delete element;
 }
 
 void ShowText(CElement* panel, const char* name, const char* text)
@@ -203,7 +185,7 @@ long CreatePebble(CElement*& out, CElement* container, CImLink* link, float size
         return err;
     element->SetMark(1);
     if (long err = container->AddDescendent(element, gPebblePriority, 0, nullptr, PebbleSysCreation())) {
-        DropPebbleElement(element);
+        DestroyPebbleElement(element);
         return err;
     }
     ++gPebblePriority;
@@ -325,7 +307,7 @@ long CreateShowPebble(CElement*& out, CElement* container, const CFileSp& show, 
         return err;
     element->SetMark(1);
     if (long err = container->AddDescendent(element, gPebblePriority, 0, nullptr, PebbleSysCreation())) {
-        DropPebbleElement(element);
+        DestroyPebbleElement(element);
         return err;
     }
     ++gPebblePriority;
@@ -362,28 +344,24 @@ long RecreatePebble(CElement*& out, CElement* container, CImLink* link, uint32_t
         element->ConstructDescendents(1, 1);
     element->SetMark(1);
     if ((err = container->AddDescendent(element, gPebblePriority, 0, nullptr, PebbleSysCreation()))) {
-        DropPebbleElement(element);
+        DestroyPebbleElement(element);
         return discard(err);
     }
     ++gPebblePriority;
 
     CPebbleInfo* info = GetPebbleInfo(element);
     if ((err = info->LoadFromStack(stack, kind, false))) {
-        DropPebbleElement(element);
+        DestroyPebbleElement(element);
         return err;
     }
-    if (const CShadowData* shadow = element->ImShadowData()) {
-        info->shadow[0] = uint32_t(shadow->Offset().x);
-        info->shadow[1] = uint32_t(shadow->Offset().y);
-        info->shadow[2] = uint32_t(shadow->BlurRadius());
-    }
+    CopyShadow(info, element);
     info->kind = kind;
     info->element = element;
     if (kind == CPebbleInfo::kShowFile) {
         ReplacePebble(element, 1);
     } else if ((err = element->ResetImShadow(0)) || (err = element->ResetImGlow(0)) ||
                (err = element->ResizeAroundIm(1, 0, 1, C2iVector(0, 0), C2iVector(0, 0)))) {
-        DropPebbleElement(element);
+        DestroyPebbleElement(element);
         return err;
     }
     InstallPebbleProcs(element);
