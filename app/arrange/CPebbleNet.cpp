@@ -487,7 +487,7 @@ CDesktop::~CDesktop() { ready = 0; }
 long OnDesktopDrop(CDesktop* desktop, CElement* element, CElement** hit, const C2iVector& point,
                    CElDragRecord* drag)
 {
-    if (!desktop || !element || !drag)
+    if (!desktop || !element || !drag || drag->Kind() != CElDragRecord::kPebbles)
         return kUlvraNoError;
     if (drag->Phase() == CElDragRecord::kPhaseStart) {
         for (CElDragItem& item : drag->Items()) {
