@@ -407,6 +407,48 @@ TEST_F(ElementsTest, ThePhysicalDeltaWidensWhatTheRenderProcedurePaints)
     }
 }
 
+TEST_F(ElementsTest, AFittedPictureIsScaledToTheElementKeepingItsProportions)
+{
+    CHoCanvas* c = MakeCanvas();
+    CElement* root = c->Root();
+    // Green on the left half, red on the right, all opaque.
+    auto* picture = NewImage(20, 10);
+    picture->SetIVs(0xFF00FF00ul);
+    {
+        CiRect right(0, 10, 10, 20);
+        picture->SetActiveArea(right);
+        picture->SetIVs(0xFFFF0000ul);
+        picture->ResetActiveArea();
+    }
+    auto* image = new CImElement(CiRect(100, 250, 110, 260), 1, 1, 0, "fitted");
+    ASSERT_EQ(image->SetImage(picture, 0, 1, 1, 1, 0), 0);
+    ASSERT_EQ(image->SetImFitH(1, 0), 0);
+    ASSERT_EQ(image->SetImFitV(1, 0), 0);
+    ASSERT_EQ(root->AddDescendent(image, 50), 0);
+    image->Invalidated(1);
+    // Half the size: 10 by 5, centred down the element from row 2.
+    const struct {
+        long x, y;
+        uint32_t expected;
+    } cases[] = {
+        {251, 103, 0x00FF00}, {258, 103, 0xFF0000}, {255, 100, 0x0000FF},
+        {255, 108, 0x0000FF}, {251, 106, 0x00FF00}, {258, 106, 0xFF0000},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(ScreenPixel(root, k.x, k.y) & 0xFFFFFF, k.expected) << k.x << "," << k.y;
+    // The opacity is read where the picture is drawn.
+    EXPECT_TRUE(image->TestOpacity(C2iVector(7, 3), 255));
+    EXPECT_FALSE(image->TestOpacity(C2iVector(5, 0), 0));
+    EXPECT_FALSE(image->TestOpacity(C2iVector(5, 8), 0));
+
+    // Twice the size across when only the width is fitted.
+    image->SetImFitV(0, 0);
+    image->SetLocation(CiRect(100, 250, 140, 290), 1);
+    EXPECT_EQ(ScreenPixel(root, 251, 118) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(ScreenPixel(root, 288, 118) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(ScreenPixel(root, 270, 122) & 0xFFFFFF, 0x0000FFu);
+}
+
 TEST_F(ElementsTest, OpacityTestsThePicturesAlphaWithFullOpacityAtTheTop)
 {
     auto* picture = NewImage(4, 1);
