@@ -34,20 +34,9 @@ CExSysCreation ChildCreation()
     return CExSysCreation(appl ? appl->SpObjectsEnv() : nullptr, CDynParms(0, 32, 1.0f));
 }
 
-// Half-open, as the rows meet: a point on a row's bottom edge is the next row's.
-bool Inside(const CiRect& r, const C2iVector& p) { return r.left <= p.x && p.x < r.right && r.top <= p.y && p.y < r.bottom; }
-
-bool AcceptsInput()
-{
-    CAppl* appl = CAppl::Appl();
-    return appl && appl->CanActivate(0);
-}
-
-bool ButtonDown()
-{
-    CAppl* appl = CAppl::Appl();
-    return appl && appl->EitherButtonDown();
-}
+bool Inside(const CiRect& r, const C2iVector& p) { return InsideHalfOpen(r, p); }
+bool AcceptsInput() { return CPopUpMenu::AcceptsInput(); }
+bool ButtonDown() { return CPopUpMenu::AnyButtonDown(); }
 
 long TextWidth(const CTxElement* style, const char* text)
 {
@@ -67,6 +56,23 @@ void RemoveChild(CElement* parent, CImElement*& child)
 }
 
 }  // namespace
+
+bool InsideHalfOpen(const CiRect& r, const C2iVector& p)
+{
+    return r.left <= p.x && p.x < r.right && r.top <= p.y && p.y < r.bottom;
+}
+
+bool CPopUpMenu::AcceptsInput()
+{
+    CAppl* appl = CAppl::Appl();
+    return appl && appl->CanActivate(0);
+}
+
+bool CPopUpMenu::AnyButtonDown()
+{
+    CAppl* appl = CAppl::Appl();
+    return appl && appl->EitherButtonDown();
+}
 
 CImElement* MakeLabelPicture(const char* text, const CiRect& rect, float originX, float originY,
                              const CFoStyle& style, unsigned long colour, float opacity)
@@ -721,16 +727,22 @@ bool CPopUpMenu::TrackPointer(const C2iVector& point)
     return true;
 }
 
+bool CPopUpMenu::HeartbeatSteps(const C2iVector& point)
+{
+    if (!open || !container || !container->Visible() || !AcceptsInput())
+        return false;
+    if (!parentMenu && ButtonDown())
+        activityTimer.RememberMilliSeconds();
+    if (parentMenu && Inside(container->LocalLocation(), point))
+        parentMenu->HighlightItem(parentItem);
+    return true;
+}
+
 long MenuHeartbeat(CElement* element, const C2iVector& point)
 {
     CPopUpMenu* menu = CPopUpMenu::OfContainer(element);
-    if (!menu || !menu->IsOpen() || !element->Visible() || !AcceptsInput())
-        return 0;
-    if (!menu->ParentMenu() && ButtonDown())
-        menu->RestartActivity();
-    if (menu->ParentMenu() && Inside(element->LocalLocation(), point))
-        menu->ParentMenu()->HighlightItem(menu->ParentItem());
-    menu->TrackPointer(point);
+    if (menu && menu->Container() == element && menu->HeartbeatSteps(point))
+        menu->TrackPointer(point);
     return 0;
 }
 
@@ -770,11 +782,15 @@ long ItemHeartbeat(CElement* row, const C2iVector& point)
     return 0;
 }
 
-long ItemButton(CElement* row, CElement** hit, const C2iVector&, CPlatformData*)
+long ItemButton(CElement* row, CElement** hit, const C2iVector& point, CPlatformData*)
 {
     CMenuItemData* data = CPopUpMenu::ItemData(row);
     CPopUpMenu* menu = data ? data->ownerMenu : nullptr;
     if (!menu || !menu->IsOpen())
+        return 0;
+    // A row its hit test refuses (cut by a scrolling window) cannot be
+    // chosen by a click either.
+    if (data->hitTest && !data->hitTest(row, point))
         return 0;
     if (hit)
         *hit = row;

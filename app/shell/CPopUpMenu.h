@@ -71,6 +71,9 @@ public:
     void* context = nullptr;
 };
 
+// Half-open, as rows meet: a point on a row's bottom edge is the next row's.
+bool InsideHalfOpen(const CiRect& r, const C2iVector& p);
+
 // A label: the text drawn in the style at its origin into a transparent
 // picture of the rectangle's size, at the opacity, then coloured (RGB) with
 // its alpha kept. A new image element, or null.
@@ -141,12 +144,18 @@ public:
     void LayOut();
 
     // Tracking.
+    // What the container's heartbeat does before tracking: false when the
+    // menu is closed, hidden or the program takes no input now.
+    bool HeartbeatSteps(const C2iVector& point);
     void HighlightItem(CElement* row);
     void UnhighlightItem(CElement* row);
     // The container's rectangle on the desktop.
     CiRect DesktopRect() const;
     // The desktop: the main canvas root's rectangle, else the work area.
     static CiRect Desktop();
+    // The program takes input now; a mouse button is down.
+    static bool AcceptsInput();
+    static bool AnyButtonDown();
 
     CPopUpMenu* ParentMenu() const { return parentMenu; }
     CElement* ParentItem() const { return parentItem; }
