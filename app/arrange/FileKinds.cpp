@@ -31,3 +31,25 @@ bool IsShowPageFile(const CFileSp& spec) { return FileSpecHasExtension(spec, ".s
 bool IsMovieFile(const CFileSp& spec) { return FileSpecHasExtension(spec, ".avi"); }
 bool IsShowPageLink(CImLink* link) { return link && IsShowPageFile(link->FileSpec()); }
 bool IsMovieLink(CImLink* link) { return link && IsMovieFile(link->FileSpec()); }
+
+long CompareTextNoCase(const char* a, const char* b)
+{
+    char x[512] = {};
+    char y[512] = {};
+    std::strncpy(x, a ? a : "", sizeof x - 1);
+    std::strncpy(y, b ? b : "", sizeof y - 1);
+    for (char* p = x; *p; ++p)
+        *p = char(std::tolower(static_cast<unsigned char>(*p)));
+    for (char* p = y; *p; ++p)
+        *p = char(std::tolower(static_cast<unsigned char>(*p)));
+    const size_t lx = std::strlen(x);
+    const size_t ly = std::strlen(y);
+    const size_t n = lx < ly ? lx : ly;
+    for (size_t i = 0; i < n; ++i) {
+        const auto cx = static_cast<signed char>(x[i]);
+        const auto cy = static_cast<signed char>(y[i]);
+        if (cx != cy)
+            return cx < cy ? -1 : 1;
+    }
+    return lx == ly ? 0 : lx < ly ? -1 : 1;
+}

@@ -17,3 +17,8 @@ bool IsMovieFile(const CFileSp& spec);
 // False for no link.
 bool IsShowPageLink(CImLink* link);
 bool IsMovieLink(CImLink* link);
+
+// Names compared without regard to case, on lower-cased copies of at most
+// 511 characters: the first differing byte (as a signed character) decides,
+// -1 or 1; a text that begins the other comes first; equal texts give 0.
+long CompareTextNoCase(const char* a, const char* b);
