@@ -451,7 +451,7 @@ long CPopUpMenu::SetItemCheck(long index, unsigned char checked)
         const CiRect t = mark->Location();
         const long rowHeight = row->Location().Height();
         const long left = t.left + 15;
-        mark->SetLocation(CiRect(rowHeight - t.Height() - 3, left, rowHeight - 3, left + t.Width()), 0);
+        mark->SetLocation(CiRect(rowHeight - t.Height() - 3, left, rowHeight, left + t.Width()), 0);
         data->mark = mark;
     }
     data->checked = checked ? 1 : 0;

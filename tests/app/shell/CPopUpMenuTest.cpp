@@ -172,7 +172,7 @@ TEST_F(PopUpMenuTest, DisabledRowsFadeTheirLabelsAndChecksComeAndGo)
     CImElement* mark = data->mark;
     ASSERT_NE(mark, nullptr);
     EXPECT_TRUE(mark->Shown());
-    EXPECT_EQ(mark->Location().bottom, row->Location().Height() - 3);
+    EXPECT_EQ(mark->Location().top, row->Location().Height() - 10 - 3) << "its picture ends 3 pixels above the row's bottom";
     for (unsigned char on : {0, 1, 0}) {
         ASSERT_EQ(menu->SetItemCheck(0, on), 0);
         EXPECT_EQ(data->mark, mark) << "one and the same picture";
