@@ -18,11 +18,10 @@
 
 #include <cstdio>
 
-unsigned char UseUITransitions = 1;
-float UITransShowTime = 0.2f;
-float UITransHideTime = 0.4f;
-
 namespace {
+
+bool gTransitionsOn = true;
+sUITransitionDurations gDurations;
 
 constexpr const char* kDissolve = "Dissolve";
 constexpr const char* kRipple = "Ripple";
@@ -47,20 +46,26 @@ long ChangeWithTransition(CElement* element, const char* name, float seconds, bo
     if (!element)
         return 16;
     const auto change = [element, show] { return show ? element->Show(1) : element->Hide(1); };
-    if (!UseUITransitions)
+    // An element of another tree is not on the screen the transition grabs.
+    CHoCanvas* canvas = HostCanvas();
+    if (!gTransitionsOn || !canvas || element->Root() != canvas->Root())
         return change();
     CUITrans trans(true, name);
     CElement* parent = element->Parent();
     const CiRect at = parent ? parent->LocalToUlvraDesktop(element->PhLocation()) : element->PhLocation();
     if (long err = trans.GrabArea(at.top, at.left, at.bottom, at.right))
         return err;
-    trans.CopyScreenToBefore();
+    trans.TakeBefore();
     change();
-    trans.CopyScreenToAfter();
+    trans.TakeAfter();
     return trans.Run(seconds);
 }
 
 }  // namespace
+
+bool UITransitionsOn() { return gTransitionsOn; }
+void SetUITransitionsOn(bool on) { gTransitionsOn = on; }
+sUITransitionDurations& UITransitionDurations() { return gDurations; }
 
 long ShowElementWithTransition(CElement* element, const char* name, float seconds)
 {
@@ -130,6 +135,8 @@ long CUITrans::GrabArea(long top, long left, long bottom, long right)
         return 0;
     area = CiRect(top, left, bottom, right);
     DropImages_();
+    if (area.Empty())
+        return 0;
     before = NewAreaImage_();
     after = NewAreaImage_();
     work = NewAreaImage_();
@@ -153,8 +160,8 @@ void CUITrans::CopyScreenTo_(CImage* image)
     image->CopyIVs(screen);
 }
 
-void CUITrans::CopyScreenToBefore() { CopyScreenTo_(before); }
-void CUITrans::CopyScreenToAfter() { CopyScreenTo_(after); }
+void CUITrans::TakeBefore() { CopyScreenTo_(before); }
+void CUITrans::TakeAfter() { CopyScreenTo_(after); }
 
 bool CUITrans::MayBlit_() const
 {
@@ -242,15 +249,17 @@ void CUITrans::BlitUpdates(CImage* target, CBaseTransition* transition)
     }
 }
 
-void CUITrans::DrawFillRecord(const STransUpdateRec& record, long x, long y)
+void DrawFillRecord(const STransUpdateRec& record, long x, long y)
 {
     const CiRect first = record.First();
     if (!(first.top < first.bottom && first.left < first.right))
         return;
     CHoCanvas* canvas = HostCanvas();
-    if (!canvas)
+    CAppl* appl = CAppl::Appl();
+    if (!canvas || (appl && appl->Modality() != 0))
         return;
     // x and y are desktop coordinates; the window may lie elsewhere.
+    CElement* root = canvas->Root();
     const C2iVector to = root ? root->UlvraDesktopToLocal(C2iVector(int32_t(x), int32_t(y)))
                               : C2iVector(int32_t(x), int32_t(y));
     const uint32_t c = record.Colour();
@@ -299,10 +308,10 @@ long CUITrans::RunBenchmark(std::string* text)
     const long cx = (long(desk.left) + long(desk.right)) / 2;
     if (long err = GrabArea(cy - 240, cx - 320, cy + 240, cx + 320))
         return err;
-    CopyScreenToBefore();
+    TakeBefore();
     before->ResetActiveArea();
     before->BlurIVsRGB(12, 12, 0);
-    CopyScreenToAfter();
+    TakeAfter();
     STransUpdateRec black;
     InitUpdateRecord(black, STransUpdateRec::kFill, desk.top, desk.left, desk.bottom, desk.right, 0);
     DrawFillRecord(black, 0, 0);

@@ -16,23 +16,34 @@
 class CElement;
 class CImage;
 
-// Set once at start-up; off: elements are shown and hidden at once.
-extern unsigned char UseUITransitions;
-// The times every caller reads at each call (seconds). Only the edit room
-// changes the hide time, for the length of one close.
-extern float UITransShowTime;  // 0.2
-extern float UITransHideTime;  // 0.4
+// On by default; set once at start-up. Off: elements are shown and hidden
+// at once.
+bool UITransitionsOn();
+void SetUITransitionsOn(bool on);
+
+// The times every caller reads at each call: shown in 0.2 s, hidden in
+// 0.4 s. Only the edit room changes the hide time, for one close.
+struct sUITransitionDurations {
+    float show = 0.2f;
+    float hide = 0.4f;
+};
+sUITransitionDurations& UITransitionDurations();
 
 // Show(1) or Hide(1) of the element through the named transition (null:
-// "Dissolve") over the seconds. With UI transitions off, the element's own
-// result; 9 when the pictures cannot be made (nothing shown or hidden then);
-// otherwise the transition's error, after the element changed.
+// "Dissolve") over the seconds. With UI transitions off, or for an element
+// off the main canvas, at once with the element's own result; 9 when the
+// pictures cannot be made (nothing shown or hidden then); otherwise the
+// transition's error, after the element changed.
 long ShowElementWithTransition(CElement* element, const char* name, float seconds);
 long HideElementWithTransition(CElement* element, const char* name, float seconds);
 
 // A record with one rectangle as both its first and its second.
 void InitUpdateRecord(STransUpdateRec& record, long kind, long top, long left, long bottom, long right,
                       unsigned long colour);
+// A fill record painted on the main canvas's window at the desktop point
+// (left, top) plus its rectangle; an empty rectangle paints nothing, and
+// nothing is painted while the program is modal.
+void DrawFillRecord(const STransUpdateRec& record, long left, long top);
 
 class CUITrans : public CBaseObject {
 public:
@@ -45,12 +56,13 @@ public:
     ~CUITrans() override;
 
     // An area in desktop coordinates: the three pictures of its size. 0
-    // (nothing made) without a screen image; 9 when a picture cannot be made.
+    // (nothing made) without a screen image or for an empty area; 9 when a
+    // picture cannot be made.
     long GrabArea(long top, long left, long bottom, long right);
     // Copies the grabbed area of the screen image as it is now into the
     // before or the after picture.
-    void CopyScreenToBefore();
-    void CopyScreenToAfter();
+    void TakeBefore();
+    void TakeAfter();
     // Plays the transition over the seconds, the after picture last.
     long Run(float seconds);
     // The frames of a transition made on the work, before and after
@@ -60,13 +72,12 @@ public:
     void Play(float seconds, CBaseTransition* transition);
     // The transition's current update records onto the window.
     void BlitUpdates(CImage* work, CBaseTransition* transition);
-    // A fill record at (x, y) of the window.
-    void DrawFillRecord(const STransUpdateRec& record, long x, long y);
     // How many transition frames and plain blits a second the machine
     // manages, shown in the ask tablet. text, when given, receives the
     // report.
     long RunBenchmark(std::string* text = nullptr);
 
+    bool HasScreen() const { return screen != nullptr; }
     bool Grabbed() const { return grabbed != 0; }
     const CiRect& Area() const { return area; }
     CImage* BeforeImage() const { return before; }

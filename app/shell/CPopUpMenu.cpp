@@ -592,7 +592,7 @@ void CPopUpMenu::Show(unsigned char show, unsigned char force)
     if (!container->Shown())
         return;
     if (fade)
-        HideElementWithTransition(container, "Dissolve", UITransHideTime);
+        HideElementWithTransition(container, "Dissolve", UITransitionDurations().hide);
     else
         container->Hide(1);
 }

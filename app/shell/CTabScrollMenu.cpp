@@ -1,6 +1,6 @@
 #include "shell/CTabScrollMenu.h"
 
-#include "arrange/FileKinds.h"
+#include "arrange/CSorting.h"
 #include "playback/CTabCell.h"
 #include "shell/CPopUpMenu.h"
 #include "shell/DataResourceEnv.h"

@@ -1,6 +1,5 @@
 #include "shell/CTabScrollMenu.h"
 
-#include "arrange/FileKinds.h"
 #include "playback/CTabCell.h"
 #include "shell/LabelFitting.h"
 
@@ -22,22 +21,6 @@
 
 namespace orvane::test {
 namespace {
-
-TEST(CompareTextNoCase, OrdersWithoutRegardToCaseShorterFirst)
-{
-    struct Case {
-        const char* a;
-        const char* b;
-        long result;
-    } cases[] = {
-        {"alpha", "Alpha", 0}, {"Alpha", "beta", -1}, {"beta", "ALPHA", 1},
-        {"Dis", "Dissolve", -1},  // a beginning comes first
-        {"", "", 0},           {"", "a", -1},
-        {"\xE9t\xE9", "et", -1},  // bytes above 127 are negative as signed characters: they come first
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(CompareTextNoCase(c.a, c.b), c.result) << c.a << " / " << c.b;
-}
 
 long gClicks = 0;
 long Click(CElement*, CElement**, const C2iVector&, CPlatformData*)
