@@ -39,18 +39,12 @@ protected:
         PebbleTest::TearDown();
     }
 
-    // A selected pebble of that rectangle, set through its positioner.
+    // A pebble there, selected unless asked otherwise.
     CImElement* PebbleAt(const std::string& name, const CiRect& at, unsigned char state = 1)
     {
-        CImElement* pebble = Pebble(Picture(name + ".bmp", 40, 30));
+        CImElement* pebble = PebbleTest::PebbleAt(name, at);
         if (!pebble)
             return nullptr;
-        CPositioner p = PebblePositioner(pebble);
-        p.SetSize(C2Vector(float(at.Width()) / 640.0f, float(at.Height()) / 360.0f));
-        p.SetPixels(C2Vector(0, 0));
-        p.SetOffset(C2Vector(0, 0));
-        pebble->SetPositioner(p);
-        EXPECT_EQ(SetPebbleAnchor(pebble, float(at.left) / 640.0f, float(at.top) / 360.0f, 0, 0, 0), 0);
         pebble->SetState0(state, 0);
         UpdateSelectedCount(-1);
         return pebble;

@@ -44,22 +44,6 @@ protected:
         PebbleTest::TearDown();
     }
 
-    // A pebble of its own picture (named after it) at that rectangle of the
-    // container, given through its positioner as the program places them.
-    CImElement* PebbleAt(const std::string& name, const CiRect& at)
-    {
-        CImElement* pebble = Pebble(Picture(name + ".bmp", 40, 30));
-        if (!pebble)
-            return nullptr;
-        CPositioner p = PebblePositioner(pebble);
-        p.SetSize(C2Vector(float(at.Width()) / 640.0f, float(at.Height()) / 360.0f));
-        p.SetPixels(C2Vector(0, 0));
-        p.SetOffset(C2Vector(0, 0));
-        pebble->SetPositioner(p);
-        EXPECT_EQ(SetPebbleAnchor(pebble, float(at.left) / 640.0f, float(at.top) / 360.0f, 0, 0, 0), 0);
-        EXPECT_EQ(pebble->Location(), at) << name;
-        return pebble;
-    }
     // The file name (without folder and extension) of slide i's picture, ""
     // for a blank slide.
     std::string SlideName(unsigned long i)
