@@ -226,7 +226,11 @@ TEST_F(PebbleSysOpsTest, DeletingIsUndoneRedoneAndStandsOnceAnotherChangeIsRecor
     CImElement* b = PebbleAt("b", CiRect(10, 60, 50, 100));
     CImElement* c = PebbleAt("c", CiRect(10, 110, 50, 150));
     ASSERT_TRUE(a && b && c);
-    Select({a, c});
+    // An image element without a pebble record goes and comes back too; once
+    // its deletion stands it is deleted like the others (no leak).
+    auto* plain = new CImElement(CiRect(200, 200, 220, 220));
+    ASSERT_EQ(container->AddDescendent(plain, 1), 0);
+    Select({a, c, plain});
     CUndoData& slot = app->UndoData();
     EXPECT_EQ(ops->DeleteSelected(), 0);
     EXPECT_EQ(container->DescendentCount(), 1);
@@ -236,12 +240,13 @@ TEST_F(PebbleSysOpsTest, DeletingIsUndoneRedoneAndStandsOnceAnotherChangeIsRecor
     EXPECT_EQ(slot.type, CPebbleSysOps::kDeleteUndoType);
 
     UndoAction(slot);
-    EXPECT_EQ(container->DescendentCount(), 3);
+    EXPECT_EQ(container->DescendentCount(), 4);
     EXPECT_EQ(a->Parent(), container);
-    EXPECT_EQ(SharedSelectedCount(), 2);
+    EXPECT_EQ(plain->Parent(), container);
+    EXPECT_EQ(SharedSelectedCount(), 3);
     EXPECT_EQ(slot.canUndo, 0);
     EXPECT_EQ(slot.canRedo, 1);
-    EXPECT_EQ(ops->List()->Count(), 2u);
+    EXPECT_EQ(ops->List()->Count(), 3u);
 
     RedoAction(slot);
     EXPECT_EQ(container->DescendentCount(), 1);
