@@ -38,13 +38,6 @@ namespace {
 
 constexpr const char* kAnimateElement = "animate element";
 
-CTxElem* TextOf(const CElement* element)
-{
-    return element ? reinterpret_cast<CTxElem*>(element->UserData(1)) : nullptr;
-}
-
-CElement* ElementOf(const CTxElem* text) { return text ? static_cast<CElement*>(text->EditorElement()) : nullptr; }
-
 // The part of a text's width that moves when it grows: nothing for left
 // alignment, half for centred text, all of it for right alignment.
 float AnchorOf(long alignment)
@@ -433,4 +426,14 @@ long CTextFxDlg::TextStateProc(CElement* element, long oldState)
     if (oldState == 0 && isSelected)
         return dialog->BeginTextEdit(element);
     return kUlvraNoError;
+}
+
+CTxElem* CTextFxDlg::TextOf(const CElement* element)
+{
+    return element ? reinterpret_cast<CTxElem*>(element->UserData(1)) : nullptr;
+}
+
+CElement* CTextFxDlg::ElementOf(const CTxElem* text)
+{
+    return text ? static_cast<CElement*>(text->EditorElement()) : nullptr;
 }

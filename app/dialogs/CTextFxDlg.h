@@ -20,6 +20,7 @@
 #include <foundation/CFileSp.h>
 #include <foundation/CVector.h>
 
+#include <functional>
 #include <vector>
 
 class CAnimString;
@@ -42,6 +43,11 @@ struct CTeNotice;
 
 class CTextFxDlg : public CBaseObject {
 public:
+    // The text a page element carries (its user data 1), and the element a
+    // text is edited in.
+    static CTxElem* TextOf(const CElement* element);
+    static CElement* ElementOf(const CTxElem* text);
+
     // The texts an undoable action hid or pasted, kept by its undo record.
     using TextList = std::vector<CTxElem*>;
     // The style parts that the controls change on the selected texts.
@@ -242,6 +248,9 @@ public:
     static long s_openMenu;
 
 private:
+    // visit (element, text) for each selected text of the page in order; a
+    // nonzero answer ends the walk and is the result.
+    long ForEachSelectedText(const std::function<long(CElement*, CTxElem*)>& visit);
     void PageScale(float scale[2]) const;
     void PreviewScale(float scale[2]) const;
     // A text's element with its procedures installed, or null.

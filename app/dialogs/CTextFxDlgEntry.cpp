@@ -34,11 +34,6 @@ constexpr long kCanvasTop = 216;
 constexpr long kCanvasNarrower = 8;
 constexpr long kCanvasHeight = 32;
 
-CTxElem* TextOf(const CElement* element)
-{
-    return element ? reinterpret_cast<CTxElem*>(element->UserData(1)) : nullptr;
-}
-
 // The internal name of the animation a current-value text shows, or the
 // empty name.
 const char* AnimationNameShown(const CTxElement* shown, std::string& keep)

@@ -51,13 +51,6 @@ constexpr double kDelayFactor = 0.75;
 constexpr double kShortestDelay = 10.0;
 constexpr float kOptionStep = 5.0f;
 
-CTxElem* TextOf(const CElement* element)
-{
-    return element ? reinterpret_cast<CTxElem*>(element->UserData(1)) : nullptr;
-}
-
-CElement* ElementOf(const CTxElem* text) { return text ? static_cast<CElement*>(text->EditorElement()) : nullptr; }
-
 // A text the selection commands act on: shown and selected. A hidden text
 // keeps its state for the undo but is no longer part of the selection.
 bool IsSelectedText(const CElement* element) { return element && element->Shown() && element->State0() != 0; }
@@ -274,16 +267,25 @@ long CTextFxDlg::InvertSelection()
     return first;
 }
 
-// ---- deleting, cutting and their undo -----------------------------------------------------
-
-long CTextFxDlg::HideSelection(TextList* hidden)
+long CTextFxDlg::ForEachSelectedText(const std::function<long(CElement*, CTxElem*)>& visit)
 {
-    long first = kUlvraNoError;
     for (long i = 0; textLayer && i < textLayer->DescendentCount(); ++i) {
         CElement* element = textLayer->Descendent(i);
         CTxElem* text = TextOf(element);
         if (!text || !IsSelectedText(element))
             continue;
+        if (long err = visit(element, text))
+            return err;
+    }
+    return kUlvraNoError;
+}
+
+// ---- deleting, cutting and their undo -----------------------------------------------------
+
+long CTextFxDlg::HideSelection(TextList* hidden)
+{
+    long first = kUlvraNoError;
+    ForEachSelectedText([&](CElement* element, CTxElem* text) -> long {
         if (element == s_editedText) {
             // The edit ends without taking the canvas's text.
             s_editedText = nullptr;
@@ -296,7 +298,8 @@ long CTextFxDlg::HideSelection(TextList* hidden)
             first = err;
         if (hidden)
             hidden->push_back(text);
-    }
+        return 0;
+    });
     return first;
 }
 
@@ -435,19 +438,15 @@ long CTextFxDlg::CopySelection()
     for (unsigned long i = 0; i < clipboard->Count(); ++i)
         delete (*clipboard)[i];
     clipboard->RemoveAll();
-    for (long i = 0; textLayer && i < textLayer->DescendentCount(); ++i) {
-        CElement* element = textLayer->Descendent(i);
-        CTxElem* text = TextOf(element);
-        if (!text || !IsSelectedText(element))
-            continue;
+    return ForEachSelectedText([&](CElement*, CTxElem* text) -> long {
         CTxElem* copy = nullptr;
         // A copy that cannot be made is left out.
         if (CopyTextElem(&copy, text) || !copy)
-            continue;
+            return 0;
         if (!clipboard->AddItems(&copy, 1))
             delete copy;
-    }
-    return kUlvraNoError;
+        return 0;
+    });
 }
 
 long CTextFxDlg::PasteClipboard()
@@ -586,15 +585,11 @@ long CTextFxDlg::NudgeText(CTxElem* text, unsigned long virtualKey, unsigned cha
 
 long CTextFxDlg::NudgeSelection(unsigned long virtualKey, unsigned char firstStep)
 {
-    for (long i = 0; textLayer && i < textLayer->DescendentCount(); ++i) {
-        CElement* element = textLayer->Descendent(i);
-        CTxElem* text = TextOf(element);
-        if (!text || !IsSelectedText(element))
-            continue;
+    return ForEachSelectedText([&](CElement*, CTxElem* text) -> long {
         if (long err = NudgeText(text, virtualKey, firstStep))
             return err;
-    }
-    return kUlvraNoError;
+        return 0;
+    });
 }
 
 long CTextFxDlg::NudgeByKey(unsigned long virtualKey)
@@ -613,13 +608,11 @@ long CTextFxDlg::NudgeByKey(unsigned long virtualKey)
         timer.DelayMilliSeconds(static_cast<unsigned long>(delay));
     } while (appl && appl->IsKeyDown(virtualKey));
     // The page's rectangles follow the move; the one before it is kept.
-    for (long i = 0; textLayer && i < textLayer->DescendentCount(); ++i) {
-        CElement* element = textLayer->Descendent(i);
-        if (CTxElem* text = TextOf(element); text && IsSelectedText(element)) {
-            const CiRect& r = element->Location();
-            text->MoveRect(r.top, r.left, r.bottom, r.right);
-        }
-    }
+    ForEachSelectedText([](CElement* element, CTxElem* text) -> long {
+        const CiRect& r = element->Location();
+        text->MoveRect(r.top, r.left, r.bottom, r.right);
+        return 0;
+    });
     return err;
 }
 
@@ -653,19 +646,15 @@ void CTextFxDlg::MoveUndoProc(CUndoData* record)
 
 long CTextFxDlg::SetSelectionAnimation(const char* name, unsigned char in)
 {
-    for (long i = 0; textLayer && i < textLayer->DescendentCount(); ++i) {
-        CElement* element = textLayer->Descendent(i);
-        CTxElem* text = TextOf(element);
-        if (!text || !IsSelectedText(element))
-            continue;
+    return ForEachSelectedText([&](CElement*, CTxElem* text) -> long {
         if (in)
             text->SetEntryName(name ? name : "");
         else
             text->ExitSpec().SetName(name ? name : "");
         text->RenewAnimators();
         ForgetFavourite(favourites);
-    }
-    return kUlvraNoError;
+        return 0;
+    });
 }
 
 long CTextFxDlg::StyleText(CTxElem* text, long part)
@@ -763,27 +752,19 @@ long CTextFxDlg::UndoStyleText(CTxElem* text, long part)
 
 long CTextFxDlg::StyleSelection(long part)
 {
-    for (long i = 0; textLayer && i < textLayer->DescendentCount(); ++i) {
-        CElement* element = textLayer->Descendent(i);
-        CTxElem* text = TextOf(element);
-        if (!text || !IsSelectedText(element))
-            continue;
+    return ForEachSelectedText([&](CElement*, CTxElem* text) -> long {
         if (long err = StyleText(text, part))
             return Finish(err);
         ForgetFavourite(favourites);
-    }
-    return kUlvraNoError;
+        return 0;
+    });
 }
 
 long CTextFxDlg::UndoStyleSelection(long part)
 {
-    for (long i = 0; textLayer && i < textLayer->DescendentCount(); ++i) {
-        CElement* element = textLayer->Descendent(i);
-        CTxElem* text = TextOf(element);
-        if (!text || !IsSelectedText(element))
-            continue;
+    return ForEachSelectedText([&](CElement*, CTxElem* text) -> long {
         if (long err = UndoStyleText(text, part))
             return Finish(err);
-    }
-    return kUlvraNoError;
+        return 0;
+    });
 }
