@@ -231,21 +231,11 @@ long CPebbleSysOps::InvertSelection()
     return kUlvraNoError;
 }
 
-long CPebbleSysOps::MinPriority(unsigned char selected)
-{
-    bool any = false;
-    long m = 0;
-    for (long i = 0; i < ChildCount(); ++i) {
-        CImElement* pebble = Pebble(i);
-        if (!pebble || !InGroup(pebble, selected))
-            continue;
-        m = any ? std::min(m, pebble->Priority()) : pebble->Priority();
-        any = true;
-    }
-    return m;
-}
+long CPebbleSysOps::MinPriority(unsigned char selected) { return ExtremePriority(selected, false); }
 
-long CPebbleSysOps::MaxPriority(unsigned char selected)
+long CPebbleSysOps::MaxPriority(unsigned char selected) { return ExtremePriority(selected, true); }
+
+long CPebbleSysOps::ExtremePriority(unsigned char selected, bool highest)
 {
     bool any = false;
     long m = 0;
@@ -253,7 +243,8 @@ long CPebbleSysOps::MaxPriority(unsigned char selected)
         CImElement* pebble = Pebble(i);
         if (!pebble || !InGroup(pebble, selected))
             continue;
-        m = any ? std::max(m, pebble->Priority()) : pebble->Priority();
+        const long p = pebble->Priority();
+        m = !any ? p : highest ? std::max(m, p) : std::min(m, p);
         any = true;
     }
     return m;

@@ -88,6 +88,8 @@ public:
     static void FreeDeletedPebbles(CUndoData* slot);
 
 private:
+    // The lowest or the highest priority of the group; 0 when it is empty.
+    long ExtremePriority(unsigned char selected, bool highest);
     // Step 2 of an insertion: the table's pebbles as slides from index on;
     // the number inserted, the first error.
     long InsertSlides(CList& table, long index, long& inserted);
