@@ -404,18 +404,17 @@ long CPrintPreview::Print(long index, unsigned char value)
     }
     landscape = printerWidth > printerHeight;
     if (linkTable->Count() > 0)
-        PrintTables(runDialog);
-    (void)value;
+        PrintTables(runDialog, value);
     ReleaseTables();
     return kUlvraNoError;
 }
 
-void CPrintPreview::PrintTables(unsigned char runDialog)
+void CPrintPreview::PrintTables(unsigned char runDialog, unsigned char value)
 {
     CPrintImageEnhance::PrintImages(&printImage, linkTable, AppString(kNotFoundText), landscape,
                                     CImVector(kOpaqueWhite), imagesPerRow, imagesPerColumn, horizontalBorder,
                                     verticalBorder, namesOn, numbersOn, captionTemplate, nameTable, documentName,
-                                    long(dpi), 0, scale, 0, runDialog, matrixTable);
+                                    long(dpi), 0, scale, value, runDialog, matrixTable);
 }
 
 void CPrintPreview::MarkGridButton(CImElement* button)
@@ -439,7 +438,7 @@ void CPrintPreview::Accept()
 {
     Pressed(acceptButton);
     if (linkTable && linkTable->Count() > 0)
-        PrintTables(0);
+        PrintTables(0, 0);
     ReleaseTables();
     previewElement->Hide(1);
 }

@@ -85,7 +85,8 @@ private:
     long GatherAll();
     void Accept();
     void Cancel();
-    void PrintTables(unsigned char runDialog);
+    // The grid printer over the tables (value goes to it unused).
+    void PrintTables(unsigned char runDialog, unsigned char value);
     void Pressed(CImElement* button);
     void Toggle(CImElement* button, unsigned char& flag);
     long ClearPaper();
