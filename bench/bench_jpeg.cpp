@@ -3,7 +3,8 @@
 // core, the two sides taking turns round by round (the order swapped every
 // round). Both do the same work:
 // - decode: from the file's name to 4-byte blue-first pixels, either into
-//   one kept image (TurboJPEG: one kept buffer) or into a new image each
+//   one kept image (TurboJPEG: one kept buffer; and, doing what our reader
+//   does, keeping that buffer's alpha) or into a new image each
 //   time (TurboJPEG: a new buffer each time; its buffers are zero-filled
 //   with huge pages advised, as our images are); the peer reads the whole file
 //   into memory first, our reader reads it in blocks;
@@ -170,6 +171,7 @@ struct Peer {
     tjhandle compressor = tjInitCompress();
     std::vector<unsigned char> jpeg;
     Pixels kept = NewPixels();
+    Pixels scratch = NewPixels();
 
     ~Peer()
     {
@@ -189,6 +191,19 @@ struct Peer {
         return pixels && Decode(file, pixels.get());
     }
     bool DecodeKept(const fs::path& file) { return Decode(file, kept.get()); }
+    // Our reader leaves a kept picture's alpha as it was; TurboJPEG writes
+    // whole pixels, so to do the same it decodes beside the picture and
+    // lays the colour in.
+    bool DecodeKeepingAlpha(const fs::path& file)
+    {
+        if (!Decode(file, scratch.get()))
+            return false;
+        auto* d = reinterpret_cast<uint32_t*>(kept.get());
+        const auto* s = reinterpret_cast<const uint32_t*>(scratch.get());
+        for (size_t i = 0, n = size_t(kWidth) * kHeight; i < n; ++i)
+            d[i] = (d[i] & 0xFF000000u) | (s[i] & 0x00FFFFFFu);
+        return true;
+    }
     bool Encode(const uint32_t* pixels, const fs::path& file)
     {
         fs::remove(file);
@@ -256,7 +271,7 @@ int main(int argc, char** argv)
 
         std::unique_ptr<CImage> image(NewOmbrixDiscardImage(kWidth, kHeight));
         Peer peer;
-        if (!image || !peer.decompressor || !peer.compressor || !peer.kept) {
+        if (!image || !peer.decompressor || !peer.compressor || !peer.kept || !peer.scratch) {
             std::fprintf(stderr, "cannot set up the images or TurboJPEG\n");
             return 1;
         }
@@ -276,6 +291,11 @@ int main(int argc, char** argv)
             rows.emplace_back(
                 std::string(p.name) + " decode into a kept image", [&, file] { return DecodeKept(file, image.get()); },
                 [&, file] { return peer.DecodeKept(file); });
+            if (&p == pictures)
+                rows.emplace_back(
+                    std::string(p.name) + " decode into a kept image, both keeping its alpha",
+                    [&, file] { return DecodeKept(file, image.get()); },
+                    [&, file] { return peer.DecodeKeepingAlpha(file); });
             rows.emplace_back(
                 std::string(p.name) + " decode, a new image each time", [file] { return DecodeNew(file); },
                 [&, file] { return peer.DecodeNew(file); });

@@ -80,7 +80,7 @@ size_t DivideOutRow(const uint16_t* lanes, uint32_t* out, size_t n, const uint32
 
 const CImWideKernels kCImWideAVX2 = {
     W::kPixels,      LerpRow<W>,       LerpColourRow<W>, ByAlphaRow<W>, ScaledByAlphaRow<W>,
-    ScaledAlphaRow<W>, DivideOutRow, ToLanes<W>, FromLanesHigh<W>, QuarterRun<W>,
+    ScaledAlphaRow<W>, DivideOutRow, ToLanes<W>, FromLanesHigh<W>, QuarterRun<W>, AndOrRun<W>,
 };
 #else
 const CImWideKernels kCImWideAVX2 = {};

@@ -45,6 +45,10 @@ struct CImWideKernels {
     // new[m] = (old[m - e] + 2 * old[m] + old[m + e] + 2) >> 2 for m from lo
     // while whole vectors fit below hi; returns where it stopped.
     size_t (*quarter)(const uint16_t* old, uint16_t* nw, size_t lo, size_t hi, size_t e);
+
+    // all &= p[i] and any |= p[i] over the leading pixels (a reader asking
+    // whether a row's alpha is uniform before writing over it).
+    size_t (*andOr)(const uint32_t* p, size_t n, uint32_t* all, uint32_t* any);
 };
 
 extern const CImWideKernels kCImWideSSE2;

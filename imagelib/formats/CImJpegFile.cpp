@@ -6,6 +6,8 @@
 #include "foundation/CMemBlock.h"
 #include "foundation/CMemPool.h"
 #include "foundation/UlvraErrors.h"
+#include "imaging/CImSimd.h"
+#include "imaging/CImWideKernels.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -36,10 +38,14 @@ struct SAlphaScan {
 
 SAlphaScan ScanAlpha(const char* first, long stride, long rows, long pixels)
 {
+    // The scan is most of what a kept picture costs beyond libjpeg's own
+    // work, so it takes the widest vectors there are.
+    const CImWideKernels* wide = CImSimd::Kernels();
     uint32_t all = 0xFFFFFFFFu, any = 0;
     for (long r = 0; r < rows; ++r) {
         const auto* row = reinterpret_cast<const uint32_t*>(first + r * stride);
-        for (long i = 0; i < pixels; ++i) {
+        const long done = wide ? long(wide->andOr(row, size_t(pixels), &all, &any)) : 0;
+        for (long i = done; i < pixels; ++i) {
             all &= row[i];
             any |= row[i];
         }
@@ -56,7 +62,10 @@ SAlphaScan ScanAlpha(const char* first, long stride, long rows, long pixels)
 void SetAlpha(char* row, long pixels, uint32_t alpha)
 {
     auto* p = reinterpret_cast<uint32_t*>(row);
-    for (long i = 0; i < pixels; ++i)
+    const CImWideKernels* wide = CImSimd::Kernels();
+    // A full step towards the colour on the alpha byte alone is the colour's alpha.
+    const long done = wide ? long(wide->lerpColour(p, size_t(pixels), alpha, 256, 0xFF000000u, 0x00FFFFFFu)) : 0;
+    for (long i = done; i < pixels; ++i)
         p[i] = (p[i] & 0x00FFFFFFu) | alpha;
 }
 

@@ -214,4 +214,33 @@ TEST(CImWideKernels, BlurRulesMatchThePlainOnes)
     });
 }
 
+// The and/or scan folds every pixel it claims into both words, whatever
+// lane or chain the pixel falls in, and starts from what it is given.
+TEST(CImWideKernels, AndOrScanMatchesThePlainFold)
+{
+    const std::vector<uint32_t> noise = Pixels(5);
+    EachWidth([&](const CImWideKernels& k, const std::string& form) {
+        for (size_t n : {size_t(0), size_t(3), 4 * k.pixels - 1, 4 * k.pixels, kN, size_t(257)}) {
+            std::vector<uint32_t> rows[2] = {std::vector<uint32_t>(n, 0xFF00FF00u), noise};
+            rows[1].resize(n, 0x5A5A5A5Au);
+            for (const std::vector<uint32_t>& p : rows)
+                for (size_t odd = 0; odd <= n; ++odd) {
+                    std::vector<uint32_t> q = p;
+                    if (odd < n)
+                        q[odd] ^= 0x81000081u;  // one pixel unlike the rest
+                    for (uint32_t start : {~0u, 0x7FFFFFFFu}) {
+                        uint32_t all = start, any = start & 1;
+                        const size_t done = k.andOr(q.data(), n, &all, &any);
+                        ExpectDone(done, n, 4 * k.pixels, form + " andOr");
+                        uint32_t wantAll = start, wantAny = start & 1;
+                        for (size_t i = 0; i < done; ++i)
+                            wantAll &= q[i], wantAny |= q[i];
+                        ASSERT_EQ(all, wantAll) << form << " n " << n << " odd " << odd;
+                        ASSERT_EQ(any, wantAny) << form << " n " << n << " odd " << odd;
+                    }
+                }
+        }
+    });
+}
+
 }  // namespace
