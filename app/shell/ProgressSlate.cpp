@@ -17,6 +17,8 @@
 #include <foundation/UlvraErrors.h>
 
 #include <cstring>
+#include <new>
+#include <string>
 
 namespace {
 
@@ -26,6 +28,25 @@ constexpr long kLeftSlot = 1, kMiddleSlot = 2, kRightSlot = 3;
 
 // Time since the last begin event.
 CTimer gSinceBegin;
+// The text a begin shows: entry 0 of "pr strings" where the panel's parent
+// was built. Opening a text list writes the environment's entries, so it is
+// read once, not during the operations (a save on a full disk among them).
+std::string gBeginText;
+bool gBeginTextRead = false;
+
+void ReadBeginText(CElement* panel)
+{
+    CResourceEnv* env = nullptr;
+    if (CElement* parent = panel->Parent())
+        parent->LastSetupResEnv(env);
+    CIxString text("processing, please wait...", 0, "pr strings", env);
+    try {
+        gBeginText = text.IxString();
+        gBeginTextRead = true;
+    } catch (const std::bad_alloc&) {
+        gBeginText.clear();
+    }
+}
 
 // A copy of text, at most 63 characters, in a block of the Objects pool
 // for the message element to own; null without memory.
@@ -68,11 +89,9 @@ void Begin(CElement* owner, CElement* panel)
         const CiRect l = left->Location();
         middle->SetLocation(CiRect(l.top, l.right, l.bottom, l.right), 1);
         right->SetLocation(C2iVector(l.right, l.top), 1);
-        CResourceEnv* env = nullptr;
-        if (CElement* parent = panel->Parent())
-            parent->LastSetupResEnv(env);
-        CIxString text("processing, please wait...", 0, "pr strings", env);
-        SetMessage(message, text.IxString());
+        if (!gBeginTextRead)
+            ReadBeginText(panel);
+        SetMessage(message, gBeginText.c_str());
     }
     gSinceBegin.RememberTicks();
 }
@@ -114,6 +133,10 @@ long Advance(CElement* panel, CProgress* sender, CCFEntryData* data)
 
 long SubscribeProgressSlate(CElement* element)
 {
+    gBeginTextRead = false;
+    CElement* panel = nullptr;
+    if (FindElementByPath(element, "progress slate", &panel) == 0)
+        ReadBeginText(panel);
     CProgress::SubscribeToTLCF(reinterpret_cast<intptr_t>(element), &ProgressSlateProc);
     return kUlvraNoError;
 }

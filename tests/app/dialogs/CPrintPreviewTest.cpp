@@ -126,17 +126,20 @@ TEST_F(PrintPreviewTest, GridsPagesAndTheCounterFollowTheButtons)
     struct Step {
         const char* press;
         long grid, page, pages;
-        bool back, forward, names;
+        bool back, forward, names, numbers;
         const char* counter;
     } steps[] = {
-        {"2x2", 2, 1, 2, false, true, true, "1 of 2"},
-        {"forward", 2, 2, 2, true, false, true, "2 of 2"},
-        {"forward", 2, 2, 2, true, false, true, "2 of 2"},  // no page after the last
-        {"filenames", 2, 1, 2, false, true, false, "1 of 2"},
-        {"forward", 2, 2, 2, true, false, false, "2 of 2"},
-        {"3x3", 3, 1, 1, false, false, false, "1 of 1"},
-        {"back", 3, 1, 1, false, false, false, "1 of 1"},
-        {"filenames", 3, 1, 1, false, false, true, "1 of 1"},
+        {"2x2", 2, 1, 2, false, true, true, true, "1 of 2"},
+        {"forward", 2, 2, 2, true, false, true, true, "2 of 2"},
+        {"forward", 2, 2, 2, true, false, true, true, "2 of 2"},  // no page after the last
+        {"filenames", 2, 1, 2, false, true, false, true, "1 of 2"},
+        {"forward", 2, 2, 2, true, false, false, true, "2 of 2"},
+        {"transitions", 2, 1, 2, false, true, false, false, "1 of 2"},
+        {"forward", 2, 2, 2, true, false, false, false, "2 of 2"},
+        {"3x3", 3, 1, 1, false, false, false, false, "1 of 1"},
+        {"back", 3, 1, 1, false, false, false, false, "1 of 1"},
+        {"filenames", 3, 1, 1, false, false, true, false, "1 of 1"},
+        {"transitions", 3, 1, 1, false, false, true, true, "1 of 1"},
     };
     for (const Step& s : steps) {
         Press(s.press);
@@ -146,6 +149,7 @@ TEST_F(PrintPreviewTest, GridsPagesAndTheCounterFollowTheButtons)
         EXPECT_EQ(Shown("back"), s.back) << s.press;
         EXPECT_EQ(Shown("forward"), s.forward) << s.press;
         EXPECT_EQ(preview->NamesOn(), s.names) << s.press;
+        EXPECT_EQ(preview->NumbersOn(), s.numbers) << s.press;
         EXPECT_EQ(Counter(), s.counter) << s.press;
     }
     // The grid buttons show which grid is chosen.
