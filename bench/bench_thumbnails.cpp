@@ -13,7 +13,9 @@
 // are medians in milliseconds; a ratio is the peer's time over ours (above
 // 1: we are faster).
 //
-//   bench_thumbnails [rounds, default 5]
+//   bench_thumbnails [rounds, default 5] [--ours-only]
+//
+// With --ours-only the peers are not run (for profiling our side alone).
 #include "BenchAppl.h"
 #include "BenchRounds.h"
 
@@ -138,6 +140,7 @@ struct CFolderRemover {
 int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const bool oursOnly = argc > 2 && std::string(argv[2]) == "--ours-only";
     const int cpu = benchrounds::PinToOneCore();
     setenv("OMP_NUM_THREADS", "1", 1);
     setenv("VIPS_CONCURRENCY", "1", 1);
@@ -228,6 +231,9 @@ int main(int argc, char** argv)
             p.times.push_back(t);
             p.startups.push_back(s);
         };
+        for (auto* list : { &many, &one })
+            for (PeerCommand& p : *list)
+                p.failed = oursOnly;
         auto peers = [&] {
             for (PeerCommand& p : many)
                 peer(p, pictures.string(), names, " " + tinyName);

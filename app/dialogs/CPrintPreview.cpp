@@ -55,17 +55,6 @@ CPrintPreview* Owner(CElement* element)
     return element ? reinterpret_cast<CPrintPreview*>(element->UserData(0)) : nullptr;
 }
 
-template <typename T>
-long FindTyped(CElement* parent, const char* path, T** out)
-{
-    *out = nullptr;
-    CElement* found = nullptr;
-    if (long err = FindElementByPath(parent, path, &found))
-        return err;
-    *out = dynamic_cast<T*>(found);
-    return *out ? kUlvraNoError : kUlvraErrUnexpectedType;
-}
-
 void SetLook(CImElement* button, long index)
 {
     if (!button)
@@ -149,29 +138,29 @@ long CPrintPreview::Setup(CElement* preview, unsigned char show)
     CElement* paperContainer = nullptr;
     long err = FindElementByPath(preview, "ppContainer", &container);
     if (!err)
-        err = FindTyped(preview, "_strings", &textsElement);
+        err = FindElementOfType(preview, "_strings", textsElement);
     if (err)
         return err;
     std::snprintf(documentName, sizeof documentName, "%s", StringsText(textsElement, kDocumentNameText).c_str());
     err = FindElementByPath(container, "paperContainer", &paperContainer);
     if (!err)
-        err = FindTyped(paperContainer, "paperPage", &paper);
+        err = FindElementOfType(paperContainer, "paperPage", paper);
     for (long i = 0; i < kGrids && !err; ++i)
-        err = FindTyped(container, kGridNames[i], &gridButtons[i]);
+        err = FindElementOfType(container, kGridNames[i], gridButtons[i]);
     if (!err)
-        err = FindTyped(container, "accept", &acceptButton);
+        err = FindElementOfType(container, "accept", acceptButton);
     if (!err)
-        err = FindTyped(container, "cancel", &cancelButton);
+        err = FindElementOfType(container, "cancel", cancelButton);
     if (!err)
-        err = FindTyped(container, "filenames", &namesToggle);
+        err = FindElementOfType(container, "filenames", namesToggle);
     if (!err)
-        err = FindTyped(container, "transitions", &numbersToggle);
+        err = FindElementOfType(container, "transitions", numbersToggle);
     if (!err)
-        err = FindTyped(paperContainer, "back", &backButton);
+        err = FindElementOfType(paperContainer, "back", backButton);
     if (!err)
-        err = FindTyped(paperContainer, "forward", &forwardButton);
+        err = FindElementOfType(paperContainer, "forward", forwardButton);
     if (!err)
-        err = FindTyped(paperContainer, "subOfTotal", &pageCounter);
+        err = FindElementOfType(paperContainer, "subOfTotal", pageCounter);
     if (err)
         return err;
 

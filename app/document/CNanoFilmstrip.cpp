@@ -501,14 +501,17 @@ long IndicatorButtonProc(CElement* element, CElement** hit, const C2iVector&, CP
     return show->DragIndicator();
 }
 
-long ThumbButtonProc(CElement* element, CElement** hit, const C2iVector&, CPlatformData*)
+long ThumbButtonProc(CElement* element, CElement** hit, const C2iVector& point, CPlatformData* data)
 {
     CNanoFilmstrip* show = LiveShow();
     if (!show)
         return 0;
+    CElement* out = element;
+    CPlatformData none;
+    const long err = show->OnThumbPress(element, out, point, data ? *data : none);
     if (hit)
-        *hit = element;
-    return show->OnThumbPress(element->Parent());
+        *hit = out;
+    return err;
 }
 
 long ThumbRenderProc(CElement* element, long phase, CImage* image)
@@ -516,7 +519,38 @@ long ThumbRenderProc(CElement* element, long phase, CImage* image)
     CNanoFilmstrip* show = LiveShow();
     if (!show || phase != CElement::kPhaseUnder)
         return 0;
-    return show->DrawThumbnail(element, image);
+    return show->DrawThumbnail(element, CSeqElement::kRenderCell, image);
+}
+
+long ContainerButtonProc(CElement* element, CElement** hit, const C2iVector& point, CPlatformData* data)
+{
+    CNanoFilmstrip* show = LiveShow();
+    if (!show)
+        return 0;
+    CElement* out = element;
+    CPlatformData none;
+    const long err = show->OnBackgroundClick(element, out, point, data ? *data : none);
+    if (hit)
+        *hit = out;
+    return err;
+}
+
+long ContainerPointerProc(CElement* element, const C2iVector& point)
+{
+    CNanoFilmstrip* show = LiveShow();
+    return show ? show->OnDropEnd(element, point) : 0L;
+}
+
+long ContainerCustomProc(CElement* element, CElement** hit, const C2iVector& point, CCFEntryParms* parms)
+{
+    CNanoFilmstrip* show = LiveShow();
+    if (!show || !parms)
+        return 0;
+    CElement* out = nullptr;
+    const long err = show->OnDrop(element, out, point, *parms);
+    if (hit && out)
+        *hit = out;
+    return err;
 }
 
 long DeleteSelectedDeferred(CCFEntryParms&)
@@ -550,15 +584,6 @@ long EdgeIn(const CElement* e, bool right, const CElement* in)
     return in ? e->Translate(p, in).x : e->LocalToParent(p).x;
 }
 
-template <class T> long FindPart(CElement* parent, const char* path, T*& out)
-{
-    CElement* found = nullptr;
-    if (long err = FindElementByPath(parent, path, &found))
-        return err;
-    out = dynamic_cast<T*>(found);
-    return out ? 0L : long(kUlvraErrUnexpectedType);
-}
-
 }  // namespace
 
 long CNanoFilmstrip::Setup(CElement* root)
@@ -568,12 +593,13 @@ long CNanoFilmstrip::Setup(CElement* root)
     // Found first, kept only when every one is there.
     CElement *foundStrips = nullptr, *foundContainer = nullptr, *foundIndicator = nullptr;
     CElement *foundLeftBase = nullptr, *foundCenterBase = nullptr, *foundRightBase = nullptr;
-    CElement *foundGlue = nullptr, *foundThumb = nullptr, *foundDrag = nullptr;
+    CElement *foundGlue = nullptr, *foundThumb = nullptr;
+    CImElement* foundDrag = nullptr;
     CImElement *foundLeftFrame = nullptr, *foundRightFrame = nullptr, *foundLeftArrow = nullptr,
                *foundRightArrow = nullptr;
-    long err = FindPart(root, "filmstrips", foundStrips);
+    long err = FindElementOfType(root, "filmstrips", foundStrips);
     if (!err)
-        err = FindPart(foundStrips, "nano filmstrip container", foundContainer);
+        err = FindElementOfType(foundStrips, "nano filmstrip container", foundContainer);
     const struct {
         const char* path;
         CElement** out;
@@ -584,19 +610,19 @@ long CNanoFilmstrip::Setup(CElement* root)
     };
     for (const auto& part : parts)
         if (!err)
-            err = FindPart(foundContainer, part.path, *part.out);
+            err = FindElementOfType(foundContainer, part.path, *part.out);
     if (!err)
-        err = FindPart(foundContainer, "nano left frame", foundLeftFrame);
+        err = FindElementOfType(foundContainer, "nano left frame", foundLeftFrame);
     if (!err)
-        err = FindPart(foundContainer, "nano right frame", foundRightFrame);
+        err = FindElementOfType(foundContainer, "nano right frame", foundRightFrame);
     if (!err)
-        err = FindPart(foundLeftFrame, "nano thumb container", foundThumb);
+        err = FindElementOfType(foundLeftFrame, "nano thumb container", foundThumb);
     if (!err)
-        err = FindPart(foundLeftBase, "nano left arrow", foundLeftArrow);
+        err = FindElementOfType(foundLeftBase, "nano left arrow", foundLeftArrow);
     if (!err)
-        err = FindPart(foundRightBase, "nano right arrow", foundRightArrow);
+        err = FindElementOfType(foundRightBase, "nano right arrow", foundRightArrow);
     if (!err)
-        err = FindPart(root, "drag element", foundDrag);
+        err = FindElementOfType(root, "drag element", foundDrag);
     if (err)
         return err;
 
@@ -608,7 +634,7 @@ long CNanoFilmstrip::Setup(CElement* root)
     centerBase = foundCenterBase;
     rightBase = foundRightBase;
     glue = foundGlue;
-    firstThumb = foundThumb;
+    leftThumb = foundThumb;
     dragElement = foundDrag;
     leftFrame = foundLeftFrame;
     rightFrame = foundRightFrame;
@@ -626,6 +652,9 @@ long CNanoFilmstrip::Setup(CElement* root)
         arrow->SetPointerProc(&ArrowPointerProc);
     }
     container->SetKeyProc(&StripKeyProc);
+    container->SetButtonProc(&ContainerButtonProc);
+    container->SetPointerProc(&ContainerPointerProc);
+    container->SetCustomProc(&ContainerCustomProc);
     indicator->SetButtonProc(&IndicatorButtonProc);
     for (CElement* part : {container, static_cast<CElement*>(leftFrame), static_cast<CElement*>(rightFrame),
                            static_cast<CElement*>(leftArrow), static_cast<CElement*>(rightArrow), glue})
@@ -752,8 +781,8 @@ long CNanoFilmstrip::UpdateThumbnails(long)
     }
     if (!err) {
         leftFrame->SetUserData(0, 0);
-        leftFrame->SetUserData(2, reinterpret_cast<intptr_t>(firstThumb));
-        PlaceThumb(firstThumb);
+        leftFrame->SetUserData(2, reinterpret_cast<intptr_t>(leftThumb));
+        PlaceThumb(leftThumb);
     }
     // The cell images hold pixels: the spool environment, on the Data pool.
     CAppl* appl = CAppl::Appl();
@@ -776,28 +805,6 @@ long CNanoFilmstrip::UpdateThumbnails(long)
     container->Show(0);
     container->Invalidated(1);
     return err;
-}
-
-void CNanoFilmstrip::BlitThumbnail(CElement* thumb, CImage* image)
-{
-    CImage* screen = thumb ? thumb->BlitImage() : nullptr;
-    if (!screen || !image)
-        return;
-    const CiRect area = thumb->VisibleArea();
-    if (area.Empty())
-        return;
-    const C2iVector at = thumb->LocalToRoot(C2iVector(0, 0));
-    {
-        CSgStSaver saver(screen, C2iVector(-at.x, -at.y), 0);
-        screen->SetActiveArea(area);
-        image->ResetLogicalOrigin();
-        image->ResetActiveArea();
-        screen->CopyIVs(image);
-    }
-    CZavideza* appl = CZavideza::Appl();
-    CHoCanvas* canvas = appl ? appl->MainCanvas() : nullptr;
-    if (canvas && canvas->Root() == thumb->Root() && canvas->Screen() && !thumb->HoldScreen())
-        canvas->Screen()->Present(area);
 }
 
 void CNanoFilmstrip::ShowSteppedCells(unsigned long incoming)
@@ -892,8 +899,10 @@ void CNanoFilmstrip::FollowWithBigStrip()
 
 long CNanoFilmstrip::HideDropMarkers() { return glue ? glue->Hide(1) : long(kUlvraErrUnexpectedType); }
 
-long CNanoFilmstrip::ShowDropMarker(long& cellIndex, const C2iVector& point)
+long CNanoFilmstrip::ShowDropMarker(long* found, const C2iVector& point)
 {
+    long unused = -1;
+    long& cellIndex = found ? *found : unused;
     cellIndex = -1;
     if (!glue)
         return kUlvraErrUnexpectedType;
@@ -975,14 +984,11 @@ long CNanoFilmstrip::DragIndicator()
     return 0;
 }
 
-long CNanoFilmstrip::OnThumbPress(CElement* cell)
+long CNanoFilmstrip::OnThumbPress(CElement* thumb, CElement*& out, const C2iVector& point, CPlatformData& data)
 {
-    const long count = sequence ? long(sequence->Count()) : 0;
-    if (!cell || count == 0)
-        return 0;
-    MoveIndicator(std::min(CellSlideIndex(cell), count - 1));
+    const long err = CFilmstrip::OnThumbPress(thumb, out, point, data);
     SyncFilmstrip();
-    return 0;
+    return err;
 }
 
 long CNanoFilmstrip::OnStripKey(CElement** hit, CReceiverData* data)
@@ -1004,26 +1010,5 @@ long CNanoFilmstrip::OnStripKey(CElement** hit, CReceiverData* data)
     }
     if (CAppl* appl = CAppl::Appl())
         appl->PostToASQ(&DeleteSelectedDeferred, gDeleteParms);
-    return 0;
-}
-
-long CNanoFilmstrip::DrawThumbnail(CElement* thumb, CImage* screen)
-{
-    CElement* cell = thumb ? thumb->Parent() : nullptr;
-    if (!cell || !screen || !sequence)
-        return 0;
-    const unsigned long i = static_cast<unsigned long>(cell->UserData(0));
-    CImage* cached = CellImage(i);
-    const long index = CellSlideIndex(cell);
-    if (!cached || index < 0 || index >= long(sequence->Count()))
-        return 0;
-    CSeqElement* slide = (*sequence)[static_cast<unsigned long>(index)];
-    if (!slide)
-        return 0;
-    if (long err = slide->RenderThumbnail(1, cached, true))
-        return err;
-    cached->ResetLogicalOrigin();
-    cached->ResetActiveArea();
-    screen->CopyIVs(cached);
     return 0;
 }

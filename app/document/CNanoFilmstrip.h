@@ -19,6 +19,7 @@ class CElement;
 class CImElement;
 class CImage;
 class CMemBlock;
+class CPlatformData;
 class CReceiverData;
 class CStack;
 
@@ -113,10 +114,10 @@ public:
 
     // Finds the strip's elements below root and installs its procedures:
     // the lookup's error, or 14 for an element that is missing.
-    long Setup(CElement* root);
+    long Setup(CElement* root) override;
     // The container as wide as the big strip plus 32, the pitches from the
     // left frame, then the cells.
-    long BuildCells();
+    long BuildCells() override;
     // The cells made again for the sequence: the pitch shrinks (down to 8)
     // until every picture slide and one more fit, the arrows show only
     // when they do not. 9 when a cell or its cached image cannot be made.
@@ -124,24 +125,23 @@ public:
     // The window one slide on or back: the cached cell images move with
     // it and are put on the screen; only the incoming cell and the cells
     // under the indicator are drawn again.
-    long StepRight();
-    long StepLeft();
+    long StepRight() override;
+    long StepLeft() override;
     // The arrows: steps while the button is held, faster and faster.
-    long HoldScrollRight();
-    long HoldScrollLeft();
+    long HoldScrollRight() override;
+    long HoldScrollLeft() override;
     // The drop marker before the cell under point (cellIndex), -1 when the
     // point is before none. The lookup's error.
-    long ShowDropMarker(long& cellIndex, const C2iVector& point);
-    long HideDropMarkers();
+    long ShowDropMarker(long* cellIndex, const C2iVector& point) override;
+    long HideDropMarkers() override;
     // The indicator follows the pointer while the button is down, then
     // snaps to a cell.
     long DragIndicator();
-    // A press on a cell's thumbnail: that slide becomes current.
-    long OnThumbPress(CElement* cell);
+    // A press on a cell's thumbnail as on any strip, then the big strip
+    // brought to the current slide.
+    long OnThumbPress(CElement* thumb, CElement*& out, const C2iVector& point, CPlatformData& data) override;
     // The strip's key procedure: Delete or Backspace on a selection.
     long OnStripKey(CElement** hit, CReceiverData* data);
-    // The cell procedures: a thumbnail drawn through its cached image.
-    long DrawThumbnail(CElement* thumb, CImage* screen);
 
     long Pitch() const { return pitch; }
     long CellHeight() const { return cellHeight; }
@@ -151,6 +151,7 @@ public:
     CImage* CellImage(unsigned long i) const;
     CImElement* LeftArrow() const { return leftArrow; }
     CImElement* RightArrow() const { return rightArrow; }
+    CElement* FirstThumb() const { return leftThumb; }
     CElement* DropMarker() const { return glue; }
 
     // ---- the settings ----
@@ -181,8 +182,6 @@ private:
     void ClearCells();
     long CreateCell(unsigned long i, long home, long indicatorWidth, long frameTop);
     void PlaceThumb(CElement* thumb) const;
-    // The cached image of a cell put on the screen at the thumbnail's place.
-    void BlitThumbnail(CElement* thumb, CImage* image);
     // Redraws after the window moved by one: the cells under the indicator
     // and the one that came in are drawn, the others blitted.
     void ShowSteppedCells(unsigned long incoming);
@@ -193,14 +192,10 @@ private:
     // The left edge the indicator has over cell i.
     long IndicatorLeft(long i) const;
 
-    CImElement* leftFrame = nullptr;
-    CImElement* rightFrame = nullptr;
     CElement* leftBase = nullptr;
     CElement* centerBase = nullptr;
     CElement* rightBase = nullptr;
     CElement* glue = nullptr;
-    CElement* firstThumb = nullptr;
-    CElement* dragElement = nullptr;
     CImElement* leftArrow = nullptr;
     CImElement* rightArrow = nullptr;
     long cellHeight = 0;

@@ -89,6 +89,8 @@ public:
     const CTextInfo* Style() const { return style; }
     CTextInfo* Style() { return style; }
     const CMemBlock* Text() const { return text; }
+    // The editor writes its typed text here before laying the text out again.
+    CMemBlock* Text() { return text; }
     const char* Characters() const;
     long WidestLine() const { return widestLine; }
     long LastLineTop() const { return lastLineTop; }

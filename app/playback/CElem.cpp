@@ -63,10 +63,16 @@ CElem::CElem()
 CElem::CElem(const CElem& other)
     : CBaseObject(other), entryOptionA(other.entryOptionA), entryOptionB(other.entryOptionB),
       entrySpeed(other.entrySpeed), entryDelay(other.entryDelay), valid(other.valid), rect(other.rect),
-      animationOn(other.animationOn), exitOff(other.exitOff), exitSpec(other.exitSpec),
+      previousRect(other.previousRect), animationOn(other.animationOn), exitOff(other.exitOff), exitSpec(other.exitSpec),
       renewAnimators(other.renewAnimators), hidden(other.hidden)
 {
     std::memcpy(entryName, other.entryName, sizeof entryName);
+}
+
+void CElem::MoveRect(long top, long left, long bottom, long right)
+{
+    previousRect = rect;
+    rect = CiRect(top, left, bottom, right);
 }
 
 CElem::~CElem()

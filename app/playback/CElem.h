@@ -87,6 +87,10 @@ public:
 
     const CiRect& Rect() const { return rect; }
     void SetRect(const CiRect& r) { rect = r; }
+    // The editor's moves: the rectangle before the last one is kept, so
+    // that a move can be taken back.
+    void MoveRect(long top, long left, long bottom, long right);
+    const CiRect& PreviousRect() const { return previousRect; }
     bool AnimationOn() const { return animationOn != 0; }
     void SetAnimationOn(bool on) { animationOn = on ? 1 : 0; }
     bool ExitOff() const { return exitOff != 0; }
@@ -113,6 +117,7 @@ protected:
 
     unsigned char valid = 0;
     CiRect rect;
+    CiRect previousRect;
     unsigned char animationOn = 1;
     unsigned char exitOff = 0;
     CAnimator* entryAnimator = nullptr;

@@ -19,7 +19,7 @@ long ScaleSide(long v, double factor) { return text_layout::RoundToLong(double(v
 
 CTxElem::CTxElem() { textValid = 1; }
 
-CTxElem::CTxElem(const CTxElem& other) : CElem(other), editorByte(other.editorByte) { textValid = 1; }
+CTxElem::CTxElem(const CTxElem& other) : CElem(other), sampleText(other.sampleText) { textValid = 1; }
 
 CTxElem::CTxElem(const char* entryName, const CiRect& r, CAnimString* newText) : text(newText)
 {

@@ -19,7 +19,7 @@ public:
     static constexpr long kReferenceHeight = 480;
 
     CTxElem();
-    // The settings and the editor byte; no text, no editor element.
+    // The settings and the sample mark; no text, no editor element.
     CTxElem(const CTxElem& other);
     // The element for the editor: an empty entry name becomes "No
     // Animation"; the element takes the text over.
@@ -48,7 +48,8 @@ public:
     void SetText(CAnimString* newText);
     void* EditorElement() const { return editorElement; }
     void SetEditorElement(void* element) { editorElement = element; }
-    unsigned char editorByte = 0;
+    // Set on the sample texts that an animation preview puts on the page.
+    unsigned char sampleText = 0;
 
 private:
     unsigned char textValid = 0;

@@ -48,17 +48,6 @@ long Register(CElement*& slot, CElement* parent, const char* name)
     return kUlvraNoError;
 }
 
-template <typename T>
-long Find(CElement* container, const char* path, T*& out)
-{
-    out = nullptr;
-    CElement* found = nullptr;
-    if (long err = FindElementByPath(container, path, &found))
-        return err;
-    out = dynamic_cast<T*>(found);
-    return out ? kUlvraNoError : kUlvraErrUnexpectedType;
-}
-
 void ResetAnswer()
 {
     gFirstChoice = 0;
@@ -80,17 +69,17 @@ long Prepare(CAskButtons& b)
     if (!c->Descendency())
         if (long err = c->ConstructDescendents(1, 1))
             return err;
-    long err = Find(c, "ask tablet text", b.text);
+    long err = FindElementOfType(c, "ask tablet text", b.text);
     if (!err)
-        err = Find(c, "ask tablet cancel", b.cancel);
+        err = FindElementOfType(c, "ask tablet cancel", b.cancel);
     if (!err)
-        err = Find(c, "ask tablet ok", b.ok);
+        err = FindElementOfType(c, "ask tablet ok", b.ok);
     if (!err)
-        err = Find(c, "ask tablet act", b.act);
+        err = FindElementOfType(c, "ask tablet act", b.act);
     if (!err)
-        err = Find(c, "ask tablet dont act", b.dontAct);
+        err = FindElementOfType(c, "ask tablet dont act", b.dontAct);
     if (!err)
-        err = Find(c, "ask tablet cancel act", b.cancelAct);
+        err = FindElementOfType(c, "ask tablet cancel act", b.cancelAct);
     CElement* frame = nullptr;
     if (!err)
         err = FindElementByPath(c, "dialog base|ok button", &frame);

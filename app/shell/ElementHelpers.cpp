@@ -1,6 +1,10 @@
 #include "shell/ElementHelpers.h"
 
+#include "shell/CHostUlvraApp.h"
+
+#include <elements/CElSystem.h>
 #include <elements/CElement.h>
+#include <elements/CHoCanvas.h>
 #include <elements/CImElement.h>
 #include <elements/CIxImage.h>
 
@@ -51,6 +55,22 @@ long FindElementByPath(CElement* parent, const char* path, CElement** out)
         return kUlvraErrUnexpectedType;
     *out = found;
     return kUlvraNoError;
+}
+
+long FindAnimateRoom(CElement** out)
+{
+    if (!out)
+        return kUlvraErrInvalidParameter;
+    *out = nullptr;
+    auto* host = dynamic_cast<CHostUlvraApp*>(CAppl::Appl());
+    if (!host || !host->MainCanvas() || !host->MainCanvas()->ElSystem())
+        return kUlvraErrNotFound;
+    CElement* map = nullptr;
+    if (long err = host->MainCanvas()->ElSystem()->FindByName("map room", map))
+        return err;
+    if (!map)
+        return kUlvraErrUnexpectedType;
+    return FindElementByPath(map, "animate room", out);
 }
 
 bool TrackButtonPress(CImElement* button)

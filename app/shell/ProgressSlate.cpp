@@ -149,12 +149,11 @@ long UnsubscribeProgressSlate(intptr_t id)
 
 long FindProgressMessage(CElement* slate, CTxElement** out)
 {
-    *out = nullptr;
-    CElement* found = nullptr;
-    if (!slate || slate->FindByPathName("pr message", found) != 0 || !found)
-        return kUlvraErrUnexpectedType;
-    *out = dynamic_cast<CTxElement*>(found);
-    return *out ? kUlvraNoError : kUlvraErrUnexpectedType;
+    CTxElement* found = nullptr;
+    const long err = FindElementOfType(slate, "pr message", found);
+    *out = found;
+    // Whatever stands in the way, the message is missing.
+    return err ? long(kUlvraErrUnexpectedType) : long(kUlvraNoError);
 }
 
 long ProgressSlateProc(intptr_t id, const CCFEntryParms* parms, CCFEntryData* data)

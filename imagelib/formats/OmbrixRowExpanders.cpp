@@ -253,8 +253,18 @@ void CRowShrinker32::Shrink(const unsigned char* source, unsigned char* destinat
 {
     if (n == 0)
         return;
-    const CByteSumDivider divide(static_cast<unsigned long>(n));
     const long* at = starts.get();
+    if (n == 1) {
+        // Steps below 2 only pick pixels (a thumbnail's 1/4 decode to its
+        // box: 3% of its time through the general window).
+        for (long k = 0; k < outputs; ++k) {
+            uint32_t pixel;  // loaded before the store: the rows may be one
+            std::memcpy(&pixel, source + at[k] * 4, 4);
+            std::memcpy(destination + k * 4, &pixel, 4);
+        }
+        return;
+    }
+    const CByteSumDivider divide(static_cast<unsigned long>(n));
     for (long k = 0; k < outputs; ++k)
         AverageWindow<4>(source + at[k] * 4, n, divide, destination + k * 4);
 }

@@ -500,7 +500,21 @@ long CElement::InvalidatedPr(const CiRect& inParent, unsigned char redraw)
 
 // ---------------------------------------------------------------- geometry
 
-CiRect CElement::PhLocation() const { return location; }
+CiRect CElement::PhLocation() const
+{
+    return CiRect(location.top + deltaUpper.y, location.left + deltaUpper.x, location.bottom + deltaLower.y,
+                  location.right + deltaLower.x);
+}
+
+long CElement::SetPhysicalDelta(const C2iVector& upper, const C2iVector& lower)
+{
+    // Both the area drawn so far and the new one must be composed again.
+    Changed(0);
+    deltaUpper = upper;
+    deltaLower = lower;
+    Changed(0);
+    return kUlvraNoError;
+}
 
 void CElement::MoveTo_(const CiRect& rect)
 {

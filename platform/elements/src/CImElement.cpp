@@ -10,6 +10,7 @@
 #include <imaging/CImage.h>
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 namespace {
@@ -40,6 +41,28 @@ bool AllOpaque(CImage* image)
 
 // Spooled pictures the element makes for itself go where the program's go.
 CSpoolSys* LooksSystem() { return CElSystem::ImageSystem(); }
+
+long Scaled(double v) { return long(std::floor(v + 0.5)); }
+
+// A copy at the scale, its logical origin scaled with it; null when it
+// cannot be made.
+CImage* ScaledCopy(CImage* source, double scale)
+{
+    if (!source)
+        return nullptr;
+    const long width = std::max(1L, Scaled(double(source->Width()) * scale));
+    const long height = std::max(1L, Scaled(double(source->Height()) * scale));
+    auto* copy = new CImage(CImCreation(LooksSystem(), static_cast<unsigned long>(width),
+                                                       static_cast<unsigned long>(height)));
+    CImStSaver whole(source, C2iVector(0, 0), 1);
+    if (!copy->IsValid() || !copy->Resample(source, CImage::kBilinear)) {
+        delete copy;
+        return nullptr;
+    }
+    const C2iVector& o = whole.LogicalOrigin();
+    copy->SetLogicalOrigin(C2iVector(Scaled(double(o.x) * scale), Scaled(double(o.y) * scale)));
+    return copy;
+}
 
 }  // namespace
 
@@ -160,6 +183,9 @@ void CImElement::UpdateLooks_()
     opaquePicture = AllOpaque(picture);
     shadowImage.reset();
     glowImage.reset();
+    fittedScale = 0;
+    fittedLook.reset();
+    fittedGlow.reset();
     if (!picture)
         return;
     CImStSaver whole(picture, C2iVector(0, 0), 1);
@@ -191,7 +217,9 @@ bool CImElement::TestOpacity(const C2iVector& point, long threshold) const
     if (!picture)
         return false;
     C2iVector o = PictureOrigin();
-    long x = long(point.x) - o.x, y = long(point.y) - o.y;
+    const double scale = FitScale();
+    long x = long(std::floor(double(long(point.x) - o.x) / scale));
+    long y = long(std::floor(double(long(point.y) - o.y) / scale));
     if (x < 0 || y < 0 || x >= long(picture->Width()) || y >= long(picture->Height()))
         return false;
     CiRect pixel(y, x, y + 1, x + 1);
@@ -261,8 +289,7 @@ long CImElement::SetImShadowData(const CShadowData& data, unsigned char redraw)
 long CImElement::ResetImShadow(unsigned char redraw)
 {
     Changed(0);
-    shadow.reset();
-    shadowImage.reset();
+    UpdateLooks_();
     Changed(redraw);
     return kUlvraNoError;
 }
@@ -282,10 +309,19 @@ long CImElement::SetImGlow(const CImVector& colour, unsigned long radius, float 
 long CImElement::ResetImGlow(unsigned char redraw)
 {
     Changed(0);
-    glow = false;
-    glowImage.reset();
+    UpdateLooks_();
     Changed(redraw);
     return kUlvraNoError;
+}
+
+double CImElement::FitScale() const
+{
+    if (!picture || (!fitH && !fitV) || picture->Width() == 0 || picture->Height() == 0)
+        return 1.0;
+    const double across = double(Location().Width()) / double(picture->Width());
+    const double down = double(Location().Height()) / double(picture->Height());
+    const double scale = fitH && fitV ? std::min(across, down) : (fitH ? across : down);
+    return scale > 0 ? scale : 1.0;
 }
 
 C2iVector CImElement::PictureOrigin() const
@@ -293,22 +329,28 @@ C2iVector CImElement::PictureOrigin() const
     C2iVector o(0, 0);
     if (!picture)
         return o;
+    const double scale = FitScale();
     if (fitH)
-        o.x = (Location().Width() - long(picture->Width())) / 2;
+        o.x = (Location().Width() - Scaled(double(picture->Width()) * scale)) / 2;
     if (fitV)
-        o.y = (Location().Height() - long(picture->Height())) / 2;
+        o.y = (Location().Height() - Scaled(double(picture->Height()) * scale)) / 2;
     return o;
 }
 
 CiRect CImElement::PhLocation() const
 {
-    CiRect r = Location();
+    const CiRect& at = Location();
+    CiRect r = CElement::PhLocation();
     C2iVector o = PictureOrigin();
     for (const CImage* extra : {shadowImage.get(), glowImage.get()}) {
         if (!extra)
             continue;
         CiRect e = extra->LogicalTotalArea();
-        e.Offset(r.left + o.x, r.top + o.y);
+        const double scale = FitScale();
+        if (scale != 1.0)
+            e = CiRect(Scaled(e.top * scale), Scaled(e.left * scale), Scaled(e.bottom * scale),
+                       Scaled(e.right * scale));
+        e.Offset(at.left + o.x, at.top + o.y);
         r = CiRect::Union(r, e);
     }
     return r;
@@ -341,11 +383,23 @@ void CImElement::DrawSelf(CImage* screen, const CiRect& clip, const C2iVector& a
         return;
     C2iVector o = PictureOrigin();
     C2iVector place(at.x + o.x, at.y + o.y);
-    if (glowImage)
-        Lay(screen, clip, glowImage.get(), place, opacity, true, false);
-    if (shadowImage)
-        Lay(screen, clip, shadowImage.get(), place, opacity, useAlpha, false);
-    else
-        Lay(screen, clip, picture, place, opacity, useAlpha, opaquePicture);
+    CImage* look = shadowImage ? shadowImage.get() : picture;
+    CImage* glowLook = glowImage.get();
+    const double scale = FitScale();
+    if (scale != 1.0) {
+        if (fittedScale != scale) {
+            fittedLook.reset(ScaledCopy(look, scale));
+            fittedGlow.reset(ScaledCopy(glowLook, scale));
+            fittedScale = scale;
+        }
+        // Drawn unscaled rather than not at all.
+        if (fittedLook)
+            look = fittedLook.get();
+        if (fittedGlow)
+            glowLook = fittedGlow.get();
+    }
+    if (glowLook)
+        Lay(screen, clip, glowLook, place, opacity, true, false);
+    Lay(screen, clip, look, place, opacity, useAlpha, shadowImage ? false : opaquePicture);
     screen->SetActiveArea(clip);
 }

@@ -15,6 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
 #include <string>
 #include <vector>
 
@@ -65,6 +70,44 @@ TEST(FileKinds, ExtensionsOfExactlyFourCharactersInAnyCase)
     }
     EXPECT_FALSE(IsMovieLink(nullptr));
     EXPECT_FALSE(IsShowPageLink(nullptr));
+}
+
+TEST(FileKinds, FactsComeFromTheFileSystemAndZeroForAMissingFile)
+{
+    TempDir dir;
+    const std::string small = dir.File("small.bmp"), large = dir.File("large.avi");
+    WriteBytes(small, std::vector<unsigned char>(123, 7));
+    // 4 GiB and 10 bytes, sparse: the low word is 10.
+    {
+        std::ofstream out(large, std::ios::binary);
+        out.seekp(std::streamoff(4294967296LL + 9));
+        out.put(0);
+    }
+    const struct timespec older[2] = {{1000000000, 0}, {1000000000, 0}};  // 2001
+    const struct timespec newer[2] = {{1700000000, 0}, {1700000000, 0}};  // 2023
+    ASSERT_EQ(utimensat(AT_FDCWD, small.c_str(), older, 0), 0);
+    ASSERT_EQ(utimensat(AT_FDCWD, large.c_str(), newer, 0), 0);
+
+    EXPECT_EQ(FileSizeLow(CFileSp(small.c_str())), 123u);
+    EXPECT_EQ(FileSizeLow(CFileSp(large.c_str())), 10u);
+    sFileFacts facts;
+    ASSERT_EQ(FileFacts(CFileSp(large.c_str()), facts), 0);
+    EXPECT_EQ(facts.sizeHigh, 1u);
+    EXPECT_EQ(facts.sizeLow, 10u);
+    // The last write of 2023 as a file time: seconds since 1601.
+    const uint64_t ticks = uint64_t(facts.writeHigh) << 32 | facts.writeLow;
+    EXPECT_EQ(ticks / 10000000ull, 1700000000ull + 11644473600ull);
+    // Later is smaller: seconds back to 1904, in 32 bits.
+    const int32_t early = FileDateSeconds(CFileSp(small.c_str()));
+    const int32_t late = FileDateSeconds(CFileSp(large.c_str()));
+    EXPECT_LT(late, early);
+    EXPECT_EQ(early, int32_t(uint32_t(9561628800ull) - uint32_t(1000000000ull + 11644473600ull)));
+
+    const CFileSp missing(dir.File("gone.bmp").c_str());
+    EXPECT_EQ(FileSizeLow(missing), 0u);
+    EXPECT_EQ(FileDateSeconds(missing), 0);
+    ASSERT_EQ(FileFacts(missing, facts), 0);
+    EXPECT_EQ(facts.writeLow | facts.writeHigh | facts.sizeLow | facts.sizeHigh | facts.creationLow, 0u);
 }
 
 class Filmstrip : public ShowTest {

@@ -48,7 +48,7 @@ protected:
         Add(box, new CImElement(CiRect(10, 880, 90, 900), 1, 1, 0, "nano right frame"), 1);
         Add(box, new CElement(CiRect(0, 0, 100, 4), 1, 1, 0, "nano glue"), 3);
         Add(box, new CElement(CiRect(5, 40, 95, 140), 1, 1, 0, "indicator container"), 2);
-        Add(MainRoot(), new CElement(CiRect(0, 0, 10, 10), 0, 1, 0, "drag element"), 0);
+        Add(MainRoot(), new CImElement(CiRect(0, 0, 10, 10), 0, 1, 0, "drag element"), 0);
         show->SetStripsElement(strips);
         ASSERT_EQ(show->Setup(MainRoot()), 0);
         ASSERT_EQ(show->BuildCells(), 0);
@@ -297,7 +297,7 @@ TEST_F(SmallFilmstrip, TheDropMarkerGoesBeforeTheCellUnderThePoint)
     for (const auto& c : cases) {
         long cell = 99;
         const C2iVector p = DesktopOf(cell0, c.x, c.y);
-        ASSERT_EQ(show->ShowDropMarker(cell, p), 0);
+        ASSERT_EQ(show->ShowDropMarker(&cell, p), 0);
         EXPECT_EQ(cell, c.cell) << c.x << "," << c.y;
         EXPECT_TRUE(show->DropMarker()->Shown());
         if (c.cell >= 0) {

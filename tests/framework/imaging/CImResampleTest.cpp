@@ -159,9 +159,14 @@ TEST(CImResample, BilinearAveragesBoxesAndInterpolatesOtherwise)
         { { 17, 9 }, { 3, 4 } },
         { { 12, 30 }, { 1, 2 } },
         { { 6, 6 }, { 1, 1 } },
+        { { 400, 300 }, { 100, 75 } }, // a thumbnail from its box
+        { { 64, 48 }, { 4, 3 } }, // 256 pixels a box: the largest summed in 16-bit lanes
+        { { 68, 51 }, { 4, 3 } }, // 289: summed channel by channel
     };
     for (auto [s, d] : boxes)
         ExpectMatches(Raster(s.w, s.h, 2).Noise(s.w + s.h), d.w, d.h, 1, RefBox, Name(s, d));
+    // 256 white pixels fill a 16-bit lane to the top without a carry.
+    ExpectMatches(Raster(64, 48, 0, 0xFFFFFFFFu), 4, 3, 1, RefBox, "white 64x48 to 4x3");
 
     // Boxes no larger than 1 in one direction interpolate, as does enlarging.
     const std::pair<Size, Size> lerps[] = {

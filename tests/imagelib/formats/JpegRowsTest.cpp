@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <jpeglib.h>
+
+#include <cstdio>
 #include <memory>
 #include <random>
 #include <string>
@@ -229,6 +232,95 @@ TEST_F(JpegRows, TheReducedReadFrontSamplesWhatTheReaderCannotReduce)
         ASSERT_EQ(long(image->Height()), c.h);
         const Picture decoded = c.scale == 1 ? full : ReferenceJpeg(file, unsigned(c.scale));
         EXPECT_EQ(GridPixels(*image), SampleRows(decoded, c.w, c.h).pixels);
+    }
+}
+
+// Blue-first words written by libjpeg itself with the luminance sampled
+// h x v times as finely as the colour (the project's writer only makes
+// 4:2:0).
+bool WriteSampledJpeg(const std::string& path, const Picture& p, int h, int v)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file);
+    info.image_width = JDIMENSION(p.width);
+    info.image_height = JDIMENSION(p.height);
+    info.in_color_space = JCS_EXT_BGRX;
+    info.input_components = 4;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    info.comp_info[0].h_samp_factor = h;
+    info.comp_info[0].v_samp_factor = v;
+    jpeg_start_compress(&info, TRUE);
+    for (long y = 0; y < p.height; ++y) {
+        JSAMPROW row = reinterpret_cast<JSAMPROW>(const_cast<uint32_t*>(&p.pixels[size_t(y * p.width)]));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    return std::fclose(file) == 0;
+}
+
+// Saturated patches whose edges fall inside the blocks, read reduced to a
+// quarter: away from its edges every patch keeps its colour, within a few
+// levels of the full decode averaged over the same 4 x 4 pixels, whatever
+// the colour subsampling. The mean error over every pixel, edges included,
+// stays below 7 (4:2:2, its colour widened by repeating) where colour
+// planes swapped give 85 and the picture moved by one pixel gives 15.
+TEST_F(JpegRows, AReducedReadKeepsSharpColourEdges)
+{
+    constexpr long kPatch = 44;
+    const uint32_t colours[] = { 0xFF0000u, 0x00FF00u, 0x0000FFu, 0xFFFF00u, 0x00FFFFu, 0xFF00FFu, 0xFFFFFFu,
+        0x000000u };
+    Picture patches { 800, 600, std::vector<uint32_t>(800 * 600) };
+    for (long y = 0; y < patches.height; ++y)
+        for (long x = 0; x < patches.width; ++x)
+            patches.At(x, y) = colours[size_t((x / kPatch + 3 * (y / kPatch)) % 8)];
+    struct Case {
+        const char* name;
+        int h, v;
+    } const cases[] = { { "4:2:0", 2, 2 }, { "4:2:2", 2, 1 }, { "4:4:4", 1, 1 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = (host->Root() / "patches.jpg").string();
+        ASSERT_TRUE(WriteSampledJpeg(file, patches, c.h, c.v));
+        CImTileImageFile front(200);
+        ASSERT_EQ(front.Open(CFileSp(file.c_str()), 0, 0, 0, 0, 1), 0);
+        ASSERT_EQ(static_cast<CImJpegFile*>(front.Reader())->ScaleDenominator(), 4);
+        CImage* image = nullptr;
+        ASSERT_EQ(front.ReadReducedImage(image), 0);
+        std::unique_ptr<CImage> owned(image);
+        ASSERT_EQ(long(image->Width()), 200);
+        ASSERT_EQ(long(image->Height()), 150);
+        const std::vector<uint32_t> reduced = GridPixels(*image);
+        const Picture full = ReferenceJpeg(file);
+        int worstInside = 0;
+        long total = 0;
+        for (long y = 0; y < 150; ++y)
+            for (long x = 0; x < 200; ++x) {
+                // Source pixels 4x .. 4x + 3: inside when at least 8 pixels
+                // from every patch edge.
+                const long px = (4 * x) % kPatch, py = (4 * y) % kPatch;
+                const bool inside = px >= 8 && px + 3 < kPatch - 8 && py >= 8 && py + 3 < kPatch - 8;
+                const uint32_t got = reduced[size_t(y * 200 + x)];
+                for (int shift : { 0, 8, 16 }) {
+                    int sum = 0;
+                    for (long j = 0; j < 4; ++j)
+                        for (long i = 0; i < 4; ++i)
+                            sum += Channel(full.At(4 * x + i, 4 * y + j), shift);
+                    const int d = std::abs(Channel(got, shift) - sum / 16);
+                    total += d;
+                    if (inside)
+                        worstInside = std::max(worstInside, d);
+                }
+            }
+        EXPECT_LE(worstInside, 8);
+        EXPECT_LE(double(total) / (200.0 * 150.0 * 3.0), 9.0);
     }
 }
 

@@ -33,6 +33,8 @@ inline Picture ReferenceJpeg(const std::string& path, unsigned scaleDenominator 
     jpeg_read_header(&info, TRUE);
     info.scale_num = 1;
     info.scale_denom = scaleDenominator;
+    // As the reader decodes at a reduced scale: colour widened by repeating.
+    info.do_fancy_upsampling = scaleDenominator > 1 ? FALSE : TRUE;
     jpeg_start_decompress(&info);
     p.width = long(info.output_width);
     p.height = long(info.output_height);

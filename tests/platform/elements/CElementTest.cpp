@@ -363,6 +363,92 @@ TEST_F(ElementsTest, TheScreenLaysEachPictureOnByItsAlphaTimesItsOpacity)
     EXPECT_EQ(pixels[size_t(105) * size_t(w) + 265] & 0xFFFFFF, 0xFF0000u);
 }
 
+long FillWhatIsAsked(CElement*, long phase, CImage* image)
+{
+    // The whole area the screen hands over, in magenta.
+    if (phase == CElement::kPhaseOver)
+        image->SetIVs(0xFFFF00FFul);
+    return 0;
+}
+
+TEST_F(ElementsTest, ThePhysicalDeltaWidensWhatTheRenderProcedurePaints)
+{
+    CHoCanvas* c = MakeCanvas();
+    CElement* root = c->Root();
+    // Over the blue back, beside the green panel.
+    auto* plain = new CCoElement(CiRect(50, 240, 70, 280), 1, 1, 0, "plain");
+    plain->SetRenderProc(&FillWhatIsAsked);
+    ASSERT_EQ(root->AddDescendent(plain, 50), 0);
+    auto* image = new CImElement(CiRect(120, 240, 140, 280), 1, 1, 0, "image");
+    image->SetRenderProc(&FillWhatIsAsked);
+    ASSERT_EQ(root->AddDescendent(image, 50), 0);
+    for (CElement* e : {static_cast<CElement*>(plain), static_cast<CElement*>(image)}) {
+        const CiRect r = e->Location();
+        EXPECT_EQ(e->PhLocation(), r) << e->Name();
+        ASSERT_EQ(e->SetPhysicalDelta(C2iVector(-3, -4), C2iVector(5, 6)), 0);
+        EXPECT_EQ(e->PhLocation(), CiRect(r.top - 4, r.left - 3, r.bottom + 6, r.right + 5)) << e->Name();
+        e->Invalidated(1);
+        const struct {
+            long x, y;
+            bool painted;
+        } points[] = {
+            {r.left - 3, r.top - 4, true},       // the upper corner of the delta
+            {r.right + 4, r.bottom + 5, true},   // the lower corner
+            {r.left - 4, r.top, false},          // just outside it
+            {r.right + 5, r.bottom - 1, false},
+        };
+        for (const auto& p : points)
+            EXPECT_EQ((ScreenPixel(root, p.x, p.y) & 0xFFFFFF) == 0xFF00FFu, p.painted)
+                << e->Name() << " at " << p.x << "," << p.y;
+        // Taken back: the area it reached is composed again without it.
+        ASSERT_EQ(e->SetPhysicalDelta(C2iVector(0, 0), C2iVector(0, 0)), 0);
+        c->Root()->Invalidated(1);
+        EXPECT_EQ(ScreenPixel(root, r.left - 3, r.top - 4) & 0xFFFFFF, 0x0000FFu) << e->Name();
+    }
+}
+
+TEST_F(ElementsTest, AFittedPictureIsScaledToTheElementKeepingItsProportions)
+{
+    CHoCanvas* c = MakeCanvas();
+    CElement* root = c->Root();
+    // Green on the left half, red on the right, all opaque.
+    auto* picture = NewImage(20, 10);
+    picture->SetIVs(0xFF00FF00ul);
+    {
+        CiRect right(0, 10, 10, 20);
+        picture->SetActiveArea(right);
+        picture->SetIVs(0xFFFF0000ul);
+        picture->ResetActiveArea();
+    }
+    auto* image = new CImElement(CiRect(100, 250, 110, 260), 1, 1, 0, "fitted");
+    ASSERT_EQ(image->SetImage(picture, 0, 1, 1, 1, 0), 0);
+    ASSERT_EQ(image->SetImFitH(1, 0), 0);
+    ASSERT_EQ(image->SetImFitV(1, 0), 0);
+    ASSERT_EQ(root->AddDescendent(image, 50), 0);
+    image->Invalidated(1);
+    // Half the size: 10 by 5, centred down the element from row 2.
+    const struct {
+        long x, y;
+        uint32_t expected;
+    } cases[] = {
+        {251, 103, 0x00FF00}, {258, 103, 0xFF0000}, {255, 100, 0x0000FF},
+        {255, 108, 0x0000FF}, {251, 106, 0x00FF00}, {258, 106, 0xFF0000},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(ScreenPixel(root, k.x, k.y) & 0xFFFFFF, k.expected) << k.x << "," << k.y;
+    // The opacity is read where the picture is drawn.
+    EXPECT_TRUE(image->TestOpacity(C2iVector(7, 3), 255));
+    EXPECT_FALSE(image->TestOpacity(C2iVector(5, 0), 0));
+    EXPECT_FALSE(image->TestOpacity(C2iVector(5, 8), 0));
+
+    // Twice the size across when only the width is fitted.
+    image->SetImFitV(0, 0);
+    image->SetLocation(CiRect(100, 250, 140, 290), 1);
+    EXPECT_EQ(ScreenPixel(root, 251, 118) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(ScreenPixel(root, 288, 118) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(ScreenPixel(root, 270, 122) & 0xFFFFFF, 0x0000FFu);
+}
+
 TEST_F(ElementsTest, OpacityTestsThePicturesAlphaWithFullOpacityAtTheTop)
 {
     auto* picture = NewImage(4, 1);

@@ -177,6 +177,12 @@ public:
     const CiRect& Location() const { return location; }
     CiRect LocalLocation() const { return CiRect(0, 0, location.Height(), location.Width()); }
     virtual CiRect PhLocation() const;
+    // What the element's own drawing reaches beyond its rectangle, given by
+    // the program: upper is added to the top-left corner (0 or less), lower
+    // to the bottom-right corner (0 or more). PhLocation includes it.
+    long SetPhysicalDelta(const C2iVector& upper, const C2iVector& lower);
+    const C2iVector& PhysicalDeltaUpper() const { return deltaUpper; }
+    const C2iVector& PhysicalDeltaLower() const { return deltaLower; }
     // The rectangle or the top-left corner; a positioner places it again.
     long SetLocation(const CiRect& rect, unsigned char redraw);
     long SetLocation(const C2iVector& topLeft, unsigned char redraw);
@@ -263,6 +269,8 @@ private:
     std::string className;
     std::string group;
     CiRect location;
+    C2iVector deltaUpper{0, 0};
+    C2iVector deltaLower{0, 0};
     std::unique_ptr<CPositioner> positioner;
     CElement* parent = nullptr;
     std::unique_ptr<CDescendency> children;

@@ -1,5 +1,5 @@
-// An image element: shows one picture at its top-left corner (or centred
-// along an axis that is fitted), laid on the screen by the picture's alpha
+// An image element: shows one picture at its top-left corner, laid on the
+// screen by the picture's alpha
 // times the element's image opacity, with an optional drop shadow. The
 // picture is one of its list (SetImage by index) or one the program gives
 // (SetImage with an image, owned unless shared).
@@ -55,6 +55,10 @@ public:
 
     bool ImUseAlpha() const { return useAlpha; }
     long SetImUseAlpha(unsigned char on, unsigned char redraw);
+    // Fitted along an axis, the picture is scaled, keeping its proportions,
+    // to the element's width or height (the smaller scale when both are
+    // fitted) and centred along the fitted axes; its shadow and glow are
+    // scaled with it.
     bool ImFitH() const { return fitH; }
     bool ImFitV() const { return fitV; }
     long SetImFitH(unsigned char on, unsigned char redraw);
@@ -64,7 +68,9 @@ public:
     long SetImRendReverse(unsigned char on, unsigned char redraw);
 
     // The shadow: the data's offset, blur and opacity (its style is the
-    // element's own).
+    // element's own). The two resets make the shadow's and the glow's looks
+    // again from what they were given (after the picture or the data
+    // changed); they keep them.
     const CShadowData* ImShadowData() const { return shadow.get(); }
     long SetImShadowData(const CShadowData& data, unsigned char redraw);
     long ResetImShadow(unsigned char redraw);
@@ -82,6 +88,8 @@ protected:
     long ApplyTemplate(const CResElementTemplate& t, CResourceEnv* env) override;
     // Where the picture's top-left corner lies in the element.
     C2iVector PictureOrigin() const;
+    // The scale the picture is drawn at: 1 unless it is fitted.
+    double FitScale() const;
     // Lays an image on the screen at a place by its alpha and a level.
     static void Lay(CImage* screen, const CiRect& clip, CImage* source, const C2iVector& at, float opacity,
                     bool useAlpha, bool opaque);
@@ -107,4 +115,8 @@ private:
     unsigned long glowRadius = 0;
     float glowOpacity = 0;
     std::unique_ptr<CImage> glowImage;
+    // The looks at the fitted scale, made when first drawn at it.
+    double fittedScale = 0;
+    std::unique_ptr<CImage> fittedLook;
+    std::unique_ptr<CImage> fittedGlow;
 };

@@ -1,0 +1,193 @@
+// The text fx dialog of the edit room: one slide edited as a layout page, a
+// background with texts on it, each text with its style and its in and out
+// animations. The object is made once and reused for every opening.
+//
+// Every text of the page is a pair: a CTxElem in the page's element table
+// (its rectangle, animations and laid-out text) and an "animate element" on
+// the edit canvas under textLayer, whose user data 1 is the CTxElem and
+// whose state 0 is the selection (0 not selected, 1 or 2 selected). The
+// texts are laid out at (preview width / 640, preview height / 480): fonts,
+// spacings and stored rectangles belong to the 640 x 480 reference page,
+// element places and rectangles on the canvas are preview pixels.
+//
+// Typing goes to a one-line text-entry canvas under the preview; on every
+// heartbeat after a change its text is copied into the edited text, which
+// is laid out again from the editing offscreen it got when the edit began.
+#pragma once
+
+#include <foundation/CBaseObject.h>
+#include <foundation/CDynTable.h>
+#include <foundation/CFileSp.h>
+#include <foundation/CVector.h>
+
+class CAnimString;
+class CCoElement;
+class CElement;
+class CFiveFavs;
+class CImElement;
+class CImVector;
+class CImage;
+class CLayoutPage;
+class CMemBlock;
+class CPlatformData;
+class CTeCanvas;
+class CTextInfo;
+class CTxElem;
+class CTxElement;
+struct CTeNotice;
+
+class CTextFxDlg : public CBaseObject {
+public:
+    // A press on the same text within this many ticks of 1/60 s resumes typing.
+    static constexpr unsigned long kDoublePressTicks = 20;
+    // Weight (of 255) of a selected text's own colour over its rectangle.
+    static constexpr unsigned long kHighlightWeight = 64;
+    // A selection put here lies after the end of any text.
+    static constexpr long kAfterEnd = 32000;
+
+    CTextFxDlg();
+    CTextFxDlg(const CTextFxDlg&) = delete;
+    CTextFxDlg& operator=(const CTextFxDlg&) = delete;
+    ~CTextFxDlg() override;
+
+    // ---- the edit canvas ----------------------------------------------------
+    // A new text of the page, laid out at (width / 640, height / 480), with
+    // its element under textLayer: 0 with it in *out, 9, or the error of the
+    // layout, the element creation or the element layer. Nothing is left
+    // behind on failure.
+    long MakeTextElement(CTxElem** out, CTextInfo* style, const CMemBlock& text, const char* inName,
+                         const char* outName, long width, long height, unsigned char show);
+    // A new element for a text of the page at (x, y) in preview pixels, of
+    // its rectangle's size; the caller adds it to textLayer and shows it.
+    long AttachTextElement(CTxElem* element, long x, long y);
+    long PlaceTextElement(CAnimString* text, CTxElem* element, unsigned char keepAnchor, unsigned char redraw);
+    long RelayoutText(CTxElem* element, unsigned char redraw);
+    long RelayoutAll(unsigned char redraw);
+    long RelayoutSelection(unsigned char redraw);
+    long RemoveTextElement(CTxElem* element);
+    // The four frame pieces of the central panel, without redraw; 14 when one
+    // is missing.
+    long ShowPanelFrame(unsigned char show);
+
+    static long TextRenderProc(CElement* element, long phase, CImage* image);
+    static long TextPressProc(CElement* element, CElement** hit, const C2iVector& point, CPlatformData* data);
+    static long TextStateProc(CElement* element, long oldState);
+    long DrawText(CElement* element, CImage* image);
+    long HighlightText(CElement* element, CImage* image);
+    long OnTextPress(CElement* element, CElement** hit);
+
+    // ---- text entry -----------------------------------------------------------
+    long MakeTextCanvas();
+    long UpdateTypedText();
+    long EndTextEdit();
+    long BeginTextEdit(CElement* element);
+    long RefreshEditedText();
+    // A key no other rule of the key procedure took: it becomes the whole text
+    // of the canvas, which takes the keys from then on.
+    long StartTyping(char key);
+    static long TextCanvasNotifyProc(const CTeNotice& notice);
+    static long TextCanvasChangeProc(const CTeNotice& notice);
+    // The dialog element's heartbeat: the typed text is taken after a change.
+    static long TypingHeartbeatProc(CElement* element, const C2iVector& point);
+
+    // ---- fields -----------------------------------------------------------------
+    CElement* textLayer = nullptr;
+    CTeCanvas* textCanvas = nullptr;
+    // 1 while keys act on the texts, 0 while the text-entry canvas takes them.
+    unsigned char elementKeys = 1;
+    unsigned char valid = 0;
+    CFiveFavs* favourites = nullptr;
+    CImage* backdropTile = nullptr;
+    CElement* dialogElement = nullptr;
+    CElement* okButton = nullptr;
+    CElement* cancelButton = nullptr;
+    CElement* doneButton = nullptr;
+    CElement* fullResImage = nullptr;
+    CElement* leftSilver = nullptr;
+    CElement* rightSilver = nullptr;
+    CElement* bottomSilver = nullptr;
+    CElement* topSilver = nullptr;
+    CElement* rightControlPanel = nullptr;
+    CElement* fontSelect = nullptr;
+    CElement* fontColorSelect = nullptr;
+    CElement* fontSizeSelect = nullptr;
+    CElement* fontStyleSelect = nullptr;
+    CElement* spacingSelect = nullptr;
+    CElement* lineSpacingSelect = nullptr;
+    CElement* shadowSelect = nullptr;
+    CElement* positionSelect = nullptr;
+    CElement* alignSelect = nullptr;
+    CTxElement* currentFont = nullptr;
+    CTxElement* currentSize = nullptr;
+    CTxElement* currentStyle = nullptr;
+    CTxElement* currentSpacing = nullptr;
+    CTxElement* currentLineSpacing = nullptr;
+    CTxElement* currentShadow = nullptr;
+    CTxElement* currentPosition = nullptr;
+    CTxElement* currentAlign = nullptr;
+    CElement* currentColor = nullptr;
+    CCoElement* currentColorSplit = nullptr;
+    // User data 0 holds the fade flag, the image index shows it.
+    CImElement* fxInFade = nullptr;
+    CImElement* fxOutFade = nullptr;
+    CElement* fxInSelect = nullptr;
+    CElement* fxOutSelect = nullptr;
+    CElement* bottomControlPanel = nullptr;
+    CElement* backgroundColorButton = nullptr;
+    CElement* templatesButton = nullptr;
+    CElement* backgroundsButton = nullptr;
+    CElement* applyButton = nullptr;
+    CElement* diceButton = nullptr;
+    CElement* pickerButton = nullptr;
+    // Its resource environment is the one text elements are made from.
+    CElement* projectorButton = nullptr;
+    CLayoutPage* page = nullptr;
+    // The style of new text and the source of every style change.
+    CTextInfo* textStyle = nullptr;
+    // Where the next new text goes: its alignment anchor and its top.
+    long insertX = 0;
+    long insertY = 0;
+    // The colour under the pointer while the text colour picker runs.
+    CImVector* pickedColour = nullptr;
+    CFileSp tempPageSpec;
+    // Copies of copied or cut texts, owned with their contents.
+    CDynTable<CTxElem*>* clipboard = nullptr;
+    CElement* floater = nullptr;
+    // The page preview; its image is the edit canvas.
+    CImElement* previewImage = nullptr;
+    CImElement* overlayImage = nullptr;
+    CTxElement* currentFxIn = nullptr;
+    CTxElement* currentFxOut = nullptr;
+    CImage* savedPreview = nullptr;
+
+    // ---- statics of the dialog --------------------------------------------------
+    // The open dialog; every procedure the dialog installs reaches it here.
+    static CTextFxDlg* s_textFxDlg;
+    // The element whose text is in the text-entry canvas; null: typing
+    // starts a new text.
+    static CElement* s_editedText;
+    // A character reached the text-entry canvas since the last heartbeat.
+    static unsigned char s_textTyped;
+    static CElement* s_lastPressElement;
+    static unsigned long s_lastPressTicks;
+    static unsigned long s_defaultTextColour;
+    static unsigned long s_defaultBackgroundColour;
+    static constexpr unsigned long kFontNameSize = 64;
+    static char s_dbcsFontName[kFontNameSize];
+    static long s_openMenu;
+
+private:
+    void PageScale(float scale[2]) const;
+    void PreviewScale(float scale[2]) const;
+    // A text's element with its procedures installed, or null.
+    long NewTextElement(CCoElement** out, unsigned char visible);
+    void InstallTextProcs(CCoElement* element, CTxElem* text);
+    // The text-entry canvas's text into a block grown to hold it: 0 or 9.
+    long CopyCanvasText(CMemBlock& block) const;
+    void DropTextCanvas();
+    // Typing goes on in the edited text, after its end.
+    long ResumeTyping();
+    // State 0 set without telling the selection-change procedure.
+    static void SetStateQuietly(CElement* element, unsigned char state);
+    long Finish(long result) const;
+};

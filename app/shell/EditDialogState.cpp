@@ -1,0 +1,3 @@
+#include "shell/EditDialogState.h"
+
+long EditDialogState = kEditDialogNone;
