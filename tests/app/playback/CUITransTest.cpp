@@ -76,7 +76,11 @@ TEST_F(UITransTest, AnElementShowsAndHidesThroughTheTransitionAndTheScreenIsLetG
         const unsigned long took = CTimer::MilliSeconds() - start;
         EXPECT_EQ(result, 0);
         EXPECT_EQ(panel->Shown(), c.show);
-        EXPECT_EQ(ShownInPanel(), c.after) << c.transitions << c.show;
+        // The room background draws a fresh grain (up to 3 levels) each time.
+        const uint32_t shown = ShownInPanel();
+        for (int shift : {0, 8, 16})
+            EXPECT_NEAR(int((shown >> shift) & 0xFF), int((c.after >> shift) & 0xFF), 3)
+                << c.transitions << c.show << " " << shift;
         EXPECT_FALSE(MainRoot()->HoldScreen());
         if (c.transitions) {
             EXPECT_GE(took, static_cast<unsigned long>(c.seconds * 1000.0f));
