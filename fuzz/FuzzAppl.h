@@ -44,6 +44,26 @@ private:
     CSpoolEnv* spool;
 };
 
+// The application of a harness whose reader makes image links: one spool
+// environment, sorted by access, holds both the spooled and the objects'
+// memory.
+class CLinkFuzzAppl : public CFuzzAppl {
+public:
+    explicit CLinkFuzzAppl(const char* name) : CFuzzAppl(CApplParms(name, 16ul << 20, 16ul << 20, 64ul << 20))
+    {
+        spool = new CSpoolEnv(nullptr, nullptr, CDynParms(256, 128), CSpoolSys::kSortByAccess, 1);
+        spoolEnv = spObjectsEnv = spool;
+    }
+    ~CLinkFuzzAppl() override
+    {
+        spoolEnv = spObjectsEnv = nullptr;
+        delete spool;
+    }
+
+private:
+    CSpoolEnv* spool;
+};
+
 // The whole harness of a program reader that takes its picture from a file.
 template <typename Reader>
 int FuzzProgramReaderOnFile(const uint8_t* data, size_t size, const char* name, bool spObjects)

@@ -15,33 +15,11 @@
 
 #include <cstdint>
 
-namespace {
-
-// The application the link table lives in.
-class CPebbleFuzzAppl : public CFuzzAppl {
-public:
-    CPebbleFuzzAppl() : CFuzzAppl(CApplParms("fuzz pebbles", 16ul << 20, 16ul << 20, 64ul << 20))
-    {
-        spool = new CSpoolEnv(nullptr, nullptr, CDynParms(256, 128), CSpoolSys::kSortByAccess, 1);
-        spoolEnv = spObjectsEnv = spool;
-    }
-    ~CPebbleFuzzAppl() override
-    {
-        spoolEnv = spObjectsEnv = nullptr;
-        delete spool;
-    }
-
-private:
-    CSpoolEnv* spool;
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static CPebbleFuzzAppl* appl = [] {
+    static CLinkFuzzAppl* appl = [] {
         UlvraSysInitialize_(0, 1);
-        return new CPebbleFuzzAppl();
+        return new CLinkFuzzAppl("fuzz pebbles");
     }();
     if (!appl->IsValid())
         return 0;

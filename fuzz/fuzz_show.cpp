@@ -18,33 +18,11 @@
 #include <cstring>
 #include <vector>
 
-namespace {
-
-// The application the link table and the thumbnails live in.
-class CShowFuzzAppl : public CFuzzAppl {
-public:
-    CShowFuzzAppl() : CFuzzAppl(CApplParms("fuzz show", 16ul << 20, 16ul << 20, 64ul << 20))
-    {
-        spool = new CSpoolEnv(nullptr, nullptr, CDynParms(256, 128), CSpoolSys::kSortByAccess, 1);
-        spoolEnv = spObjectsEnv = spool;
-    }
-    ~CShowFuzzAppl() override
-    {
-        spoolEnv = spObjectsEnv = nullptr;
-        delete spool;
-    }
-
-private:
-    CSpoolEnv* spool;
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static CShowFuzzAppl* appl = [] {
+    static CLinkFuzzAppl* appl = [] {
         UlvraSysInitialize_(0, 1);
-        return new CShowFuzzAppl();
+        return new CLinkFuzzAppl("fuzz show");
     }();
     if (!appl->IsValid())
         return 0;

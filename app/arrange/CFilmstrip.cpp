@@ -1,6 +1,7 @@
 #include "arrange/CFilmstrip.h"
 
 #include "arrange/FileKinds.h"
+#include "arrange/FilmstripProcs.h"
 #include "document/CNanoFilmstrip.h"
 #include "document/CPebbleInfo.h"
 #include "document/CSeqElement.h"
@@ -705,36 +706,12 @@ const float kScrollDelay = 500.0f;
 const float kScrollFactor = 0.75f;
 
 CFilmstrip* LiveStrip() { return gBigStrip && gBigStrip->IsValid() ? gBigStrip : nullptr; }
-
-CPlatformData& DataOr(CPlatformData* data, CPlatformData& none) { return data ? *data : none; }
-
-long ThumbPress(CElement* element, CElement** hit, const C2iVector& point, CPlatformData* data)
-{
-    CFilmstrip* strip = LiveStrip();
-    if (!strip)
-        return 0;
-    if (hit)
-        *hit = element;
-    CElement* out = element;
-    CPlatformData none;
-    const long err = strip->OnThumbPress(element, out, point, DataOr(data, none));
-    if (hit)
-        *hit = out;
-    return err;
-}
+using Procs = CFilmstripProcs<&LiveStrip>;
 
 long ThumbHeartbeat(CElement* element, const C2iVector& point)
 {
     CFilmstrip* strip = LiveStrip();
     return strip ? strip->UpdateBadges(element, point) : 0L;
-}
-
-long ThumbRender(CElement* element, long phase, CImage* image)
-{
-    CFilmstrip* strip = LiveStrip();
-    if (!strip || phase != CElement::kPhaseUnder)
-        return 0;
-    return strip->DrawThumbnail(element, CSeqElement::kRenderCell, image);
 }
 
 long CounterPress(CElement* element, CElement** hit, const C2iVector&, CPlatformData*)
@@ -791,37 +768,6 @@ long ProjectorPress(CElement* element, CElement** hit, const C2iVector&, CPlatfo
     if (hit)
         *hit = element;
     return strip->PressProjector();
-}
-
-long ContainerPress(CElement* element, CElement** hit, const C2iVector& point, CPlatformData* data)
-{
-    CFilmstrip* strip = LiveStrip();
-    if (!strip)
-        return 0;
-    CElement* out = element;
-    CPlatformData none;
-    const long err = strip->OnBackgroundClick(element, out, point, DataOr(data, none));
-    if (hit)
-        *hit = out;
-    return err;
-}
-
-long ContainerHeartbeat(CElement* element, const C2iVector& point)
-{
-    CFilmstrip* strip = LiveStrip();
-    return strip ? strip->OnDropEnd(element, point) : 0L;
-}
-
-long ContainerDrop(CElement* element, CElement** hit, const C2iVector& point, CCFEntryParms* parms)
-{
-    CFilmstrip* strip = LiveStrip();
-    if (!strip || !parms)
-        return 0;
-    CElement* out = nullptr;
-    const long err = strip->OnDrop(element, out, point, *parms);
-    if (hit && out)
-        *hit = out;
-    return err;
 }
 
 // The time panel of a cell takes presses and heartbeats and does nothing.
@@ -920,9 +866,9 @@ long CFilmstrip::Setup(CElement* parent)
     dragElement = foundDrag;
 
     for (CElement* thumb : {leftThumb, rightThumb}) {
-        thumb->SetButtonProc(&ThumbPress);
+        thumb->SetButtonProc(&Procs::ThumbPress);
         thumb->SetHeartbeatProc(&ThumbHeartbeat);
-        thumb->SetRenderProc(&ThumbRender);
+        thumb->SetRenderProc(&Procs::ThumbRender);
     }
     for (CElement* counter : {static_cast<CElement*>(leftCounter), static_cast<CElement*>(rightCounter)}) {
         counter->SetButtonProc(&CounterPress);
@@ -932,9 +878,9 @@ long CFilmstrip::Setup(CElement* parent)
     menuButton->SetHeartbeatProc(&ButtonHeartbeat);
     projector->SetButtonProc(&ProjectorPress);
     projector->SetHeartbeatProc(&ButtonHeartbeat);
-    container->SetButtonProc(&ContainerPress);
-    container->SetHeartbeatProc(&ContainerHeartbeat);
-    container->SetCustomProc(&ContainerDrop);
+    container->SetButtonProc(&Procs::ContainerPress);
+    container->SetHeartbeatProc(&Procs::ContainerPointer);
+    container->SetCustomProc(&Procs::ContainerDrop);
     return 0;
 }
 
@@ -1021,9 +967,9 @@ long CFilmstrip::BuildCells()
             err_ = FindElementOfType(cell, "huge glue", glue);
         if (err_)
             return err_;
-        thumb->SetButtonProc(&ThumbPress);
+        thumb->SetButtonProc(&Procs::ThumbPress);
         thumb->SetHeartbeatProc(&ThumbHeartbeat);
-        thumb->SetRenderProc(&ThumbRender);
+        thumb->SetRenderProc(&Procs::ThumbRender);
         cell->SetUserData(1, reinterpret_cast<intptr_t>(movie));
         cell->SetUserData(2, reinterpret_cast<intptr_t>(thumb));
         cell->SetUserData(3, reinterpret_cast<intptr_t>(number));

@@ -165,6 +165,23 @@ long MakeInPebbleElement(CImElement*& out, CImLink* link)
     return kUlvraNoError;
 }
 
+namespace {
+
+// A made pebble goes on top of the container's others, marked as new; one
+// the container refuses is destroyed with its record.
+long AddNewPebble(CElement* container, CImElement* element)
+{
+    element->SetMark(1);
+    if (long err = container->AddDescendent(element, gPebblePriority, 0, nullptr, PebbleSysCreation())) {
+        DestroyPebbleElement(element);
+        return err;
+    }
+    ++gPebblePriority;
+    return kUlvraNoError;
+}
+
+}  // namespace
+
 long CreatePebble(CElement*& out, CElement* container, CImLink* link, float sizeFactor, long kind, long scatter)
 {
     out = nullptr;
@@ -183,12 +200,8 @@ long CreatePebble(CElement*& out, CElement* container, CImLink* link, float size
     CImElement* element = nullptr;
     if (long err = MakeInPebbleElement(element, link))
         return err;
-    element->SetMark(1);
-    if (long err = container->AddDescendent(element, gPebblePriority, 0, nullptr, PebbleSysCreation())) {
-        DestroyPebbleElement(element);
+    if (long err = AddNewPebble(container, element))
         return err;
-    }
-    ++gPebblePriority;
     out = element;
 
     const float W = float(container->Location().Width());
@@ -305,12 +318,8 @@ long CreateShowPebble(CElement*& out, CElement* container, const CFileSp& show, 
     CImElement* element = nullptr;
     if (long err = MakeShowPebbleElement(element, show))
         return err;
-    element->SetMark(1);
-    if (long err = container->AddDescendent(element, gPebblePriority, 0, nullptr, PebbleSysCreation())) {
-        DestroyPebbleElement(element);
+    if (long err = AddNewPebble(container, element))
         return err;
-    }
-    ++gPebblePriority;
     out = element;
     CPositioner p = PebblePositioner(element);
     p.SetOffset(C2Vector(0, 0));

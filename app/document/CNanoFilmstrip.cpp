@@ -1,5 +1,7 @@
 #include "document/CNanoFilmstrip.h"
 
+#include "arrange/FilmstripProcs.h"
+
 #include "document/CSavedFile.h"
 #include "document/CSeqElement.h"
 #include "document/FileSpecHelpers.h"
@@ -467,6 +469,8 @@ constexpr long kKeyDelete = 0x2E;
 CCFEntryParms gDeleteParms;
 
 CNanoFilmstrip* LiveShow() { return gShow && gShow->IsValid() ? gShow : nullptr; }
+CFilmstrip* LiveStrip() { return LiveShow(); }
+using Procs = CFilmstripProcs<&LiveStrip>;
 
 long ArrowButtonProc(CElement* element, CElement** hit, const C2iVector&, CPlatformData*)
 {
@@ -499,58 +503,6 @@ long IndicatorButtonProc(CElement* element, CElement** hit, const C2iVector&, CP
     if (hit)
         *hit = element;
     return show->DragIndicator();
-}
-
-long ThumbButtonProc(CElement* element, CElement** hit, const C2iVector& point, CPlatformData* data)
-{
-    CNanoFilmstrip* show = LiveShow();
-    if (!show)
-        return 0;
-    CElement* out = element;
-    CPlatformData none;
-    const long err = show->OnThumbPress(element, out, point, data ? *data : none);
-    if (hit)
-        *hit = out;
-    return err;
-}
-
-long ThumbRenderProc(CElement* element, long phase, CImage* image)
-{
-    CNanoFilmstrip* show = LiveShow();
-    if (!show || phase != CElement::kPhaseUnder)
-        return 0;
-    return show->DrawThumbnail(element, CSeqElement::kRenderCell, image);
-}
-
-long ContainerButtonProc(CElement* element, CElement** hit, const C2iVector& point, CPlatformData* data)
-{
-    CNanoFilmstrip* show = LiveShow();
-    if (!show)
-        return 0;
-    CElement* out = element;
-    CPlatformData none;
-    const long err = show->OnBackgroundClick(element, out, point, data ? *data : none);
-    if (hit)
-        *hit = out;
-    return err;
-}
-
-long ContainerPointerProc(CElement* element, const C2iVector& point)
-{
-    CNanoFilmstrip* show = LiveShow();
-    return show ? show->OnDropEnd(element, point) : 0L;
-}
-
-long ContainerCustomProc(CElement* element, CElement** hit, const C2iVector& point, CCFEntryParms* parms)
-{
-    CNanoFilmstrip* show = LiveShow();
-    if (!show || !parms)
-        return 0;
-    CElement* out = nullptr;
-    const long err = show->OnDrop(element, out, point, *parms);
-    if (hit && out)
-        *hit = out;
-    return err;
 }
 
 long DeleteSelectedDeferred(CCFEntryParms&)
@@ -652,9 +604,9 @@ long CNanoFilmstrip::Setup(CElement* root)
         arrow->SetPointerProc(&ArrowPointerProc);
     }
     container->SetKeyProc(&StripKeyProc);
-    container->SetButtonProc(&ContainerButtonProc);
-    container->SetPointerProc(&ContainerPointerProc);
-    container->SetCustomProc(&ContainerCustomProc);
+    container->SetButtonProc(&Procs::ContainerPress);
+    container->SetPointerProc(&Procs::ContainerPointer);
+    container->SetCustomProc(&Procs::ContainerDrop);
     indicator->SetButtonProc(&IndicatorButtonProc);
     for (CElement* part : {container, static_cast<CElement*>(leftFrame), static_cast<CElement*>(rightFrame),
                            static_cast<CElement*>(leftArrow), static_cast<CElement*>(rightArrow), glue})
@@ -711,8 +663,8 @@ void CNanoFilmstrip::ClearCells()
 void CNanoFilmstrip::PlaceThumb(CElement* thumb) const
 {
     thumb->SetLocation(CiRect(0, 0, cellHeight - 1, pitch - 1), 0);
-    thumb->SetButtonProc(&ThumbButtonProc);
-    thumb->SetRenderProc(&ThumbRenderProc);
+    thumb->SetButtonProc(&Procs::ThumbPress);
+    thumb->SetRenderProc(&Procs::ThumbRender);
     thumb->Show(0);
 }
 

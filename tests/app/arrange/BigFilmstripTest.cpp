@@ -122,21 +122,9 @@ protected:
         ASSERT_EQ(CElement::CreateFromRes(strips, env.get(), "filmstrips"), 0);
         ASSERT_EQ(MainRoot()->AddDescendent(strips, 100), 0);
         // The small strip beside it, as its own tests make it.
-        auto* box = Add(strips, new CElement(CiRect(130, 0, 230, 1000), 1, 1, 0, "nano filmstrip container"), 0);
-        auto* leftBase = Add(box, new CElement(CiRect(0, 0, 100, 40), 1, 1, 0, "nano left base"), 0);
-        Add(leftBase, new CImElement(CiRect(30, 5, 70, 35), 1, 1, 0, "nano left arrow"), 0);
-        Add(box, new CElement(CiRect(0, 40, 100, 840), 1, 1, 0, "nano center base"), 0);
-        auto* rightBase = Add(box, new CElement(CiRect(0, 840, 100, 880), 1, 1, 0, "nano right base"), 0);
-        Add(rightBase, new CImElement(CiRect(30, 5, 70, 35), 1, 1, 0, "nano right arrow"), 0);
-        auto* frame = Add(box, new CImElement(CiRect(10, 40, 90, 140), 1, 1, 0, "nano left frame"), 1);
-        Add(frame, new CElement(CiRect(0, 0, 80, 100), 1, 1, 0, "nano thumb container"), 0);
-        Add(box, new CImElement(CiRect(10, 880, 90, 900), 1, 1, 0, "nano right frame"), 1);
-        Add(box, new CElement(CiRect(0, 0, 100, 4), 1, 1, 0, "nano glue"), 3);
-        Add(box, new CElement(CiRect(5, 40, 95, 140), 1, 1, 0, "indicator container"), 2);
-        Add(MainRoot(), new CImElement(CiRect(0, 0, 10, 10), 0, 1, 0, "drag element"), 0);
-        show->SetStripsElement(strips);
-        ASSERT_EQ(show->Setup(MainRoot()), 0);
-        ASSERT_EQ(show->BuildCells(), 0);
+        AddSmallStrip(strips, CiRect(130, 0, 230, 1000));
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ(CreateFilmstrip(nullptr, show->Sequence(), show->UndoCopy()), 0);
         big = GetFilmstrip();
         ASSERT_NE(big, nullptr);
@@ -161,11 +149,6 @@ protected:
     {
         if (step)
             step();
-    }
-    template <class T> static T* Add(CElement* parent, T* child, long priority)
-    {
-        EXPECT_EQ(parent->AddDescendent(child, priority), 0) << child->Name();
-        return child;
     }
     CSequence& Seq() { return *show->Sequence(); }
     CSeqElement* Slide(unsigned long i) { return Seq()[i]; }

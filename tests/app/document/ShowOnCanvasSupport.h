@@ -12,6 +12,9 @@
 #include "document/CNanoFilmstrip.h"
 
 #include <elements/CHoCanvas.h>
+#include <elements/CImElement.h>
+
+#include <gtest/gtest.h>
 
 #include <deque>
 #include <string>
@@ -72,6 +75,33 @@ protected:
     }
 
     CElement* MainRoot() const { return app->MainCanvas() ? app->MainCanvas()->Root() : nullptr; }
+
+    template <class T> static T* Add(CElement* parent, T* child, long priority)
+    {
+        EXPECT_EQ(parent->AddDescendent(child, priority), 0) << child->Name();
+        return child;
+    }
+    // The small strip's elements in a box of strips, 1000 wide and 100 high
+    // (cells 100 x 80, the indicator's home at 40), the drag element on the
+    // main root; the strip set up on them with its cells made.
+    void AddSmallStrip(CElement* strips, const CiRect& box)
+    {
+        auto* container = Add(strips, new CElement(box, 1, 1, 0, "nano filmstrip container"), 0);
+        auto* leftBase = Add(container, new CElement(CiRect(0, 0, 100, 40), 1, 1, 0, "nano left base"), 0);
+        Add(leftBase, new CImElement(CiRect(30, 5, 70, 35), 1, 1, 0, "nano left arrow"), 0);
+        Add(container, new CElement(CiRect(0, 40, 100, 840), 1, 1, 0, "nano center base"), 0);
+        auto* rightBase = Add(container, new CElement(CiRect(0, 840, 100, 880), 1, 1, 0, "nano right base"), 0);
+        Add(rightBase, new CImElement(CiRect(30, 5, 70, 35), 1, 1, 0, "nano right arrow"), 0);
+        auto* frame = Add(container, new CImElement(CiRect(10, 40, 90, 140), 1, 1, 0, "nano left frame"), 1);
+        Add(frame, new CElement(CiRect(0, 0, 80, 100), 1, 1, 0, "nano thumb container"), 0);
+        Add(container, new CImElement(CiRect(10, 880, 90, 900), 1, 1, 0, "nano right frame"), 1);
+        Add(container, new CElement(CiRect(0, 0, 100, 4), 1, 1, 0, "nano glue"), 3);
+        Add(container, new CElement(CiRect(5, 40, 95, 140), 1, 1, 0, "indicator container"), 2);
+        Add(MainRoot(), new CImElement(CiRect(0, 0, 10, 10), 0, 1, 0, "drag element"), 0);
+        show->SetStripsElement(strips);
+        ASSERT_EQ(show->Setup(MainRoot()), 0);
+        ASSERT_EQ(show->BuildCells(), 0);
+    }
 
     CNanoFilmstrip* show = nullptr;
     std::deque<std::string> paths;

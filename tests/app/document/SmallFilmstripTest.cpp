@@ -37,21 +37,9 @@ protected:
         if (HasFatalFailure())
             return;
         auto* strips = Add(MainRoot(), new CElement(CiRect(300, 0, 400, 1000), 1, 1, 0, "filmstrips"), 100);
-        auto* box = Add(strips, new CElement(CiRect(0, 0, 100, 1000), 1, 1, 0, "nano filmstrip container"), 0);
-        auto* leftBase = Add(box, new CElement(CiRect(0, 0, 100, 40), 1, 1, 0, "nano left base"), 0);
-        Add(leftBase, new CImElement(CiRect(30, 5, 70, 35), 1, 1, 0, "nano left arrow"), 0);
-        Add(box, new CElement(CiRect(0, 40, 100, 840), 1, 1, 0, "nano center base"), 0);
-        auto* rightBase = Add(box, new CElement(CiRect(0, 840, 100, 880), 1, 1, 0, "nano right base"), 0);
-        Add(rightBase, new CImElement(CiRect(30, 5, 70, 35), 1, 1, 0, "nano right arrow"), 0);
-        auto* frame = Add(box, new CImElement(CiRect(10, 40, 90, 140), 1, 1, 0, "nano left frame"), 1);
-        Add(frame, new CElement(CiRect(0, 0, 80, 100), 1, 1, 0, "nano thumb container"), 0);
-        Add(box, new CImElement(CiRect(10, 880, 90, 900), 1, 1, 0, "nano right frame"), 1);
-        Add(box, new CElement(CiRect(0, 0, 100, 4), 1, 1, 0, "nano glue"), 3);
-        Add(box, new CElement(CiRect(5, 40, 95, 140), 1, 1, 0, "indicator container"), 2);
-        Add(MainRoot(), new CImElement(CiRect(0, 0, 10, 10), 0, 1, 0, "drag element"), 0);
-        show->SetStripsElement(strips);
-        ASSERT_EQ(show->Setup(MainRoot()), 0);
-        ASSERT_EQ(show->BuildCells(), 0);
+        AddSmallStrip(strips, CiRect(0, 0, 100, 1000));
+        if (HasFatalFailure())
+            return;
         picture = dir.Path() / "p.bmp";
         WritePicture(picture, 20, 10);
         Win32ResetInput();
@@ -67,11 +55,6 @@ protected:
             step();
     }
 
-    template <class T> static T* Add(CElement* parent, T* child, long priority)
-    {
-        EXPECT_EQ(parent->AddDescendent(child, priority), 0) << child->Name();
-        return child;
-    }
     // Slides 0 .. n - 1 hold a picture, the others (up to total) none; the
     // cells made again.
     void Pictures(unsigned long n, unsigned long total = 0)
