@@ -37,9 +37,6 @@ long CTextFxDlg::s_openMenu = 0;
 namespace {
 
 constexpr const char* kAnimateElement = "animate element";
-// Texts lie in front of anything else the text layer holds.
-constexpr long kTextPriority = 0x2001;
-constexpr unsigned long kChildStep = 32;
 
 CTxElem* TextOf(const CElement* element)
 {
@@ -82,6 +79,7 @@ CTextFxDlg::CTextFxDlg()
 
 CTextFxDlg::~CTextFxDlg()
 {
+    ForgetUndoRecord();
     DropTextCanvas();
     delete textStyle;
     textStyle = nullptr;
@@ -184,7 +182,7 @@ long CTextFxDlg::MakeTextElement(CTxElem** out, CTextInfo* style, const CMemBloc
     if (long err = NewTextElement(&element, show))
         return Finish(err);
     CAppl* appl = CAppl::Appl();
-    const CExSysCreation creation(appl ? appl->SpObjectsEnv() : nullptr, CDynParms(0, kChildStep, 1.0f));
+    const CExSysCreation creation(appl ? appl->SpObjectsEnv() : nullptr, CDynParms(0, kTextChildStep, 1.0f));
     if (long err = textLayer->AddDescendent(element, kTextPriority, 0, nullptr, creation)) {
         delete element;
         return Finish(err);

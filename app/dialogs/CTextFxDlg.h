@@ -20,6 +20,8 @@
 #include <foundation/CFileSp.h>
 #include <foundation/CVector.h>
 
+#include <vector>
+
 class CAnimString;
 class CCoElement;
 class CElement;
@@ -30,6 +32,8 @@ class CImage;
 class CLayoutPage;
 class CMemBlock;
 class CPlatformData;
+class CReceiverData;
+class CUndoData;
 class CTeCanvas;
 class CTextInfo;
 class CTxElem;
@@ -38,6 +42,29 @@ struct CTeNotice;
 
 class CTextFxDlg : public CBaseObject {
 public:
+    // The texts an undoable action hid or pasted, kept by its undo record.
+    using TextList = std::vector<CTxElem*>;
+    // The style parts that the controls change on the selected texts.
+    enum EStylePart : long {
+        kPartSize = 1,
+        kPartColour = 2,
+        kPartShadow = 3,
+        kPartAlignment = 4,
+        kPartLetterSpacing = 5,
+        kPartLineSpacing = 6,
+        kPartFont = 8,
+        kPartBold = 9,
+        kPartItalic = 11,
+        kPartUnderline = 12
+    };
+    // The undo record's types of the dialog's actions.
+    static constexpr long kUndoDelete = 0;
+    static constexpr long kUndoMove = 9;
+    static constexpr long kUndoCut = 23;
+    static constexpr long kUndoPaste = 25;
+    // Texts lie in front of anything else the text layer holds.
+    static constexpr long kTextPriority = 0x2001;
+    static constexpr unsigned long kTextChildStep = 32;
     // A press on the same text within this many ticks of 1/60 s resumes typing.
     static constexpr unsigned long kDoublePressTicks = 20;
     // Weight (of 255) of a selected text's own colour over its rectangle.
@@ -56,7 +83,7 @@ public:
     // layout, the element creation or the element layer. Nothing is left
     // behind on failure.
     long MakeTextElement(CTxElem** out, CTextInfo* style, const CMemBlock& text, const char* inName,
-                         const char* outName, long width, long height, unsigned char show);
+        const char* outName, long width, long height, unsigned char show);
     // A new element for a text of the page at (x, y) in preview pixels, of
     // its rectangle's size; the caller adds it to textLayer and shows it.
     long AttachTextElement(CTxElem* element, long x, long y);
@@ -89,6 +116,44 @@ public:
     static long TextCanvasChangeProc(const CTeNotice& notice);
     // The dialog element's heartbeat: the typed text is taken after a change.
     static long TypingHeartbeatProc(CElement* element, const C2iVector& point);
+
+    // ---- keys, selection, clipboard and style changes ----------------------------
+    // The dialog element's key procedure.
+    static long KeyProc(CElement* element, CElement** hit, CReceiverData* key);
+    long OnKey(CElement* element, CElement** hit, CReceiverData* key);
+    long DeleteSelection();
+    long CutSelection();
+    long NudgeByKey(unsigned long virtualKey);
+    long NudgeSelection(unsigned long virtualKey, unsigned char firstStep);
+    long NudgeText(CTxElem* text, unsigned long virtualKey, unsigned char firstStep);
+    long SetTextSelected(CElement* element, unsigned char selected);
+    // Every text shown on the canvas selected (state 2) or not (0).
+    long SelectEveryText(unsigned char selected);
+    long InvertSelection();
+    // Hides the selected texts; with a list, also notes each one there.
+    long HideSelection(TextList* hidden = nullptr);
+    long UndoHide(CUndoData* record);
+    // Removes the hidden texts for good: those of the list, else all.
+    long PurgeHiddenTexts(const TextList* only = nullptr);
+    long CopyTextElem(CTxElem** out, CTxElem* text);
+    long CopySelection();
+    long PasteClipboard();
+    long SetSelectionAnimation(const char* name, unsigned char in);
+    long StyleSelection(long part);
+    long StyleText(CTxElem* text, long part);
+    long UndoStyleSelection(long part);
+    long UndoStyleText(CTxElem* text, long part);
+    long UndoMove(CUndoData* record);
+    static void MoveUndoProc(CUndoData* record);
+    static void DeleteUndoProc(CUndoData* record);
+    static void DeletePurgeProc(CUndoData* record);
+    static void CutUndoProc(CUndoData* record);
+    static void CutPurgeProc(CUndoData* record);
+    static void PasteUndoProc(CUndoData* record);
+    static void PastePurgeProc(CUndoData* record);
+    // Drops the application's undo record when it holds one of this
+    // dialog's actions.
+    void ForgetUndoRecord();
 
     // ---- fields -----------------------------------------------------------------
     CElement* textLayer = nullptr;
