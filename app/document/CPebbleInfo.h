@@ -44,6 +44,12 @@ public:
     void SetMemorySlot(unsigned long n, float anchorX, float anchorY, float width, float height);
     void GetMemorySlot(unsigned long n, float& anchorX, float& anchorY, float& width, float& height) const;
     bool SlotPresent(unsigned long n) const { return n < kSlots && present[n] != 0; }
+    // The slot's values stay; only its presence goes.
+    void ClearMemorySlot(unsigned long n)
+    {
+        if (n < kSlots)
+            present[n] = 0;
+    }
     void SetGeometry(float anchorX, float anchorY, float width, float height);
     const SGeometry& Captured() const { return captured; }
     const SGeometry& Placed() const { return placed; }

@@ -74,6 +74,24 @@ protected:
         return dynamic_cast<CImElement*>(made);
     }
     CImElement* Child(long i) const { return dynamic_cast<CImElement*>(container->Descendent(i)); }
+    // A pebble of its own picture (named after it) at that rectangle of the
+    // container, given through its positioner as the program places them.
+    CImElement* PebbleAt(const std::string& name, const CiRect& at)
+    {
+        CImElement* pebble = Pebble(Picture(name + ".bmp", 40, 30));
+        if (!pebble)
+            return nullptr;
+        CPositioner p = PebblePositioner(pebble);
+        const float w = float(container->Location().Width()), h = float(container->Location().Height());
+        p.SetSize(C2Vector(float(at.Width()) / w, float(at.Height()) / h));
+        p.SetPixels(C2Vector(0, 0));
+        p.SetOffset(C2Vector(0, 0));
+        p.SetAnchor(C2Vector(float(at.left) / w, float(at.top) / h));
+        pebble->SetPositioner(p);
+        pebble->SetLocation(at.TopLeft(), 0);
+        EXPECT_EQ(pebble->Location(), at) << name;
+        return pebble;
+    }
 
     std::unique_ptr<CElement> desk;
     // A second container in the desk, in front of the shared one.
