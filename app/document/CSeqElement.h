@@ -78,6 +78,7 @@ public:
     long RenderThumbnail(long mode, CImage* cell, bool smallStrip);
 
     // The orientation multiplied in place by a quarter turn or a mirror.
+    const C22Matrix& Orientation() const { return orientation; }
     void Rotate90();
     void Rotate270();
     void FlipHorizontal();

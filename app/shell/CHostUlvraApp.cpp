@@ -1,6 +1,9 @@
 #include "shell/CHostUlvraApp.h"
 
+#include "playback/CExTeCanvas.h"
 #include "shell/AskTablet.h"
+#include "shell/ProgressSlate.h"
+#include "shell/RoomBackground.h"
 
 #include <elements/CElement.h>
 #include <elements/CHoCanvas.h>
@@ -58,11 +61,24 @@ long CHostUlvraApp::BringUpRoomSystem(const char* mainResource, const char* spla
         return kUlvraErrUnexpectedType;
     if (long err = RegisterAskTablet(askTablet))
         return err;
+    SubscribeProgressSlate(progressBar);
+    slateId = reinterpret_cast<intptr_t>(progressBar);
+    // The background element's own picture is the texture its render
+    // procedure uses; it is not shown itself.
+    if (auto* background = dynamic_cast<CImElement*>(root->FindByPathName("zavideza background"))) {
+        background->SetImOpacity(0.0f, 0);
+        background->SetRenderProc(&RenderRoomBackground);
+        background->Invalidated(0);
+    }
     if (CElement* inputTablet = root->FindByPathName("input tablet"))
         RegisterInputTablet(inputTablet);
 
     if (!mainCanvas->ElSystem())
         return kUlvraErrNotFound;
+    CResourceEnv* env = nullptr;
+    root->LastSetupResEnv(env);
+    if (long err = MakeTextEditorCanvas(env))
+        return err;
     if (CElement* gradient = root->FindByPathName("wesk gradient")) {
         if (!dynamic_cast<CImElement*>(gradient))
             return kUlvraErrOutOfMemory;
@@ -87,7 +103,12 @@ void CHostUlvraApp::TakeDownRoomSystem()
     // registration must not outlive the elements it points to.
     ForgetInputTablet();
     ForgetAskTablet();
+    if (slateId)
+        UnsubscribeProgressSlate(slateId);
+    slateId = 0;
     delete mainCanvas;
     mainCanvas = nullptr;
+    DeleteTextEditorCanvas();
+    FreeRoomBackground();
     roomSystemUp = 0;
 }

@@ -5,6 +5,8 @@
 
 #include "shell/CUlvraApp.h"
 
+#include <cstdint>
+
 class CHoCanvas;
 
 class CHostUlvraApp : public CUlvraApp {
@@ -17,8 +19,9 @@ public:
     void Process() override {}
 
     // Shows the splash for two seconds, builds the main canvas from its
-    // resource under a progress of one step, registers the tablets and shows
-    // the canvas. 0; the canvas's error when it cannot be built (no canvas
+    // resource under a progress of one step, registers the tablets, hangs
+    // the progress slate on "progress bar", gives "zavideza background"
+    // its render procedure and shows the canvas. 0; the canvas's error when it cannot be built (no canvas
     // then); 14 for a splash without "progress bar" or a canvas without
     // "progress bar" or "ask tablet", 6 without an element system, 9 for a
     // "wesk gradient" that is no image element, 17 while a main canvas is up.
@@ -31,4 +34,5 @@ public:
 protected:
     CHoCanvas* mainCanvas = nullptr;
     unsigned char roomSystemUp = 0;
+    intptr_t slateId = 0;  // the progress slate's listener
 };

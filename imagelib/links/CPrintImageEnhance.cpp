@@ -23,18 +23,13 @@
 
 namespace {
 
-std::string CaptionOf(long i, unsigned char withText, unsigned char multiLine, CDynTable<char*>* texts)
-{
-    std::string caption;
-    if (multiLine)
-        caption = std::to_string(i + 1) + "\r";
-    if (withText && texts && i >= 0 && static_cast<unsigned long>(i) < texts->Count() && texts->Item(i))
-        caption += texts->Item(i);
-    return caption + "\n";
-}
-
 long Width(const CiRect& r) { return r.right - r.left; }
 long Height(const CiRect& r) { return r.bottom - r.top; }
+
+std::string CaptionOf(long i, unsigned char withText, unsigned char multiLine, CDynTable<char*>* texts)
+{
+    return CPrintImageEnhance::GridCaption(i, withText, multiLine, texts);
+}
 
 // One copy: its own job, every page composed row by row into the band.
 struct SGridCopy {
@@ -84,31 +79,8 @@ long SGridCopy::Run()
             return kUlvraErrOutOfMemory;
     }
     CFoStyle style;
-    float size = 0;
     if (captions) {
-        if (textTemplate) {
-            textTemplate->SetLocation(CiRect(0, 0, captionHeight, cw), 0);
-            textTemplate->SetTextOrigin(C2Vector(float(cw) / 2, 0), 0);
-            style = textTemplate->FoStyle();
-        }
-        style.SetAlign(CFoStyle::kCentre);
-        size = float(captionHeight);
-        // The largest whole size at which every caption fits its band.
-        for (unsigned long i = 0; i < count && size > 0; ++i) {
-            const std::string caption = CaptionOf(long(i), text, multiLine, texts);
-            for (;;) {
-                style.SetSize(size);
-                CiRect b = style.Bounds(caption.c_str(), C2Vector(0, 0));
-                if (Width(b) <= cw && Height(b) <= captionHeight)
-                    break;
-                size -= 1;
-                if (size <= 0)
-                    break;
-            }
-        }
-        if (textTemplate && size > 0)
-            textTemplate->FoStyle().SetSize(size);
-        captions = size > 0;
+        captions = CPrintImageEnhance::FitGridCaptions(textTemplate, style, cw, captionHeight, count, text, multiLine, texts) > 0;
         for (auto& image : captionImages) {
             image.reset(NewOmbrixDiscardImage(cw, captionHeight));
             if (!image)
@@ -230,6 +202,49 @@ long SGridCopy::Run()
 }
 
 }  // namespace
+
+std::string CPrintImageEnhance::GridCaption(long i, unsigned char withText, unsigned char multiLine,
+                                            CDynTable<char*>* texts)
+{
+    std::string caption;
+    if (multiLine)
+        caption = std::to_string(i + 1) + "\r";
+    if (withText && texts && i >= 0 && static_cast<unsigned long>(i) < texts->Count() && texts->Item(i))
+        caption += texts->Item(i);
+    return caption + "\n";
+}
+
+float CPrintImageEnhance::FitGridCaptions(CTxElement* textTemplate, CFoStyle& style, long cw, long bandHeight,
+                                          unsigned long count, unsigned char withText, unsigned char multiLine,
+                                          CDynTable<char*>* texts)
+{
+    if (textTemplate) {
+        textTemplate->SetLocation(CiRect(0, 0, bandHeight, cw), 0);
+        textTemplate->SetTextOrigin(C2Vector(float(cw) / 2, 0), 0);
+        style = textTemplate->FoStyle();
+    }
+    style.SetAlign(CFoStyle::kCentre);
+    float size = float(bandHeight);
+    // The largest whole size at which every caption fits its band.
+    for (unsigned long i = 0; i < count && size > 0; ++i) {
+        const std::string caption = GridCaption(long(i), withText, multiLine, texts);
+        for (;;) {
+            style.SetSize(size);
+            CiRect b = style.Bounds(caption.c_str(), C2Vector(0, 0));
+            if (Width(b) <= cw && Height(b) <= bandHeight)
+                break;
+            size -= 1;
+            if (size <= 0)
+                break;
+        }
+    }
+    if (size > 0) {
+        style.SetSize(size);
+        if (textTemplate)
+            textTemplate->FoStyle().SetSize(size);
+    }
+    return size > 0 ? size : 0;
+}
 
 long CPrintImageEnhance::PrintImages(CPrintImage* printImage, CSpoolDynTable<CImLink*>* links, char* notFound,
                                      unsigned char, CImVector background, long perRow, long perColumn,

@@ -9,6 +9,9 @@
 #include <foundation/CMatrix.h>
 #include <foundation/CVector.h>
 
+#include <string>
+
+class CFoStyle;
 class CImLink;
 class CPrintImage;
 class CTxElement;
@@ -124,6 +127,16 @@ public:
                             unsigned char unused2, unsigned char runDialog, CDynTable<C22Matrix>* matrices);
     // The record's settings at scale 1, with the dialog, without matrices.
     static long PrintImages(CPrintImage* printImage, CPrintGridRecord* record);
+    // The caption of picture i on paper: its number line (multiLine), its
+    // text (withText, when the table has one) and a line end.
+    static std::string GridCaption(long i, unsigned char withText, unsigned char multiLine, CDynTable<char*>* texts);
+    // The captions of count pictures fitted to bands of cw x bandHeight:
+    // the template placed over a band, and the largest whole size (the
+    // band's height down) at which every caption fits, set in style and in
+    // the template; 0 when none fits (style's size is then left smaller).
+    static float FitGridCaptions(CTxElement* textTemplate, CFoStyle& style, long cw, long bandHeight,
+                                 unsigned long count, unsigned char withText, unsigned char multiLine,
+                                 CDynTable<char*>* texts);
     // The largest box of aspect a : b inside the size.
     static void ConstrainAspectRatio(C2iVector& size, unsigned long a, unsigned long b);
 };

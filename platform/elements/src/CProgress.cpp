@@ -34,6 +34,7 @@ CProgress::~CProgress()
 {
     if (level < 0)
         return;
+    Tell(kListenEnded);
     // Levels end innermost first; one that ends early takes the deeper
     // ones' places with it.
     for (long i = level; i + 1 < gDepth; ++i) {
@@ -48,21 +49,45 @@ void CProgress::Advance(const char* text, unsigned long steps)
 {
     if (level < 0)
         return;
-    try {
-        label = text ? text : "";
-    } catch (const std::bad_alloc&) {
-        label.clear();
+    const char* next = text ? text : "";
+    if (label != next) {
+        try {
+            label = next;
+        } catch (const std::bad_alloc&) {
+            label.clear();
+        }
+        Tell(kListenNewText);
     }
     position = steps > total - position ? total : position + steps;
-    Tell(kListenAdvanced);
+    if (Tell(kListenAdvanced) == kUlvraErrCancelled && cancelAllowed)
+        cancelled = true;
 }
 
-void CProgress::Tell(long what)
+long CProgress::Tell(long what)
 {
     if (!gThread)
-        return;
-    if (CCmFunction* listeners = ThreadListenersCF())
-        listeners->Execute(CCFEntryParms(0, what, reinterpret_cast<intptr_t>(this), 0, 0, 0));
+        return kUlvraNoError;
+    CCmFunction* listeners = ThreadListenersCF();
+    return listeners ? listeners->Execute(CCFEntryParms(0, what, reinterpret_cast<intptr_t>(this), 0, 0, 0))
+                     : kUlvraNoError;
+}
+
+long CProgress::SubscribeToTLCF(intptr_t identity, long (*procedure)(intptr_t, const CCFEntryParms*, CCFEntryData*))
+{
+    CCmFunction* listeners = ThreadListenersCF();
+    if (!listeners || !listeners->AddMember(CCFEntry(identity, procedure)))
+        return kUlvraErrOutOfMemory;
+    return kUlvraNoError;
+}
+
+long CProgress::RemoveFromTLCF(intptr_t identity)
+{
+    CCmFunction* listeners = ThreadListenersCF();
+    if (!listeners)
+        return kUlvraErrOutOfMemory;
+    CCFEntry entry(identity);
+    listeners->RemoveMember(&entry);
+    return kUlvraNoError;
 }
 
 void CProgress::StartThread() { gThread = true; }

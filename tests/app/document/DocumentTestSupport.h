@@ -43,6 +43,8 @@ public:
     }
     ~DocumentApp() override
     {
+        // As a run ends: the rooms go before the environments they use.
+        TakeDownRoomSystem();
         spoolEnv = nullptr;
         discardEnv = nullptr;
     }

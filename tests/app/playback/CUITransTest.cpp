@@ -17,6 +17,7 @@
 
 #include <imaging/CImage.h>
 
+#include <cstdlib>
 #include <memory>
 
 #include <regex>
@@ -25,6 +26,15 @@
 
 namespace orvane::test {
 namespace {
+
+// The room background draws a fresh grain (up to 3 levels) on each paint.
+::testing::AssertionResult SameBackground(uint32_t shown, uint32_t expected)
+{
+    for (int shift : {0, 8, 16})
+        if (std::abs(int((shown >> shift) & 0xFF) - int((expected >> shift) & 0xFF)) > 3)
+            return ::testing::AssertionFailure() << std::hex << shown << " is not " << expected;
+    return ::testing::AssertionSuccess();
+}
 
 constexpr uint32_t kRed = 0xFF0000;
 constexpr uint32_t kGreen = 0x00FF00;
@@ -120,7 +130,7 @@ TEST_F(UITransTest, ElementsChangeThroughATransitionOrAtOnce)
         EXPECT_EQ(Shown(inside), kRed) << c.why;
         EXPECT_EQ(HideElementWithTransition(panel, "Dissolve", 0.05f), c.result) << c.why;
         EXPECT_FALSE(panel->Visible()) << c.why;
-        EXPECT_EQ(Shown(inside), background) << c.why;
+        EXPECT_TRUE(SameBackground(Shown(inside), background)) << c.why;
     }
 }
 
@@ -310,7 +320,7 @@ TEST_F(UITransOnShowTest, AnElementShowsAndHidesThroughTheTransitionAndTheScreen
         const unsigned long took = CTimer::MilliSeconds() - start;
         EXPECT_EQ(result, 0);
         EXPECT_EQ(panel->Shown(), c.show);
-        EXPECT_EQ(ShownInPanel(), c.after) << c.transitions << c.show;
+        EXPECT_TRUE(SameBackground(ShownInPanel(), c.after)) << c.transitions << c.show;
         EXPECT_FALSE(MainRoot()->HoldScreen());
         if (c.transitions) {
             EXPECT_GE(took, static_cast<unsigned long>(c.seconds * 1000.0f));

@@ -34,6 +34,8 @@ public:
     }
     ~ShowPageZavideza() override
     {
+        // As a run ends: the rooms go before the environments they use.
+        TakeDownRoomSystem();
         spoolEnv = nullptr;
         discardEnv = nullptr;
     }

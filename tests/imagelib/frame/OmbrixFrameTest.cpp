@@ -241,7 +241,7 @@ TEST(OmbrixErrors, ShownThroughTheApplicationWithTheLibrarysTexts)
 long gEnded = 0;
 long CountEnded(intptr_t, const CCFEntryParms* parms, CCFEntryData*)
 {
-    if (parms->Value() == 3)
+    if (parms->Value() == CProgress::kListenNewText)
         ++gEnded;
     return 0;
 }
@@ -357,9 +357,10 @@ TEST_F(ThrottledProgress, EndingTellsTheListenersWhileTheDisplayRuns)
     AdvanceProgressTo(plain, "back", 1);  // behind: only the label changes
     EXPECT_EQ(plain->Position(), 2u);
     EXPECT_STREQ(plain->Label(), "back");
+    EXPECT_EQ(gEnded, 3);  // and the two new labels
     EndProgress(plain);
     EndProgress(nullptr);
-    EXPECT_EQ(gEnded, 3);
+    EXPECT_EQ(gEnded, 5);
     CCFEntry entry(1, CountEnded, 0, 0);
     listeners->RemoveMember(&entry);
 }
