@@ -64,21 +64,14 @@ constexpr long kCameraW = 4000, kCameraH = 3000;
 
 std::unique_ptr<CImage> Picture(CSpoolSys* system, unsigned long w, unsigned long h, uint32_t seed)
 {
-    auto image = std::unique_ptr<CImage>(new CImage(CImCreation(system, w, h)));
-    if (!image || !image->IsValid())
-        return nullptr;
-    CImNavigator nav(image.get(), nullptr, 1);
-    const CImRowView v = nav.View();
     uint32_t x = seed;
-    for (unsigned long row = 0; row < v.height; ++row)
-        for (unsigned long col = 0; col < v.width; ++col) {
-            // Smooth light with a little noise, something like a photograph.
-            x = x * 1664525u + 1013904223u;
-            const uint32_t n = x >> 29;
-            const uint32_t r = uint32_t(col * 255 / w) ^ n, g = uint32_t(row * 255 / h) ^ n, b = (seed * 40) & 0xFF;
-            v.Words(row)[col] = 0xFF000000u | r << 16 | g << 8 | b;
-        }
-    return image;
+    return BenchPicture(system, w, h, [&](unsigned long row, unsigned long col) {
+        // Smooth light with a little noise, something like a photograph.
+        x = x * 1664525u + 1013904223u;
+        const uint32_t n = x >> 29;
+        const uint32_t r = uint32_t(col * 255 / w) ^ n, g = uint32_t(row * 255 / h) ^ n, b = (seed * 40) & 0xFF;
+        return 0xFF000000u | r << 16 | g << 8 | b;
+    });
 }
 
 double Percentile(std::vector<double> v, double p)

@@ -10,6 +10,7 @@
 //   bench_transitions [--rounds=N]
 #include "playback/CImTransMgr.h"
 
+#include "BenchAppl.h"
 #include "BenchRounds.h"
 #include "BlendCeiling.h"
 #include "TestAppl.h"
@@ -34,18 +35,11 @@ using benchrounds::Side;
 
 std::unique_ptr<CImage> Picture(CSpoolSys* system, unsigned long w, unsigned long h, uint32_t seed)
 {
-    auto image = std::unique_ptr<CImage>(new CImage(CImCreation(system, w, h)));
-    if (!image || !image->IsValid())
-        return nullptr;
-    CImNavigator nav(image.get(), nullptr, 1);
-    const CImRowView v = nav.View();
     uint32_t x = seed;
-    for (unsigned long row = 0; row < v.height; ++row)
-        for (unsigned long col = 0; col < v.width; ++col) {
-            x = x * 1664525u + 1013904223u;
-            v.Words(row)[col] = x | 0xFF000000u;
-        }
-    return image;
+    return BenchPicture(system, w, h, [&](unsigned long, unsigned long) {
+        x = x * 1664525u + 1013904223u;
+        return x | 0xFF000000u;
+    });
 }
 
 // The bytes of a picture, for the ceiling loops.
