@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -54,6 +55,29 @@ constexpr float kOptionStep = 5.0f;
 // A text the selection commands act on: shown and selected. A hidden text
 // keeps its state for the undo but is no longer part of the selection.
 bool IsSelectedText(const CElement* element) { return element && element->Shown() && element->State0() != 0; }
+
+// op (the text's value, the value it had before, the dialog's value) on the
+// fields of one style part; false for a part that has none.
+template <class Op>
+bool VisitStylePart(CTextInfo& to, const CTextInfo& from, long part, Op op)
+{
+    switch (part) {
+    case CTextFxDlg::kPartSize: op(to.size, to.previousSize, from.size); return true;
+    case CTextFxDlg::kPartColour: op(to.colour, to.previousColour, from.colour); return true;
+    case CTextFxDlg::kPartShadow: op(to.shadowOpacity, to.previousShadowOpacity, from.shadowOpacity); return true;
+    case CTextFxDlg::kPartAlignment: op(to.alignment, to.previousAlignment, from.alignment); return true;
+    case CTextFxDlg::kPartLetterSpacing: op(to.letterSpacing, to.previousLetterSpacing, from.letterSpacing); return true;
+    case CTextFxDlg::kPartLineSpacing: op(to.lineSpacing, to.previousLineSpacing, from.lineSpacing); return true;
+    case CTextFxDlg::kPartFont:
+        op(to.fontIndex, to.previousFontIndex, from.fontIndex);
+        op(to.faceName, to.previousFaceName, from.faceName);
+        return true;
+    case CTextFxDlg::kPartBold: op(to.bold, to.previousBold, from.bold); return true;
+    case CTextFxDlg::kPartItalic: op(to.italic, to.previousItalic, from.italic); return true;
+    case CTextFxDlg::kPartUnderline: op(to.underline, to.previousUnderline, from.underline); return true;
+    default: return false;
+    }
+}
 
 CUndoData* UndoRecord()
 {
@@ -663,48 +687,17 @@ long CTextFxDlg::StyleText(CTxElem* text, long part)
     const CTextInfo* from = textStyle;
     if (!to || !from)
         return kUlvraErrInvalidParameter;
-    auto keep = [](auto& value, auto& previous, const auto& fresh) {
-        previous = value;
-        value = fresh;
-    };
-    switch (part) {
-    case kPartSize:
-        keep(to->size, to->previousSize, from->size);
-        break;
-    case kPartColour:
-        to->SetColour(from->colour);
-        break;
-    case kPartShadow:
-        keep(to->shadowOpacity, to->previousShadowOpacity, from->shadowOpacity);
-        break;
-    case kPartAlignment:
-        keep(to->alignment, to->previousAlignment, from->alignment);
-        break;
-    case kPartLetterSpacing:
-        keep(to->letterSpacing, to->previousLetterSpacing, from->letterSpacing);
-        break;
-    case kPartLineSpacing:
-        keep(to->lineSpacing, to->previousLineSpacing, from->lineSpacing);
-        break;
-    case kPartFont:
-        keep(to->fontIndex, to->previousFontIndex, from->fontIndex);
-        std::memcpy(to->previousFaceName, to->faceName, sizeof to->faceName);
-        std::memcpy(to->faceName, from->faceName, sizeof to->faceName);
-        to->faceName[sizeof to->faceName - 1] = 0;
-        break;
-    case kPartBold:
-        keep(to->bold, to->previousBold, from->bold);
-        break;
-    case kPartItalic:
-        keep(to->italic, to->previousItalic, from->italic);
-        break;
-    case kPartUnderline:
-        keep(to->underline, to->previousUnderline, from->underline);
-        break;
-    default:
-        return kUlvraErrInvalidParameter;
-    }
-    return kUlvraNoError;
+    const bool known = VisitStylePart(*to, *from, part, [](auto& value, auto& previous, const auto& fresh) {
+        if constexpr (std::is_array_v<std::remove_reference_t<decltype(value)>>) {
+            std::memcpy(previous, value, sizeof value);
+            std::memcpy(value, fresh, sizeof value);
+            value[sizeof value - 1] = 0;
+        } else {
+            previous = value;
+            value = fresh;
+        }
+    });
+    return known ? kUlvraNoError : kUlvraErrInvalidParameter;
 }
 
 long CTextFxDlg::UndoStyleText(CTxElem* text, long part)
@@ -712,42 +705,9 @@ long CTextFxDlg::UndoStyleText(CTxElem* text, long part)
     CTextInfo* style = text && text->Text() ? text->Text()->Style() : nullptr;
     if (!style)
         return kUlvraErrInvalidParameter;
-    switch (part) {
-    case kPartSize:
-        std::swap(style->size, style->previousSize);
-        break;
-    case kPartColour:
-        std::swap(style->colour, style->previousColour);
-        break;
-    case kPartShadow:
-        std::swap(style->shadowOpacity, style->previousShadowOpacity);
-        break;
-    case kPartAlignment:
-        std::swap(style->alignment, style->previousAlignment);
-        break;
-    case kPartLetterSpacing:
-        std::swap(style->letterSpacing, style->previousLetterSpacing);
-        break;
-    case kPartLineSpacing:
-        std::swap(style->lineSpacing, style->previousLineSpacing);
-        break;
-    case kPartFont:
-        std::swap(style->fontIndex, style->previousFontIndex);
-        std::swap(style->faceName, style->previousFaceName);
-        break;
-    case kPartBold:
-        std::swap(style->bold, style->previousBold);
-        break;
-    case kPartItalic:
-        std::swap(style->italic, style->previousItalic);
-        break;
-    case kPartUnderline:
-        std::swap(style->underline, style->previousUnderline);
-        break;
-    default:
-        return kUlvraErrInvalidParameter;
-    }
-    return kUlvraNoError;
+    const bool known =
+        VisitStylePart(*style, *style, part, [](auto& value, auto& previous, const auto&) { std::swap(value, previous); });
+    return known ? kUlvraNoError : kUlvraErrInvalidParameter;
 }
 
 long CTextFxDlg::StyleSelection(long part)
