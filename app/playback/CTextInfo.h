@@ -51,13 +51,6 @@ public:
     void ToRecord(unsigned char* record) const;
     long FromRecord(const unsigned char* record);
 
-    // The colour, keeping the old one as the previous colour.
-    void SetColour(unsigned long value)
-    {
-        previousColour = colour;
-        colour = value;
-    }
-
     unsigned char valid = 0;
     long fontIndex = 0, previousFontIndex = 0;
     char faceName[kFaceSize] = {}, previousFaceName[kFaceSize] = {};
