@@ -19,6 +19,7 @@
 #include <foundation/CDynTable.h>
 #include <foundation/CFileSp.h>
 #include <foundation/CVector.h>
+#include <foundation/CiRect.h>
 
 #include <functional>
 #include <vector>
@@ -27,12 +28,15 @@ class CAnimString;
 class CCoElement;
 class CElement;
 class CFiveFavs;
+class CFontSizeMenu;
 class CImElement;
 class CImVector;
 class CImage;
 class CLayoutPage;
 class CMemBlock;
 class CPlatformData;
+class CPopUpMenu;
+class CPopUpScrollMenu;
 class CReceiverData;
 class CUndoData;
 class CTeCanvas;
@@ -161,6 +165,34 @@ public:
     // dialog's actions.
     void ForgetUndoRecord();
 
+    // ---- live previews of the size and spacing menus --------------------------------
+    // The page with its texts flattened into the preview image and kept in
+    // the overlay's image for wiping outlines; the preview as it was kept in
+    // savedPreview. 0, or 9 with the preview untouched.
+    long BeginPreview();
+    // The preview as it was, the selection laid out again; 0.
+    long EndPreview();
+    // Each selected text's outline scaled by the factor (in height only), a
+    // font size or a line spacing (percent), or with a trial letter spacing:
+    // drawn into the preview image and appended to the table.
+    long PreviewScale(CDynTable<CiRect>* outlines, float factor, unsigned char heightOnly);
+    long PreviewValue(CDynTable<CiRect>* outlines, long value, unsigned char lineSpacing);
+    long PreviewLetterSpacing(CDynTable<CiRect>* outlines, float spacing);
+    long ScaledOutline(CTxElem* text, CiRect* out, float factor, unsigned char heightOnly);
+    long ValueOutline(CTxElem* text, CiRect* out, long value, unsigned char lineSpacing);
+    // A one-pixel frame inside (top, left, bottom, right) in image pixels.
+    static void DrawOutline(CImage* image, long top, long left, long bottom, long right, unsigned long colour);
+
+    // ---- what the size, spacing and shadow menus set ---------------------------------
+    long SetFontSize(unsigned long n);
+    // Every selected text's size by a percentage; the style of new text stays.
+    long ScaleSelectionFontSize(float percentage);
+    long SetLetterSpacing(unsigned long n);
+    long SetLineSpacing(unsigned long n);
+    long SetShadow(unsigned long n);
+    // The first selected text, or null.
+    CTxElem* FirstSelectedText();
+
     // ---- fields -----------------------------------------------------------------
     CElement* textLayer = nullptr;
     CTeCanvas* textCanvas = nullptr;
@@ -246,6 +278,17 @@ public:
     static constexpr unsigned long kFontNameSize = 64;
     static char s_dbcsFontName[kFontNameSize];
     static long s_openMenu;
+    // The dialog's pop-up menus, by the number ShowTextFxMenu takes.
+    static CPopUpMenu* s_alignMenu;             // 1
+    static CPopUpScrollMenu* s_fxInMenu;        // 2
+    static CPopUpScrollMenu* s_fxOutMenu;       // 3
+    static CPopUpScrollMenu* s_fontMenu;        // 4
+    static CFontSizeMenu* s_fontSizeMenu;       // 5
+    static CFontSizeMenu* s_spacingMenu;        // 6
+    static CFontSizeMenu* s_lineSpacingMenu;    // 7
+    static CPopUpMenu* s_positionMenu;          // 8
+    static CFontSizeMenu* s_shadowMenu;         // 9
+    static CPopUpMenu* s_styleMenu;             // 11
 
 private:
     // visit (element, text) for each selected text of the page in order; a
@@ -264,4 +307,10 @@ private:
     // State 0 set without telling the selection-change procedure.
     static void SetStateQuietly(CElement* element, unsigned char state);
     long Finish(long result) const;
+    // What lies under the overlay, composed, into the overlay's image: 0 or 9.
+    long CaptureUnderOverlay();
 };
+
+// Closes the dialog's open menu and opens menu n (0: none) beside the
+// control; the result means nothing to callers.
+unsigned char ShowTextFxMenu(long n, CElement* control);

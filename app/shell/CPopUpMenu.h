@@ -187,6 +187,11 @@ public:
     unsigned long LabelColour() const { return labelColour; }
     unsigned long HighlightLabelColour() const { return highlightLabelColour; }
 
+protected:
+    // For menus whose rows draw their own highlight.
+    void SetCurrentItem(CElement* row) { currentItem = row; }
+    void SetInvalid() { valid = 0; }
+
 private:
     friend long MenuHeartbeat(CElement* container, const C2iVector& point);
     friend long ItemHeartbeat(CElement* row, const C2iVector& point);
