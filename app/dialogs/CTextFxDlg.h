@@ -22,14 +22,17 @@
 #include <foundation/CiRect.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class CAnimString;
 class CCoElement;
+class CElem;
 class CElement;
 class CFiveFavs;
 class CFontSizeMenu;
 class CImElement;
+class CImLink;
 class CImVector;
 class CImage;
 class CLayoutPage;
@@ -72,6 +75,7 @@ public:
     static constexpr long kUndoMove = 9;
     static constexpr long kUndoCut = 23;
     static constexpr long kUndoPaste = 25;
+    static constexpr long kUndoTemplate = 15;
     // Texts lie in front of anything else the text layer holds.
     static constexpr long kTextPriority = 0x2001;
     static constexpr unsigned long kTextChildStep = 32;
@@ -164,6 +168,25 @@ public:
     // Drops the application's undo record when it holds one of this
     // dialog's actions.
     void ForgetUndoRecord();
+    // The application's undo record (null without the program); emptied
+    // with both flags off; the flags of an action flipped once.
+    static CUndoData* UndoRecord();
+    static void ResetUndoRecord();
+    static void SwapUndoFlags(CUndoData* record);
+
+    // ---- backgrounds and Show Page files -------------------------------------------
+    // The link's picture, or a colour, becomes the page's background; the
+    // stored picture is dropped.
+    long SetBackgroundPicture(CImLink* link);
+    long SetBackgroundColour(const CImVector& colour);
+    // The texts of a Show Page file take the place of the page's texts,
+    // undoably, with the file's background picture when asked. A file that
+    // does not read changes nothing (the page told the user) and gives 0.
+    long MergeTemplate(const CFileSp& file, unsigned char takePicture);
+    // The file becomes the page being edited.
+    long LoadPageFile(const CFileSp& file);
+    static void TemplateUndoProc(CUndoData* record);
+    static void TemplatePurgeProc(CUndoData* record);
 
     // ---- live previews of the size and spacing menus --------------------------------
     // The page with its texts flattened into the preview image and kept in
@@ -309,6 +332,11 @@ private:
     long Finish(long result) const;
     // What lies under the overlay, composed, into the overlay's image: 0 or 9.
     long CaptureUnderOverlay();
+    // A text appended to the page with its element shown on the canvas;
+    // on failure it is deleted and off the page.
+    long AddPageText(CTxElem* text);
+    // Each text of the list handed to AddPageText until one fails.
+    long AddPageTexts(std::vector<std::unique_ptr<CElem>>& texts);
 };
 
 // Closes the dialog's open menu and opens menu n (0: none) beside the
