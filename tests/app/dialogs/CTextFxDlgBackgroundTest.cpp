@@ -243,9 +243,15 @@ TEST_F(TextFxBackgroundTest, ATemplateWithoutTextsKeepsTheTextsAndGivesItsPictur
 
 TEST_F(TextFxBackgroundTest, ALoadedPageFileBecomesThePageWithItsTextsOnTheCanvas)
 {
-    ASSERT_NE(Make("gone"), nullptr);
+    CTxElem* gone = Make("gone");
+    ASSERT_NE(gone, nullptr);
+    ASSERT_EQ(dialog->SelectEveryText(0), 0);
+    ASSERT_EQ(dialog->SetTextSelected(ElementOf(gone), 1), 0);
+    ASSERT_NE(CTextFxDlg::s_editedText, nullptr);
     const CFileSp file = WritePage("slide.shp", {"first", "second"});
     ASSERT_EQ(dialog->LoadPageFile(file), 0);
+    // Nothing points at the elements of the old page.
+    EXPECT_EQ(CTextFxDlg::s_editedText, nullptr);
     EXPECT_EQ(OnPage(), (Names{"first", "second"}));
     EXPECT_EQ(Shown(), (Names{"first", "second"}));
     EXPECT_EQ(dialog->textLayer->DescendentCount(), 2);

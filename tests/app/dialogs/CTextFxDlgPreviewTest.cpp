@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace orvane::test {
 namespace {
@@ -219,6 +220,23 @@ TEST_F(TextFxPreviewTest, APreviewWalksTheSelectionAndALetterSpacingTrialLeavesN
     EXPECT_EQ(wide.bottom, at.top + box.bottom);
     EXPECT_FLOAT_EQ(style->letterSpacing, 1.5f);
     EXPECT_EQ(chosen->Text()->LayoutBox(), box);
+
+    // A centred text of two lines keeps its lines where they were.
+    CTxElem* centred = Placed("ab\rabcdef", CTextInfo::kCentre, 60, 180);
+    ASSERT_NE(centred, nullptr);
+    ASSERT_EQ(dialog->SelectEveryText(0), 0);
+    ASSERT_EQ(dialog->SetTextSelected(ElementOf(centred), 1), 0);
+    const auto places = [&] {
+        std::vector<float> xs;
+        for (unsigned long i = 0; i < centred->Text()->GlyphCount(); ++i)
+            xs.push_back(centred->Text()->Glyph(i)->X());
+        return xs;
+    };
+    const std::vector<float> before = places();
+    ASSERT_EQ(dialog->PreviewLetterSpacing(&outlines, 2.0f), 0);
+    EXPECT_EQ(places(), before);
+    ASSERT_EQ(dialog->SelectEveryText(0), 0);
+    ASSERT_EQ(dialog->SetTextSelected(ElementOf(chosen), 1), 0);
 
     // Undo takes the value from before the menu's change, not the trial.
     ASSERT_EQ(dialog->UndoStyleSelection(CTextFxDlg::kPartLetterSpacing), 0);
