@@ -221,6 +221,11 @@ TEST_F(TextFxPreviewTest, APreviewWalksTheSelectionAndALetterSpacingTrialLeavesN
     EXPECT_FLOAT_EQ(style->letterSpacing, 1.5f);
     EXPECT_EQ(chosen->Text()->LayoutBox(), box);
 
+    // Undo takes the value from before the menu's change, not the trial.
+    ASSERT_EQ(dialog->UndoStyleSelection(CTextFxDlg::kPartLetterSpacing), 0);
+    EXPECT_FLOAT_EQ(style->letterSpacing, 1.0f);
+    EXPECT_FLOAT_EQ(other->Text()->Style()->letterSpacing, 1.0f);
+
     // A centred text of two lines keeps its lines where they were.
     CTxElem* centred = Placed("ab\rabcdef", CTextInfo::kCentre, 60, 180);
     ASSERT_NE(centred, nullptr);
@@ -235,13 +240,6 @@ TEST_F(TextFxPreviewTest, APreviewWalksTheSelectionAndALetterSpacingTrialLeavesN
     const std::vector<float> before = places();
     ASSERT_EQ(dialog->PreviewLetterSpacing(&outlines, 2.0f), 0);
     EXPECT_EQ(places(), before);
-    ASSERT_EQ(dialog->SelectEveryText(0), 0);
-    ASSERT_EQ(dialog->SetTextSelected(ElementOf(chosen), 1), 0);
-
-    // Undo takes the value from before the menu's change, not the trial.
-    ASSERT_EQ(dialog->UndoStyleSelection(CTextFxDlg::kPartLetterSpacing), 0);
-    EXPECT_FLOAT_EQ(style->letterSpacing, 1.0f);
-    EXPECT_FLOAT_EQ(other->Text()->Style()->letterSpacing, 1.0f);
 }
 
 TEST_F(TextFxPreviewTest, APreviewFlattensThePageAndEndingItPutsThePageBack)
