@@ -143,7 +143,7 @@ unsigned char ShowTextFxMenu(long n, CElement* control)
         auto* sized = dynamic_cast<CFontSizeMenu*>(menu);
         switch (n) {
         case 1:
-            for (long i = 0; i < 3; ++i)
+            for (long i = 0; menu && i < 3; ++i)
                 menu->SetItemCheck(i, style->alignment == i ? 1 : 0);
             break;
         case 5:
