@@ -23,7 +23,7 @@
 namespace orvane::test {
 namespace {
 
-class TextFxPreviewTest : public TextFxTest {
+class TextFxLivePreviewTest : public TextFxTest {
 protected:
     void SetUp() override
     {
@@ -114,7 +114,7 @@ protected:
     std::vector<std::unique_ptr<CFontSizeMenu>> sizeMenus;
 };
 
-TEST_F(TextFxPreviewTest, AScaledOutlineGrowsAwayFromItsAlignmentAnchor)
+TEST_F(TextFxLivePreviewTest, AScaledOutlineGrowsAwayFromItsAlignmentAnchor)
 {
     struct Case {
         long alignment;
@@ -154,7 +154,7 @@ TEST_F(TextFxPreviewTest, AScaledOutlineGrowsAwayFromItsAlignmentAnchor)
     }
 }
 
-TEST_F(TextFxPreviewTest, AValueOutlineTakesAFontSizeOrWholeLineSteps)
+TEST_F(TextFxLivePreviewTest, AValueOutlineTakesAFontSizeOrWholeLineSteps)
 {
     CTxElem* one = Placed("one", CTextInfo::kCentre, 40, 20);
     CTxElem* three = Placed("a\rb\rc", CTextInfo::kLeft, 160, 20);
@@ -187,7 +187,7 @@ TEST_F(TextFxPreviewTest, AValueOutlineTakesAFontSizeOrWholeLineSteps)
     }
 }
 
-TEST_F(TextFxPreviewTest, APreviewWalksTheSelectionAndALetterSpacingTrialLeavesNoTrace)
+TEST_F(TextFxLivePreviewTest, APreviewWalksTheSelectionAndALetterSpacingTrialLeavesNoTrace)
 {
     CTxElem* chosen = Placed("Spaced", CTextInfo::kRight, 100, 60);
     CTxElem* other = Placed("Other", CTextInfo::kLeft, 100, 140);
@@ -242,7 +242,7 @@ TEST_F(TextFxPreviewTest, APreviewWalksTheSelectionAndALetterSpacingTrialLeavesN
     EXPECT_EQ(places(), before);
 }
 
-TEST_F(TextFxPreviewTest, APreviewFlattensThePageAndEndingItPutsThePageBack)
+TEST_F(TextFxLivePreviewTest, APreviewFlattensThePageAndEndingItPutsThePageBack)
 {
     CTxElem* text = Placed("Flat", CTextInfo::kLeft, 100, 100);
     ASSERT_NE(text, nullptr);
@@ -266,7 +266,7 @@ TEST_F(TextFxPreviewTest, APreviewFlattensThePageAndEndingItPutsThePageBack)
     EXPECT_EQ(dialog->EndPreview(), 0);
 }
 
-TEST_F(TextFxPreviewTest, AMenuOpensBesideItsControlWithItsMarksAndNeverAboveTheLine)
+TEST_F(TextFxLivePreviewTest, AMenuOpensBesideItsControlWithItsMarksAndNeverAboveTheLine)
 {
     CPopUpMenu* align = NewMenu();
     CPopUpMenu* styles = NewMenu();
@@ -307,7 +307,7 @@ TEST_F(TextFxPreviewTest, AMenuOpensBesideItsControlWithItsMarksAndNeverAboveThe
     EXPECT_FALSE(styles->Container()->Visible());
 }
 
-TEST_F(TextFxPreviewTest, TheSizeMenuPreviewsOnlyWithASelectionAndClosingItRestoresThePage)
+TEST_F(TextFxLivePreviewTest, TheSizeMenuPreviewsOnlyWithASelectionAndClosingItRestoresThePage)
 {
     CFontSizeMenu* sizes = NewSizeMenu(CFontSizeMenu::kFontSize, "Font Size Strings", 1, 150);
     CFontSizeMenu* spacing = NewSizeMenu(CFontSizeMenu::kLineSpacing, "Font Spacing Strings", 1, 150);
@@ -346,7 +346,7 @@ TEST_F(TextFxPreviewTest, TheSizeMenuPreviewsOnlyWithASelectionAndClosingItResto
     EXPECT_TRUE(AllBlack(Page()));
 }
 
-TEST_F(TextFxPreviewTest, RestingOnAValueShowsTheOutlineThenWipesItAndChoosingAppliesIt)
+TEST_F(TextFxLivePreviewTest, RestingOnAValueShowsTheOutlineThenWipesItAndChoosingAppliesIt)
 {
     CFontSizeMenu* sizes = NewSizeMenu(CFontSizeMenu::kFontSize, "Font Size Strings", 1, 150);
     CTextFxDlg::s_fontSizeMenu = sizes;
@@ -389,7 +389,7 @@ TEST_F(TextFxPreviewTest, RestingOnAValueShowsTheOutlineThenWipesItAndChoosingAp
     EXPECT_EQ(text->Text()->Style()->size, 400);
 }
 
-TEST_F(TextFxPreviewTest, TheSliderAppliesItsValueByKind)
+TEST_F(TextFxLivePreviewTest, TheSliderAppliesItsValueByKind)
 {
     CFontSizeMenu* sizes = NewSizeMenu(CFontSizeMenu::kFontSize, "Font Size Strings", 1, 150);
     CFontSizeMenu* shadow = NewSizeMenu(CFontSizeMenu::kShadow, "Font Shadow Strings", 0, 100);
