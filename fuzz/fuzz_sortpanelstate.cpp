@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (panel.SaveState(&out) || out.Size() != CSortRoomLeftPanel::kStateSize)
         std::abort();
     uint8_t written[CSortRoomLeftPanel::kStateSize];
-    if (out.Pop(written, sizeof written) ||
-        std::memcmp(written + 20, data + (size - CSortRoomLeftPanel::kStateSize) + 20, 4) != 0)
+    if (out.Pop(written, sizeof written)
+        || std::memcmp(written + 20, data + (size - CSortRoomLeftPanel::kStateSize) + 20, 4) != 0)
         std::abort();
     return 0;
 }

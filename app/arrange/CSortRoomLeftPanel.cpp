@@ -20,18 +20,18 @@
 
 namespace {
 
-constexpr const char* kItemNames[CSortRoomLeftPanel::kItems] = {
-    "recallColor", "nameColor", "dateColor", "sizeColor", "typeColor", "widthColor", "memDotContainerColor"};
-constexpr const char* kCollapsedDotPaths[CSortRoomLeftPanel::kDots] = {
-    "sortColorMemDotContainer|memDot1", "sortColorMemDotContainer|memDot2", "sortColorMemDotContainer|memDot3",
-    "sortColorMemDotContainer|memDot4", "sortColorMemDotContainer|memDot5"};
-constexpr const char* kExpandedDotPaths[CSortRoomLeftPanel::kDots] = {
-    "memDotContainerColor|memDot1", "memDotContainerColor|memDot2", "memDotContainerColor|memDot3",
-    "memDotContainerColor|memDot4", "memDotContainerColor|memDot5"};
+constexpr const char* kItemNames[CSortRoomLeftPanel::kItems]
+    = { "recallColor", "nameColor", "dateColor", "sizeColor", "typeColor", "widthColor", "memDotContainerColor" };
+constexpr const char* kCollapsedDotPaths[CSortRoomLeftPanel::kDots]
+    = { "sortColorMemDotContainer|memDot1", "sortColorMemDotContainer|memDot2", "sortColorMemDotContainer|memDot3",
+          "sortColorMemDotContainer|memDot4", "sortColorMemDotContainer|memDot5" };
+constexpr const char* kExpandedDotPaths[CSortRoomLeftPanel::kDots]
+    = { "memDotContainerColor|memDot1", "memDotContainerColor|memDot2", "memDotContainerColor|memDot3",
+          "memDotContainerColor|memDot4", "memDotContainerColor|memDot5" };
 // The sort of each criterion item below its first; the first sorts by
 // name in its band and collapses the panel elsewhere.
-constexpr long kItemSorts[CSortRoomLeftPanel::kItems] = {kSortName,       kSortDate,        kSortSize, kSortTypeAndName,
-                                                         kSortFittedWidth, kSortFittedHeight, 0};
+constexpr long kItemSorts[CSortRoomLeftPanel::kItems]
+    = { kSortName, kSortDate, kSortSize, kSortTypeAndName, kSortFittedWidth, kSortFittedHeight, 0 };
 constexpr float kLabelShare = 0.5f;
 
 bool OptionDown()
@@ -40,14 +40,7 @@ bool OptionDown()
     return appl && appl->OptionDown();
 }
 
-void SetOwner(CElement* element, CSortRoomLeftPanel* owner, long index = -1)
-{
-    element->SetUserData(0, reinterpret_cast<intptr_t>(owner));
-    if (index >= 0)
-        element->SetUserData(1, intptr_t(index));
-}
-
-}  // namespace
+} // namespace
 
 CSortRoomLeftPanel::CSortRoomLeftPanel() { valid = 1; }
 
@@ -100,16 +93,16 @@ long CSortRoomLeftPanel::Setup(CElement* panelElement, unsigned char show)
     if (long err = FindElementByPath(panel->Parent(), "sortPavement", &pavement))
         return err;
 
-    SetOwner(panel, this);
-    SetOwner(pavement, this);
-    SetOwner(colourArea, this);
-    SetOwner(expandedPart, this);
+    SetPanelOwner(panel, this);
+    SetPanelOwner(pavement, this);
+    SetPanelOwner(colourArea, this);
+    SetPanelOwner(expandedPart, this);
     panel->SetHeartbeatProc(&OnMenuWatch);
     pavement->SetHeartbeatProc(&OnAppear);
     colourArea->SetButtonProc(&OnExpand);
     colourArea->SetHeartbeatProc(&OnFade);
     for (long i = 0; i < kDots; ++i) {
-        SetOwner(collapsedDots[i], this, i);
+        SetPanelOwner(collapsedDots[i], this, i);
         collapsedDots[i]->SetButtonProc(&OnDotPress);
         collapsedDots[i]->SetKeyProc(&OnDotKey);
     }
@@ -134,13 +127,13 @@ long CSortRoomLeftPanel::BuildExpanded()
         if (long err = FindElementOfType(expandedPart, kExpandedDotPaths[i], expandedDots[i]))
             return err;
     for (long i = 0; i < kItems; ++i) {
-        SetOwner(items[i], this, i);
+        SetPanelOwner(items[i], this, i);
         items[i]->SetButtonProc(&OnCriterionPress);
         items[i]->SetHeartbeatProc(&OnItemFade);
         itemFadeStarts[i] = 0;
     }
     for (long i = 0; i < kDots; ++i) {
-        SetOwner(expandedDots[i], this, i);
+        SetPanelOwner(expandedDots[i], this, i);
         expandedDots[i]->SetButtonProc(&OnMirroredDotPress);
         expandedDots[i]->SetImOpacity(1.0f, 0);
     }
@@ -290,12 +283,10 @@ long CSortRoomLeftPanel::OnMenuWatch(CElement* element, const C2iVector&)
 long CSortRoomLeftPanel::OnAppear(CElement* element, const C2iVector& point)
 {
     CSortRoomLeftPanel* self = Owner(element);
-    if (!self || !self->colourArea || !PanelHovered(element, point))
+    if (!self || !self->colourArea || !PlateAppears(element, point, self->colourArea->ImOpacity()))
         return kUlvraNoError;
-    if (self->colourArea->ImOpacity() < 1.0f && !SelectedPebbleUnder(self->pavement)) {
-        self->SetCollapsedLevels(1.0f);
-        self->panel->Invalidated(1);
-    }
+    self->SetCollapsedLevels(1.0f);
+    self->panel->Invalidated(1);
     return kUlvraNoError;
 }
 
@@ -304,21 +295,11 @@ long CSortRoomLeftPanel::OnFade(CElement* element, const C2iVector& point)
     CSortRoomLeftPanel* self = Owner(element);
     if (!self || !self->colourArea)
         return kUlvraNoError;
-    CAppl* appl = CAppl::Appl();
-    const bool active = appl && appl->CanActivate(0);
-    const bool menu = SortRoomMainMenuVisible();
-    const bool hovered = PanelHovered(element, point);
-    const float o = self->colourArea->ImOpacity();
-    const bool pebbleUnder = SelectedPebbleUnder(self->pavement);
-    if (hovered && !self->ExpandedShown() && !pebbleUnder && o != 1.0f) {
-        self->SetCollapsedLevels(1.0f);
-        self->panel->Invalidated(1);
-    }
-    if (!menu && self->ExpandedShown() && active)
+    const float level = PlateLevel(
+        element, point, self->colourArea->ImOpacity(), self->pavement, self->expandedPart, self->fadeStart);
+    if (level < 0.0f)
         return kUlvraNoError;
-    if (o <= 0.0f || (hovered && !pebbleUnder))
-        return kUlvraNoError;
-    self->SetCollapsedLevels(PanelFadeLevel(self->fadeStart, o));
+    self->SetCollapsedLevels(level);
     self->panel->Invalidated(1);
     return kUlvraNoError;
 }
@@ -355,8 +336,7 @@ long CSortRoomLeftPanel::OnDotPress(CElement* element, CElement** hit, const C2i
     return kUlvraNoError;
 }
 
-long CSortRoomLeftPanel::OnMirroredDotPress(CElement* element, CElement** hit, const C2iVector& point,
-                                            CPlatformData*)
+long CSortRoomLeftPanel::OnMirroredDotPress(CElement* element, CElement** hit, const C2iVector& point, CPlatformData*)
 {
     if (hit)
         *hit = element;
@@ -392,8 +372,7 @@ long CSortRoomLeftPanel::OnDotKey(CElement* element, CElement** hit, CReceiverDa
     return kUlvraNoError;
 }
 
-long CSortRoomLeftPanel::OnCriterionPress(CElement* element, CElement** hit, const C2iVector& point,
-                                          CPlatformData*)
+long CSortRoomLeftPanel::OnCriterionPress(CElement* element, CElement** hit, const C2iVector& point, CPlatformData*)
 {
     CSortRoomLeftPanel* self = Owner(element);
     const intptr_t i = element ? element->UserData(1) : -1;

@@ -67,8 +67,7 @@ public:
     static long OnFade(CElement* element, const C2iVector& point);
     static long OnExpand(CElement* element, CElement** hit, const C2iVector& point, CPlatformData* data);
     static long OnDotPress(CElement* element, CElement** hit, const C2iVector& point, CPlatformData* data);
-    static long OnMirroredDotPress(CElement* element, CElement** hit, const C2iVector& point,
-                                   CPlatformData* data);
+    static long OnMirroredDotPress(CElement* element, CElement** hit, const C2iVector& point, CPlatformData* data);
     static long OnDotKey(CElement* element, CElement** hit, CReceiverData* data);
     static long OnCriterionPress(CElement* element, CElement** hit, const C2iVector& point, CPlatformData* data);
     static long OnItemFade(CElement* element, const C2iVector& point);

@@ -27,10 +27,10 @@ struct SPointerModeState {
 };
 SPointerModeState gState;
 
-constexpr const char* kItemNames[CSortRoomRightPanel::kItems] = {
-    "standardColor", "allColor",      "noneColor",   "inverseColor",    "addColor",        "subtractColor",
-    "deleteColor",   "sequenceColor", "groupColor",  "separator1Color", "separator2Color", "separator3Color"};
-constexpr long kModeItems[CSortRoomRightPanel::kModes] = {0, 4, 5, 6, 7};
+constexpr const char* kItemNames[CSortRoomRightPanel::kItems]
+    = { "standardColor", "allColor", "noneColor", "inverseColor", "addColor", "subtractColor", "deleteColor",
+          "sequenceColor", "groupColor", "separator1Color", "separator2Color", "separator3Color" };
+constexpr long kModeItems[CSortRoomRightPanel::kModes] = { 0, 4, 5, 6, 7 };
 constexpr float kDimShare = 0.5f;
 
 void ClearToggle()
@@ -47,13 +47,6 @@ void ClearSequenceMarks()
         return;
     if (CPebbleSysOps* ops = GetPebbleSysOps())
         ops->SetPebbleMarks(0, 0);
-}
-
-void SetUserData(CElement* element, CSortRoomRightPanel* owner, long index = -1)
-{
-    element->SetUserData(0, reinterpret_cast<intptr_t>(owner));
-    if (index >= 0)
-        element->SetUserData(1, intptr_t(index));
 }
 
 void ToggleOn(CSortRoomRightPanel* panel)
@@ -79,7 +72,7 @@ void CycleOn(CSortRoomRightPanel* panel)
         panel->ShowCurrentMode();
 }
 
-}  // namespace
+} // namespace
 
 long SortPointerMode() { return gState.mode; }
 bool SortPointerModeChanged() { return gState.changed; }
@@ -109,10 +102,7 @@ CSortRoomRightPanel* CSortRoomRightPanel::Owner(const CElement* element)
     return owner && owner->valid ? owner : nullptr;
 }
 
-long CSortRoomRightPanel::ModeItem(long mode)
-{
-    return mode >= 0 && mode < kModes ? kModeItems[mode] : kModeItems[0];
-}
+long CSortRoomRightPanel::ModeItem(long mode) { return mode >= 0 && mode < kModes ? kModeItems[mode] : kModeItems[0]; }
 
 long CSortRoomRightPanel::Setup(CElement* panelElement, unsigned char show)
 {
@@ -138,10 +128,10 @@ long CSortRoomRightPanel::Setup(CElement* panelElement, unsigned char show)
         return err;
     if (long err = FindElementByPath(panel, "rightPanelExpandedContainer", &expandedPart))
         return err;
-    SetUserData(panel, this);
-    SetUserData(pavement, this);
-    SetUserData(plate, this);
-    SetUserData(expandedPart, this);
+    SetPanelOwner(panel, this);
+    SetPanelOwner(pavement, this);
+    SetPanelOwner(plate, this);
+    SetPanelOwner(expandedPart, this);
     pavement->SetHeartbeatProc(&OnAppear);
     plate->SetButtonProc(&OnPlatePress);
     plate->SetHeartbeatProc(&OnFade);
@@ -167,7 +157,7 @@ long CSortRoomRightPanel::BuildExpanded()
         if (long err = FindElementOfType(expandedPart, kItemNames[i], items[i]))
             return err;
     for (long i = 0; i < kItems; ++i) {
-        SetUserData(items[i], this, i);
+        SetPanelOwner(items[i], this, i);
         items[i]->SetButtonProc(&OnItemPress);
         items[i]->SetHeartbeatProc(&OnItemFade);
         lit[i] = false;
@@ -219,12 +209,10 @@ void CSortRoomRightPanel::SetPlateLevels(float level)
 long CSortRoomRightPanel::OnAppear(CElement* element, const C2iVector& point)
 {
     CSortRoomRightPanel* self = Owner(element);
-    if (!self || !self->plate || !PanelHovered(element, point))
+    if (!self || !self->plate || !PlateAppears(element, point, self->plate->ImOpacity()))
         return kUlvraNoError;
-    if (self->plate->ImOpacity() < 1.0f && !SelectedPebbleUnder(self->pavement)) {
-        self->SetPlateLevels(1.0f);
-        self->panel->Invalidated(1);
-    }
+    self->SetPlateLevels(1.0f);
+    self->panel->Invalidated(1);
     return kUlvraNoError;
 }
 
@@ -233,20 +221,11 @@ long CSortRoomRightPanel::OnFade(CElement* element, const C2iVector& point)
     CSortRoomRightPanel* self = Owner(element);
     if (!self || !self->plate)
         return kUlvraNoError;
-    CAppl* appl = CAppl::Appl();
-    const bool active = appl && appl->CanActivate(0);
-    const bool hovered = PanelHovered(element, point);
-    const float o = self->plate->ImOpacity();
-    const bool pebbleUnder = SelectedPebbleUnder(self->pavement);
-    if (hovered && !self->ExpandedShown() && !pebbleUnder && o != 1.0f) {
-        self->SetPlateLevels(1.0f);
-        self->panel->Invalidated(1);
-    }
-    if (!SortRoomMainMenuVisible() && self->ExpandedShown() && active)
+    const float level
+        = PlateLevel(element, point, self->plate->ImOpacity(), self->pavement, self->expandedPart, self->fadeStart);
+    if (level < 0.0f)
         return kUlvraNoError;
-    if (o <= 0.0f || (hovered && !pebbleUnder))
-        return kUlvraNoError;
-    self->SetPlateLevels(PanelFadeLevel(self->fadeStart, o));
+    self->SetPlateLevels(level);
     self->panel->Invalidated(1);
     return kUlvraNoError;
 }

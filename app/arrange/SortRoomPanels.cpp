@@ -9,17 +9,15 @@
 #include <foundation/CAppl.h>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
 CSortRoomPanelServices gServices;
 
-bool StrictlyInside(const CiRect& r, long x, long y)
-{
-    return x > r.left && x < r.right && y > r.top && y < r.bottom;
-}
+bool StrictlyInside(const CiRect& r, long x, long y) { return x > r.left && x < r.right && y > r.top && y < r.bottom; }
 
-}  // namespace
+} // namespace
 
 CSortRoomPanelServices& SortRoomPanelServices() { return gServices; }
 
@@ -52,11 +50,40 @@ bool SelectedPebbleUnder(const CElement* pavement)
         if (!pebble || pebble->State0() == 0)
             continue;
         const CiRect r = pebble->LocalToUlvraDesktop(pebble->LocalLocation());
-        if (StrictlyInside(area, r.left, r.top) || StrictlyInside(area, r.right, r.top) ||
-            StrictlyInside(area, r.left, r.bottom) || StrictlyInside(area, r.right, r.bottom))
+        if (StrictlyInside(area, r.left, r.top) || StrictlyInside(area, r.right, r.top)
+            || StrictlyInside(area, r.left, r.bottom) || StrictlyInside(area, r.right, r.bottom))
             return true;
     }
     return false;
+}
+
+bool PlateAppears(const CElement* pavement, const C2iVector& local, float opacity)
+{
+    return PanelHovered(pavement, local) && opacity < 1.0f && !SelectedPebbleUnder(pavement);
+}
+
+float PlateLevel(const CElement* plate, const C2iVector& local, float opacity, const CElement* pavement,
+    const CElement* expanded, double& fadeStart)
+{
+    CAppl* appl = CAppl::Appl();
+    const bool active = appl && appl->CanActivate(0);
+    const bool hovered = PanelHovered(plate, local);
+    const bool open = expanded && expanded->Shown();
+    const bool pebbleUnder = SelectedPebbleUnder(pavement);
+    if (hovered && !pebbleUnder)
+        return open || opacity == 1.0f ? -1.0f : 1.0f;
+    if (!SortRoomMainMenuVisible() && open && active)
+        return -1.0f;
+    if (opacity <= 0.0f)
+        return -1.0f;
+    return PanelFadeLevel(fadeStart, opacity);
+}
+
+void SetPanelOwner(CElement* element, const void* owner, long index)
+{
+    element->SetUserData(0, reinterpret_cast<intptr_t>(owner));
+    if (index >= 0)
+        element->SetUserData(1, intptr_t(index));
 }
 
 float PanelFadeLevel(double& start, float opacity)

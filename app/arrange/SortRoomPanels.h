@@ -28,6 +28,17 @@ bool PanelHovered(const CElement* element, const C2iVector& local);
 // the pavement (both on the desktop).
 bool SelectedPebbleUnder(const CElement* pavement);
 
+// The pavement's heartbeat brings the collapsed plate up: pointed at, the
+// plate not fully up yet and no selected pebble under the pavement.
+bool PlateAppears(const CElement* pavement, const C2iVector& local, float opacity);
+// The plate's own heartbeat: the level it takes now (full while pointed at
+// with no selected pebble under the pavement, else its fade), or -1 to
+// leave it (the list open, or faded out).
+float PlateLevel(const CElement* plate, const C2iVector& local, float opacity, const CElement* pavement,
+    const CElement* expanded, double& fadeStart);
+// The panel object in user data 0, an index in user data 1.
+void SetPanelOwner(CElement* element, const void* owner, long index = -1);
+
 // The panels lose this much opacity per second once they fade.
 inline constexpr double kPanelFadePerSecond = 4.0;
 // The level of a fade at this moment: it starts (start taken now) when the

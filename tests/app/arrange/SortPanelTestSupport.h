@@ -35,14 +35,14 @@ protected:
         ops = std::make_unique<CPebbleSysOps>(container);
         ASSERT_TRUE(ops->IsValid());
         SetPebbleSysOps(ops.get());
-        SortRoomPanelServices() = CSortRoomPanelServices{&MenuVisible, &MenuFromButton};
+        SortRoomPanelServices() = CSortRoomPanelServices { &MenuVisible, &MenuFromButton };
         menuVisible = menuFromButton = false;
     }
     void TearDown() override
     {
         Win32InjectKey(VK_MENU, FALSE);
         Win32UseSystemClock();
-        SortRoomPanelServices() = CSortRoomPanelServices{};
+        SortRoomPanelServices() = CSortRoomPanelServices {};
         DropUndoAction(app->UndoData(), CUndoData::kNothing);
         SetPebbleSysOps(nullptr);
         ops.reset();
@@ -94,4 +94,4 @@ protected:
     std::unique_ptr<CPebbleSysOps> ops;
 };
 
-}  // namespace orvane::test
+} // namespace orvane::test

@@ -36,7 +36,7 @@ protected:
 
     std::array<long, 5> Dots(bool expanded = false) const
     {
-        std::array<long, 5> states{};
+        std::array<long, 5> states {};
         for (long i = 0; i < 5; ++i)
             states[size_t(i)] = CSortRoomLeftPanel::DotState(expanded ? panel.ExpandedDot(i) : panel.CollapsedDot(i));
         return states;
@@ -74,7 +74,7 @@ protected:
         CStack stack;
         ASSERT_EQ(stack.Push(record, sizeof record), 0);
         ASSERT_EQ(panel.LoadState(&stack), 0);
-        ASSERT_EQ(Dots(), (std::array<long, 5>{}));
+        ASSERT_EQ(Dots(), (std::array<long, 5> {}));
     }
 
     CElement* element = nullptr;
@@ -85,16 +85,16 @@ TEST_F(SortRoomLeftPanelTest, SetupFindsEveryPartOrSaysWhichCodeIsMissing)
 {
     EXPECT_EQ(panel.Setup(nullptr, 1), 9);
     CElement bare(CiRect(0, 0, 10, 10));
-    EXPECT_EQ(panel.Setup(&bare, 1), 6);  // no environment behind it
+    EXPECT_EQ(panel.Setup(&bare, 1), 6); // no environment behind it
     const struct {
         const char* removed;
         long expected;
     } cases[] = {
-        {"leftPanelContainer|sortColor", 14},
-        {"leftPanelContainer|sortLabel", 14},
-        {"leftPanelContainer|sortColorMemDotContainer|memDot4", 14},
-        {"leftPanelContainer|leftPanelExpandedContainer", 14},
-        {"sortPavement", 14},
+        { "leftPanelContainer|sortColor", 14 },
+        { "leftPanelContainer|sortLabel", 14 },
+        { "leftPanelContainer|sortColorMemDotContainer|memDot4", 14 },
+        { "leftPanelContainer|leftPanelExpandedContainer", 14 },
+        { "sortPavement", 14 },
     };
     for (const auto& c : cases) {
         CElement* made = nullptr;
@@ -130,7 +130,7 @@ TEST_F(SortRoomLeftPanelTest, TheFirstClickStoresLaterClicksRecallAndTheChosenDo
     const CiRect aFirst = a->Location(), bFirst = b->Location();
 
     EXPECT_EQ(PressDot(0), panel.CollapsedDot(0));
-    EXPECT_EQ(Dots(), (std::array<long, 5>{2, 0, 0, 0, 0}));
+    EXPECT_EQ(Dots(), (std::array<long, 5> { 2, 0, 0, 0, 0 }));
     EXPECT_EQ(panel.Chosen(), 0);
     ASSERT_TRUE(GetPebbleInfo(a)->SlotPresent(0));
 
@@ -140,13 +140,13 @@ TEST_F(SortRoomLeftPanelTest, TheFirstClickStoresLaterClicksRecallAndTheChosenDo
     const CiRect aSorted = a->Location();
     ASSERT_NE(aSorted, aFirst);
     PressDot(1);
-    EXPECT_EQ(Dots(), (std::array<long, 5>{1, 2, 0, 0, 0}));
+    EXPECT_EQ(Dots(), (std::array<long, 5> { 1, 2, 0, 0, 0 }));
     EXPECT_EQ(panel.Chosen(), 1);
 
-    PressDot(0);  // holds an arrangement: recalled
+    PressDot(0); // holds an arrangement: recalled
     EXPECT_EQ(a->Location(), aFirst);
     EXPECT_EQ(b->Location(), bFirst);
-    EXPECT_EQ(Dots(), (std::array<long, 5>{2, 1, 0, 0, 0}));
+    EXPECT_EQ(Dots(), (std::array<long, 5> { 2, 1, 0, 0, 0 }));
     EXPECT_EQ(panel.Chosen(), 0);
 
     // The chosen dot again, and a press beside a dot's disc: nothing.
@@ -155,10 +155,10 @@ TEST_F(SortRoomLeftPanelTest, TheFirstClickStoresLaterClicksRecallAndTheChosenDo
     PressDot(0);
     EXPECT_EQ(a->Location(), aSorted);
     EXPECT_EQ(PressDot(2, kDotCorner), panel.CollapsedDot(2));
-    EXPECT_EQ(Dots(), (std::array<long, 5>{2, 1, 0, 0, 0}));
+    EXPECT_EQ(Dots(), (std::array<long, 5> { 2, 1, 0, 0, 0 }));
 
     panel.ResetChoice();
-    EXPECT_EQ(Dots(), (std::array<long, 5>{1, 1, 0, 0, 0}));
+    EXPECT_EQ(Dots(), (std::array<long, 5> { 1, 1, 0, 0, 0 }));
     EXPECT_EQ(panel.Chosen(), -1);
 }
 
@@ -168,15 +168,15 @@ TEST_F(SortRoomLeftPanelTest, OptionClickEmptiesTheDotAndClearsOnlyTheChosenOnes
     ASSERT_NE(a, nullptr);
     PressDot(0);
     PressDot(1);
-    ASSERT_EQ(Dots(), (std::array<long, 5>{1, 2, 0, 0, 0}));
+    ASSERT_EQ(Dots(), (std::array<long, 5> { 1, 2, 0, 0, 0 }));
 
     Option(true);
-    PressDot(0);  // not the chosen one: only its look
-    EXPECT_EQ(Dots(), (std::array<long, 5>{0, 2, 0, 0, 0}));
+    PressDot(0); // not the chosen one: only its look
+    EXPECT_EQ(Dots(), (std::array<long, 5> { 0, 2, 0, 0, 0 }));
     EXPECT_TRUE(GetPebbleInfo(a)->SlotPresent(0));
     EXPECT_EQ(panel.Chosen(), 1);
     PressDot(1);
-    EXPECT_EQ(Dots(), (std::array<long, 5>{0, 0, 0, 0, 0}));
+    EXPECT_EQ(Dots(), (std::array<long, 5> { 0, 0, 0, 0, 0 }));
     EXPECT_FALSE(GetPebbleInfo(a)->SlotPresent(1));
     EXPECT_EQ(panel.Chosen(), -1);
     Option(false);
@@ -186,7 +186,7 @@ TEST_F(SortRoomLeftPanelTest, OptionClickEmptiesTheDotAndClearsOnlyTheChosenOnes
     ASSERT_EQ(ops->Sort(kSortName, 0), 0);
     const CiRect now = a->Location();
     PressDot(0);
-    EXPECT_EQ(Dots(), (std::array<long, 5>{2, 0, 0, 0, 0}));
+    EXPECT_EQ(Dots(), (std::array<long, 5> { 2, 0, 0, 0, 0 }));
     ops->SelectAll(1);
     ASSERT_EQ(ops->Sort(kSortName, 1), 0);
     ASSERT_EQ(ops->RecallArrangement(0), 0);
@@ -206,10 +206,10 @@ TEST_F(SortRoomLeftPanelTest, DeleteOrBackspaceOverADotEmptiesIt)
         long chosen;
         bool taken;
     } cases[] = {
-        {"delete, not chosen", 0, 46, true, {0, 2, 0, 0, 0}, 1, true},
-        {"backspace, chosen", 1, 8, true, {1, 0, 0, 0, 0}, -1, true},
-        {"another key", 0, 'A', true, {1, 2, 0, 0, 0}, 1, true},
-        {"pointer elsewhere", 0, 46, false, {1, 2, 0, 0, 0}, 1, false},
+        { "delete, not chosen", 0, 46, true, { 0, 2, 0, 0, 0 }, 1, true },
+        { "backspace, chosen", 1, 8, true, { 1, 0, 0, 0, 0 }, -1, true },
+        { "another key", 0, 'A', true, { 1, 2, 0, 0, 0 }, 1, true },
+        { "pointer elsewhere", 0, 46, false, { 1, 2, 0, 0, 0 }, 1, false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -217,7 +217,7 @@ TEST_F(SortRoomLeftPanelTest, DeleteOrBackspaceOverADotEmptiesIt)
             ops->ClearArrangement(static_cast<unsigned long>(i));
         PressDot(0);
         PressDot(1);
-        ASSERT_EQ(Dots(), (std::array<long, 5>{1, 2, 0, 0, 0}));
+        ASSERT_EQ(Dots(), (std::array<long, 5> { 1, 2, 0, 0, 0 }));
         PointAt(panel.CollapsedDot(c.over ? c.dot : 4), C2iVector(3, 20));
         EXPECT_EQ(Key(c.dot, c.key), c.taken ? 1 : 0);
         EXPECT_EQ(Dots(), c.dots);
@@ -230,12 +230,12 @@ TEST_F(SortRoomLeftPanelTest, DeleteOrBackspaceOverADotEmptiesIt)
 TEST_F(SortRoomLeftPanelTest, ThePlateOpensOutsideTheDotBandAndTheListClosesFromItsFirstItem)
 {
     PressDot(2);
-    ASSERT_EQ(Dots(), (std::array<long, 5>{0, 0, 2, 0, 0}));
+    ASSERT_EQ(Dots(), (std::array<long, 5> { 0, 0, 2, 0, 0 }));
     CImElement* plate = panel.ColourArea();
     const struct {
         float level;
         C2iVector at;
-    } refused[] = {{1.0f, C2iVector(80, 64)}, {1.0f, C2iVector(80, 87)}, {0.9f, C2iVector(80, 20)}};
+    } refused[] = { { 1.0f, C2iVector(80, 64) }, { 1.0f, C2iVector(80, 87) }, { 0.9f, C2iVector(80, 20) } };
     for (const auto& c : refused) {
         plate->SetImOpacity(c.level, 0);
         Press(plate, c.at);
@@ -246,13 +246,13 @@ TEST_F(SortRoomLeftPanelTest, ThePlateOpensOutsideTheDotBandAndTheListClosesFrom
     EXPECT_EQ(Press(plate, C2iVector(80, 88)), plate);
     EXPECT_TRUE(panel.ExpandedPart()->Shown());
     EXPECT_FALSE(plate->Shown());
-    EXPECT_EQ(Dots(true), (std::array<long, 5>{0, 0, 2, 0, 0}));
+    EXPECT_EQ(Dots(true), (std::array<long, 5> { 0, 0, 2, 0, 0 }));
     EXPECT_EQ(panel.ExpandedDot(0)->ImOpacity(), 1.0f);
 
     // Dots of the list change both copies.
     Press(panel.ExpandedDot(4), kOnDot);
-    EXPECT_EQ(Dots(true), (std::array<long, 5>{0, 0, 1, 0, 2}));
-    EXPECT_EQ(Dots(), (std::array<long, 5>{0, 0, 1, 0, 2}));
+    EXPECT_EQ(Dots(true), (std::array<long, 5> { 0, 0, 1, 0, 2 }));
+    EXPECT_EQ(Dots(), (std::array<long, 5> { 0, 0, 1, 0, 2 }));
     EXPECT_EQ(panel.Chosen(), 4);
 
     // The first item's sort band sorts; elsewhere it closes the list, and
@@ -268,7 +268,7 @@ TEST_F(SortRoomLeftPanelTest, ThePlateOpensOutsideTheDotBandAndTheListClosesFrom
     EXPECT_FALSE(panel.ExpandedPart()->Shown());
     EXPECT_TRUE(plate->Shown());
     EXPECT_EQ(panel.Chosen(), -1);
-    EXPECT_EQ(Dots(), (std::array<long, 5>{1, 0, 1, 0, 1}));
+    EXPECT_EQ(Dots(), (std::array<long, 5> { 1, 0, 1, 0, 1 }));
 }
 
 TEST_F(SortRoomLeftPanelTest, EachCriterionSortsTheSelectionItsWayOptionReversed)
@@ -282,10 +282,13 @@ TEST_F(SortRoomLeftPanelTest, EachCriterionSortsTheSelectionItsWayOptionReversed
         bool option;
         long kind;
     } cases[] = {
-        {0, C2iVector(5, 44), false, kSortName},  {0, C2iVector(5, 67), true, kSortName},
-        {1, C2iVector(5, 5), false, kSortDate},   {2, C2iVector(5, 5), true, kSortSize},
-        {3, C2iVector(5, 5), false, kSortTypeAndName}, {4, C2iVector(5, 5), false, kSortFittedWidth},
-        {5, C2iVector(5, 5), true, kSortFittedHeight},
+        { 0, C2iVector(5, 44), false, kSortName },
+        { 0, C2iVector(5, 67), true, kSortName },
+        { 1, C2iVector(5, 5), false, kSortDate },
+        { 2, C2iVector(5, 5), true, kSortSize },
+        { 3, C2iVector(5, 5), false, kSortTypeAndName },
+        { 4, C2iVector(5, 5), false, kSortFittedWidth },
+        { 5, C2iVector(5, 5), true, kSortFittedHeight },
     };
     for (const auto& c : cases) {
         PressDot(1);
@@ -318,7 +321,8 @@ TEST_F(SortRoomLeftPanelTest, TheSavedRecordHoldsTheShownDotsAndRefusesWhatItCan
     unsigned char record[CSortRoomLeftPanel::kStateSize];
     ASSERT_EQ(stack.Pop(record, sizeof record), 0);
     const std::vector<unsigned char> head(record, record + 24);
-    EXPECT_EQ(head, (std::vector<unsigned char>{0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 3}));
+    EXPECT_EQ(
+        head, (std::vector<unsigned char> { 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 3 }));
     for (unsigned long i = 24; i < sizeof record; ++i)
         ASSERT_EQ(record[i], 0) << i;
 
@@ -332,7 +336,7 @@ TEST_F(SortRoomLeftPanelTest, TheSavedRecordHoldsTheShownDotsAndRefusesWhatItCan
     ASSERT_EQ(stack.Push(record, sizeof record), 0);
     Press(panel.ExpandedDot(0), kOnDot);
     ASSERT_EQ(panel.LoadState(&stack), 0);
-    EXPECT_EQ(Dots(true), (std::array<long, 5>{1, 0, 0, 1, 2}));
+    EXPECT_EQ(Dots(true), (std::array<long, 5> { 1, 0, 0, 1, 2 }));
     EXPECT_EQ(panel.Chosen(), 4);
 
     const struct {
@@ -340,10 +344,10 @@ TEST_F(SortRoomLeftPanelTest, TheSavedRecordHoldsTheShownDotsAndRefusesWhatItCan
         unsigned long offset;
         uint32_t value;
     } bad[] = {
-        {"chosen dot 7", 20, 7},
-        {"chosen dot -2", 20, 0xFFFFFFFEu},
-        {"a picture 3", 8, 3},
-        {"a picture of all ones", 0, 0xFFFFFFFFu},
+        { "chosen dot 7", 20, 7 },
+        { "chosen dot -2", 20, 0xFFFFFFFEu },
+        { "a picture 3", 8, 3 },
+        { "a picture of all ones", 0, 0xFFFFFFFFu },
     };
     for (const auto& c : bad) {
         unsigned char wrong[CSortRoomLeftPanel::kStateSize] = {};
@@ -353,7 +357,7 @@ TEST_F(SortRoomLeftPanelTest, TheSavedRecordHoldsTheShownDotsAndRefusesWhatItCan
         EXPECT_EQ(panel.LoadState(&stack), 2) << c.name;
         EXPECT_EQ(stack.Size(), 0u) << c.name;
         EXPECT_EQ(panel.Chosen(), -1) << c.name;
-        EXPECT_EQ(Dots(true), (std::array<long, 5>{1, 0, 0, 1, 2})) << c.name;
+        EXPECT_EQ(Dots(true), (std::array<long, 5> { 1, 0, 0, 1, 2 })) << c.name;
     }
     // Short of a record: the pop's error, the stack as it was.
     ASSERT_EQ(stack.Push(record, 87), 0);
@@ -366,7 +370,7 @@ TEST_F(SortRoomLeftPanelTest, TheSavedRecordHoldsTheShownDotsAndRefusesWhatItCan
 TEST_F(SortRoomLeftPanelTest, ThePlateRisesOverItsPavementAndFadesInAQuarterSecond)
 {
     CElement* pavement = panel.Pavement();
-    Heartbeat(pavement, C2iVector(250, 10));  // outside
+    Heartbeat(pavement, C2iVector(250, 10)); // outside
     EXPECT_EQ(Level(), 0.0f);
     Heartbeat(pavement, C2iVector(199, 479));
     EXPECT_EQ(Level(), 1.0f);
@@ -410,14 +414,14 @@ TEST_F(SortRoomLeftPanelTest, ASelectedPebbleUnderThePavementKeepsThePlateDown)
     const CiRect pavement = panel.Pavement()->LocalToUlvraDesktop(panel.Pavement()->LocalLocation());
     const struct {
         const char* name;
-        CiRect at;  // on the desktop
+        CiRect at; // on the desktop
         unsigned char state;
         bool under;
     } cases[] = {
-        {"selected, inside", CiRect(100, 150, 140, 190), 1, true},
-        {"selected, one corner in", CiRect(100, 190, 140, 260), 1, true},
-        {"selected, on the right edge", CiRect(100, pavement.right, 140, pavement.right + 40), 1, false},
-        {"not selected, inside", CiRect(100, 150, 140, 190), 0, false},
+        { "selected, inside", CiRect(100, 150, 140, 190), 1, true },
+        { "selected, one corner in", CiRect(100, 190, 140, 260), 1, true },
+        { "selected, on the right edge", CiRect(100, pavement.right, 140, pavement.right + 40), 1, false },
+        { "not selected, inside", CiRect(100, 150, 140, 190), 0, false },
     };
     long n = 0;
     for (const auto& c : cases) {
@@ -463,7 +467,7 @@ TEST_F(SortRoomLeftPanelTest, TheMainMenuFromAButtonHidesBothFormsUntilItCloses)
     Heartbeat(element, C2iVector(0, 0));
     EXPECT_TRUE(panel.ColourArea()->Shown());
     EXPECT_TRUE(panel.Glass()->Shown());
-    EXPECT_EQ(Level(), 0.0f);  // the pavement brings it up
+    EXPECT_EQ(Level(), 0.0f); // the pavement brings it up
     Heartbeat(panel.Pavement(), C2iVector(5, 5));
     EXPECT_EQ(Level(), 1.0f);
 
@@ -472,7 +476,7 @@ TEST_F(SortRoomLeftPanelTest, TheMainMenuFromAButtonHidesBothFormsUntilItCloses)
     Heartbeat(element, C2iVector(0, 0));
     EXPECT_FALSE(panel.ExpandedPart()->Shown());
     EXPECT_FALSE(panel.Glass()->Shown());
-    EXPECT_FALSE(panel.ColourArea()->Shown());  // not brought back while open
+    EXPECT_FALSE(panel.ColourArea()->Shown()); // not brought back while open
     menuVisible = false;
     Heartbeat(element, C2iVector(0, 0));
     EXPECT_TRUE(panel.ExpandedPart()->Shown());
@@ -491,8 +495,8 @@ TEST_F(SortRoomLeftPanelTest, AListItemLightsUnderThePointerAndFadesAfterIt)
     AdvanceClock(200);
     Heartbeat(item, C2iVector(3, 30));
     EXPECT_NEAR(item->ImOpacity(), 0.199f, 1e-4);
-    EXPECT_EQ(panel.Item(3)->ImOpacity(), 0.0f);  // never lit
+    EXPECT_EQ(panel.Item(3)->ImOpacity(), 0.0f); // never lit
 }
 
-}  // namespace
-}  // namespace orvane::test
+} // namespace
+} // namespace orvane::test

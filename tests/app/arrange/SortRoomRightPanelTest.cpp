@@ -80,10 +80,9 @@ TEST_F(SortRoomRightPanelTest, SetupFindsEveryPartAndStartsAtStandard)
     EXPECT_EQ(panel->Setup(nullptr, 1), 9);
     CElement bare(CiRect(0, 0, 10, 10));
     EXPECT_EQ(panel->Setup(&bare, 1), 6);
-    for (const char* removed :
-         {"selectPavement", "rightPanelContainer|selectColor", "rightPanelContainer|singlePointer",
-          "rightPanelContainer|selectGlass", "rightPanelContainer|selectLabel",
-          "rightPanelContainer|rightPanelExpandedContainer"}) {
+    for (const char* removed : { "selectPavement", "rightPanelContainer|selectColor",
+             "rightPanelContainer|singlePointer", "rightPanelContainer|selectGlass", "rightPanelContainer|selectLabel",
+             "rightPanelContainer|rightPanelExpandedContainer" }) {
         CElement* made = nullptr;
         ASSERT_EQ(CElement::CreateFromRes(made, nullptr, "sort room panels"), 0);
         std::unique_ptr<CElement> other(made);
@@ -95,7 +94,7 @@ TEST_F(SortRoomRightPanelTest, SetupFindsEveryPartAndStartsAtStandard)
 
     CycleSelectionMode();
     CycleSelectionMode();
-    ToggleSelectionMode();  // remembers subtract
+    ToggleSelectionMode(); // remembers subtract
     ASSERT_EQ(panel->Setup(element, 1), 0);
     EXPECT_EQ(SortPointerMode(), kPointerStandard);
     ToggleSelectionMode();
@@ -103,7 +102,7 @@ TEST_F(SortRoomRightPanelTest, SetupFindsEveryPartAndStartsAtStandard)
 
     panel.reset();
     EXPECT_EQ(GetSortRoomRightPanel(), nullptr);
-    CycleSelectionMode();  // without a panel the mode still changes
+    CycleSelectionMode(); // without a panel the mode still changes
     EXPECT_EQ(SortPointerMode(), kPointerAdd);
 }
 
@@ -114,8 +113,11 @@ TEST_F(SortRoomRightPanelTest, CyclingStepsThroughTheFiveModesLightingEachOnesIt
         long item;
         const char* text;
     } steps[] = {
-        {kPointerAdd, 4, "add"},           {kPointerSubtract, 5, "subtract"}, {kPointerDelete, 6, "delete"},
-        {kPointerSequence, 7, "sequence"}, {kPointerStandard, 0, "standard"},
+        { kPointerAdd, 4, "add" },
+        { kPointerSubtract, 5, "subtract" },
+        { kPointerDelete, 6, "delete" },
+        { kPointerSequence, 7, "sequence" },
+        { kPointerStandard, 0, "standard" },
     };
     for (const auto& s : steps) {
         CycleSelectionMode();
@@ -123,7 +125,7 @@ TEST_F(SortRoomRightPanelTest, CyclingStepsThroughTheFiveModesLightingEachOnesIt
         EXPECT_TRUE(SortPointerModeChanged());
         ClearSortPointerModeChanged();
         ASSERT_TRUE(panel->ExpandedBuilt());
-        EXPECT_EQ(LitItems(), std::vector<long>{s.item}) << s.text;
+        EXPECT_EQ(LitItems(), std::vector<long> { s.item }) << s.text;
         EXPECT_EQ(PlateText(), s.text);
         EXPECT_EQ(panel->Item(s.item)->ImOpacity(), 1.0f) << s.text;
     }
@@ -137,22 +139,27 @@ TEST_F(SortRoomRightPanelTest, ToggleGoesToStandardAndBackUntilAnotherSwitchInte
         std::function<void()> act;
         long mode;
     } steps[] = {
-        {"toggle", [] { ToggleSelectionMode(); }, kPointerStandard},
-        {"toggle back", [] { ToggleSelectionMode(); }, kPointerSubtract},
-        {"toggle", [] { ToggleSelectionMode(); }, kPointerStandard},
-        {"cycle", [] { CycleSelectionMode(); }, kPointerAdd},
-        {"toggle after a cycle", [] { ToggleSelectionMode(); }, kPointerStandard},
-        {"toggle back to add", [] { ToggleSelectionMode(); }, kPointerAdd},
-        {"plate band", [this] { PressBand(); }, kPointerSubtract},
-        {"toggle after the plate", [] { ToggleSelectionMode(); }, kPointerStandard},
-        {"item delete", [this] { Open(); PressItem(6); }, kPointerDelete},
-        {"toggle after an item", [] { ToggleSelectionMode(); }, kPointerStandard},
-        {"toggle back to delete", [] { ToggleSelectionMode(); }, kPointerDelete},
+        { "toggle", [] { ToggleSelectionMode(); }, kPointerStandard },
+        { "toggle back", [] { ToggleSelectionMode(); }, kPointerSubtract },
+        { "toggle", [] { ToggleSelectionMode(); }, kPointerStandard },
+        { "cycle", [] { CycleSelectionMode(); }, kPointerAdd },
+        { "toggle after a cycle", [] { ToggleSelectionMode(); }, kPointerStandard },
+        { "toggle back to add", [] { ToggleSelectionMode(); }, kPointerAdd },
+        { "plate band", [this] { PressBand(); }, kPointerSubtract },
+        { "toggle after the plate", [] { ToggleSelectionMode(); }, kPointerStandard },
+        { "item delete",
+            [this] {
+                Open();
+                PressItem(6);
+            },
+            kPointerDelete },
+        { "toggle after an item", [] { ToggleSelectionMode(); }, kPointerStandard },
+        { "toggle back to delete", [] { ToggleSelectionMode(); }, kPointerDelete },
     };
     for (const auto& s : steps) {
         s.act();
         EXPECT_EQ(SortPointerMode(), s.mode) << s.step;
-        EXPECT_EQ(LitItems(), std::vector<long>{CSortRoomRightPanel::ModeItem(s.mode)}) << s.step;
+        EXPECT_EQ(LitItems(), std::vector<long> { CSortRoomRightPanel::ModeItem(s.mode) }) << s.step;
     }
 }
 
@@ -169,15 +176,15 @@ TEST_F(SortRoomRightPanelTest, EverySwitchOrPressInSequenceModeDropsTheMarksButE
         long mode;
         bool marksKept;
     } cases[] = {
-        {"toggle", kPointerSequence, [] { ToggleSelectionMode(); }, kPointerStandard, false},
-        {"cycle", kPointerSequence, [] { CycleSelectionMode(); }, kPointerStandard, false},
-        {"plate band", kPointerSequence, [this] { PressBand(); }, kPointerStandard, false},
-        {"all", kPointerSequence, [this] { PressItem(1); }, kPointerSequence, false},
-        {"separator", kPointerSequence, [this] { PressItem(10); }, kPointerSequence, false},
-        {"add", kPointerSequence, [this] { PressItem(4); }, kPointerAdd, false},
-        {"cycle into sequence", kPointerDelete, [] { CycleSelectionMode(); }, kPointerSequence, true},
-        {"item sequence", kPointerAdd, [this] { PressItem(7); }, kPointerSequence, true},
-        {"toggle back to sequence", kPointerStandard, [] { ToggleSelectionMode(); }, kPointerSequence, true},
+        { "toggle", kPointerSequence, [] { ToggleSelectionMode(); }, kPointerStandard, false },
+        { "cycle", kPointerSequence, [] { CycleSelectionMode(); }, kPointerStandard, false },
+        { "plate band", kPointerSequence, [this] { PressBand(); }, kPointerStandard, false },
+        { "all", kPointerSequence, [this] { PressItem(1); }, kPointerSequence, false },
+        { "separator", kPointerSequence, [this] { PressItem(10); }, kPointerSequence, false },
+        { "add", kPointerSequence, [this] { PressItem(4); }, kPointerAdd, false },
+        { "cycle into sequence", kPointerDelete, [] { CycleSelectionMode(); }, kPointerSequence, true },
+        { "item sequence", kPointerAdd, [this] { PressItem(7); }, kPointerSequence, true },
+        { "toggle back to sequence", kPointerStandard, [] { ToggleSelectionMode(); }, kPointerSequence, true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -212,12 +219,12 @@ TEST_F(SortRoomRightPanelTest, ThePlateStepsTheModeOnItsBandAndOpensOnItsPixelsE
         long mode;
         bool opened;
     } cases[] = {
-        {"band, clear pixel", 1.0f, kBandClear, kPointerAdd, false},
-        {"band, opaque pixel", 1.0f, kBandOpaque, kPointerAdd, false},
-        {"band's lower end", 1.0f, C2iVector(10, 87), kPointerAdd, false},
-        {"above the band, clear", 1.0f, kClear, kPointerStandard, false},
-        {"not fully up", 0.98f, kBandOpaque, kPointerStandard, false},
-        {"above the band, opaque", 1.0f, kOpaque, kPointerStandard, true},
+        { "band, clear pixel", 1.0f, kBandClear, kPointerAdd, false },
+        { "band, opaque pixel", 1.0f, kBandOpaque, kPointerAdd, false },
+        { "band's lower end", 1.0f, C2iVector(10, 87), kPointerAdd, false },
+        { "above the band, clear", 1.0f, kClear, kPointerStandard, false },
+        { "not fully up", 0.98f, kBandOpaque, kPointerStandard, false },
+        { "above the band, opaque", 1.0f, kOpaque, kPointerStandard, true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -242,16 +249,16 @@ TEST_F(SortRoomRightPanelTest, TheListsCommandsActOnTheSelectionAndItsFirstItemC
     CImElement* c = SelectedAt("c", CiRect(100, 250, 140, 290));
     ASSERT_TRUE(a && b && c);
     Open();
-    PressItem(3);  // inverse
-    EXPECT_EQ(std::vector<int>({a->State0(), b->State0(), c->State0()}), std::vector<int>({0, 1, 0}));
-    PressItem(2);  // none
+    PressItem(3); // inverse
+    EXPECT_EQ(std::vector<int>({ a->State0(), b->State0(), c->State0() }), std::vector<int>({ 0, 1, 0 }));
+    PressItem(2); // none
     EXPECT_EQ(SharedSelectedCount(), 0);
-    PressItem(1);  // all
+    PressItem(1); // all
     EXPECT_EQ(SharedSelectedCount(), 3);
     a->SetState0(0, 0);
     UpdateSelectedCount(-1);
     const CiRect aAt = a->Location(), bAt = b->Location(), cAt = c->Location();
-    PressItem(8);  // group: the selected ones come together
+    PressItem(8); // group: the selected ones come together
     EXPECT_EQ(a->Location(), aAt);
     EXPECT_TRUE(b->Location() != bAt || c->Location() != cAt);
     EXPECT_TRUE(messages.empty());
@@ -274,7 +281,7 @@ TEST_F(SortRoomRightPanelTest, TheListsCommandsActOnTheSelectionAndItsFirstItemC
 TEST_F(SortRoomRightPanelTest, TheLitItemStaysUpWhileTheOthersFadeAfterThePointer)
 {
     Open();
-    PressItem(5);  // subtract
+    PressItem(5); // subtract
     CTxElement* lit = panel->Item(5);
     CTxElement* other = panel->Item(2);
     Heartbeat(other, C2iVector(3, 3));
@@ -323,5 +330,5 @@ TEST_F(SortRoomRightPanelTest, ThePlateRisesOverItsPavementAndFadesAway)
     EXPECT_EQ(plate->ImOpacity(), 0.0f);
 }
 
-}  // namespace
-}  // namespace orvane::test
+} // namespace
+} // namespace orvane::test
