@@ -73,25 +73,41 @@ long CSortRoomLeftPanel::Setup(CElement* panelElement, unsigned char show)
     CResourceEnv* env = nullptr;
     if (long err = panelElement->LastSetupResEnv(env))
         return err;
-    panel = panelElement;
     chosen = -1;
-    if (panel->DescendentCount() == 0)
+    if (panelElement->DescendentCount() == 0)
         return kUlvraErrNotFound;
-    if (long err = FindElementOfType(panel, "sortColor", colourArea))
+    // Found first, kept only when every part is there: procedures installed
+    // before must never meet a half-found panel.
+    CImElement* foundColour = nullptr;
+    CImElement* foundGlass = nullptr;
+    CImElement* foundLabel = nullptr;
+    CElement* foundExpanded = nullptr;
+    CElement* foundPavement = nullptr;
+    CImElement* foundDots[kDots] = {};
+    if (long err = FindElementOfType(panelElement, "sortColor", foundColour))
         return err;
-    if (long err = FindElementOfType(panel, "sortGlass", glass))
+    if (long err = FindElementOfType(panelElement, "sortGlass", foundGlass))
         return err;
-    if (long err = FindElementOfType(glass, "sortLabel", label))
+    if (long err = FindElementOfType(foundGlass, "sortLabel", foundLabel))
         return err;
-    if (long err = FindElementByPath(panel, "leftPanelExpandedContainer", &expandedPart))
+    if (long err = FindElementByPath(panelElement, "leftPanelExpandedContainer", &foundExpanded))
         return err;
     for (long i = 0; i < kDots; ++i)
-        if (long err = FindElementOfType(colourArea, kCollapsedDotPaths[i], collapsedDots[i]))
+        if (long err = FindElementOfType(foundColour, kCollapsedDotPaths[i], foundDots[i]))
             return err;
-    if (!panel->Parent())
+    if (!panelElement->Parent())
         return kUlvraErrUnexpectedType;
-    if (long err = FindElementByPath(panel->Parent(), "sortPavement", &pavement))
+    if (long err = FindElementByPath(panelElement->Parent(), "sortPavement", &foundPavement))
         return err;
+    panel = panelElement;
+    colourArea = foundColour;
+    glass = foundGlass;
+    label = foundLabel;
+    expandedPart = foundExpanded;
+    pavement = foundPavement;
+    for (long i = 0; i < kDots; ++i)
+        collapsedDots[i] = foundDots[i];
+    expandedBuilt = false;
 
     SetPanelOwner(panel, this);
     SetPanelOwner(pavement, this);
@@ -120,12 +136,18 @@ long CSortRoomLeftPanel::BuildExpanded()
     expandedPart->ConstructDescendents(1, 1);
     if (expandedPart->DescendentCount() == 0)
         return kUlvraErrOutOfMemory;
+    CImElement* foundItems[kItems] = {};
+    CImElement* foundDots[kDots] = {};
     for (long i = 0; i < kItems; ++i)
-        if (long err = FindElementOfType(expandedPart, kItemNames[i], items[i]))
+        if (long err = FindElementOfType(expandedPart, kItemNames[i], foundItems[i]))
             return err;
     for (long i = 0; i < kDots; ++i)
-        if (long err = FindElementOfType(expandedPart, kExpandedDotPaths[i], expandedDots[i]))
+        if (long err = FindElementOfType(expandedPart, kExpandedDotPaths[i], foundDots[i]))
             return err;
+    for (long i = 0; i < kItems; ++i)
+        items[i] = foundItems[i];
+    for (long i = 0; i < kDots; ++i)
+        expandedDots[i] = foundDots[i];
     for (long i = 0; i < kItems; ++i) {
         SetPanelOwner(items[i], this, i);
         items[i]->SetButtonProc(&OnCriterionPress);

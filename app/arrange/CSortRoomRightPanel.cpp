@@ -111,23 +111,37 @@ long CSortRoomRightPanel::Setup(CElement* panelElement, unsigned char show)
     CResourceEnv* env = nullptr;
     if (long err = panelElement->LastSetupResEnv(env))
         return err;
-    panel = panelElement;
-    if (panel->DescendentCount() == 0)
+    if (panelElement->DescendentCount() == 0)
         return kUlvraErrNotFound;
-    if (!panel->Parent())
+    if (!panelElement->Parent())
         return kUlvraErrUnexpectedType;
-    if (long err = FindElementByPath(panel->Parent(), "selectPavement", &pavement))
+    // Kept only when every part is there, as for the left panel.
+    CElement* foundPavement = nullptr;
+    CTxElement* foundPlate = nullptr;
+    CImElement* foundIcon = nullptr;
+    CImElement* foundGlass = nullptr;
+    CImElement* foundLabel = nullptr;
+    CElement* foundExpanded = nullptr;
+    if (long err = FindElementByPath(panelElement->Parent(), "selectPavement", &foundPavement))
         return err;
-    if (long err = FindElementOfType(panel, "selectColor", plate))
+    if (long err = FindElementOfType(panelElement, "selectColor", foundPlate))
         return err;
-    if (long err = FindElementOfType(plate, "singlePointer", pointerIcon))
+    if (long err = FindElementOfType(foundPlate, "singlePointer", foundIcon))
         return err;
-    if (long err = FindElementOfType(panel, "selectGlass", glass))
+    if (long err = FindElementOfType(panelElement, "selectGlass", foundGlass))
         return err;
-    if (long err = FindElementOfType(glass, "selectLabel", label))
+    if (long err = FindElementOfType(foundGlass, "selectLabel", foundLabel))
         return err;
-    if (long err = FindElementByPath(panel, "rightPanelExpandedContainer", &expandedPart))
+    if (long err = FindElementByPath(panelElement, "rightPanelExpandedContainer", &foundExpanded))
         return err;
+    panel = panelElement;
+    pavement = foundPavement;
+    plate = foundPlate;
+    pointerIcon = foundIcon;
+    glass = foundGlass;
+    label = foundLabel;
+    expandedPart = foundExpanded;
+    expandedBuilt = false;
     SetPanelOwner(panel, this);
     SetPanelOwner(pavement, this);
     SetPanelOwner(plate, this);
@@ -153,9 +167,12 @@ long CSortRoomRightPanel::BuildExpanded()
     expandedPart->ConstructDescendents(1, 1);
     if (expandedPart->DescendentCount() == 0)
         return kUlvraErrOutOfMemory;
+    CTxElement* found[kItems] = {};
     for (long i = 0; i < kItems; ++i)
-        if (long err = FindElementOfType(expandedPart, kItemNames[i], items[i]))
+        if (long err = FindElementOfType(expandedPart, kItemNames[i], found[i]))
             return err;
+    for (long i = 0; i < kItems; ++i)
+        items[i] = found[i];
     for (long i = 0; i < kItems; ++i) {
         SetPanelOwner(items[i], this, i);
         items[i]->SetButtonProc(&OnItemPress);

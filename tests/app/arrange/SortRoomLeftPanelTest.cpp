@@ -105,6 +105,12 @@ TEST_F(SortRoomLeftPanelTest, SetupFindsEveryPartOrSaysWhichCodeIsMissing)
         ASSERT_EQ(gone->Parent()->DestroyDescendent(gone, 1, 0), 0);
         CSortRoomLeftPanel fresh;
         EXPECT_EQ(fresh.Setup(other->FindByPathName("leftPanelContainer"), 0), c.expected) << c.removed;
+        // A set-up panel that fails again keeps the parts its procedures use.
+        EXPECT_EQ(panel.Setup(other->FindByPathName("leftPanelContainer"), 0), c.expected) << c.removed;
+        EXPECT_EQ(panel.ColourArea(), Part("leftPanelContainer|sortColor")) << c.removed;
+        Heartbeat(panel.Pavement(), C2iVector(5, 5));
+        EXPECT_EQ(panel.Label()->ImOpacity(), 0.5f) << c.removed;
+        panel.ColourArea()->SetImOpacity(0.0f, 0);
     }
     // Without children and without a parent for the pavement.
     CElement* childless = nullptr;
