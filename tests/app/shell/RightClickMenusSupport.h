@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 #include <win32/Win32Input.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -131,15 +132,21 @@ protected:
             float(look->TextOrigin().y), look->FoStyle(), 0xFFFFFF, 1.0f));
         return expected && Mask(shown) == Mask(expected->Image());
     }
+    // The strong pixels: at least half the image's strongest alpha, so that
+    // labels drawn at other opacities compare alike.
     static std::string Mask(CImage* image)
     {
         CiRect all = image->TotalArea();
         CImNavigator nav(image, &all, 0);
         const CImRowView v = nav.View();
+        uint32_t strongest = 0;
+        for (unsigned long y = 0; y < v.height; ++y)
+            for (unsigned long x = 0; x < v.width; ++x)
+                strongest = std::max(strongest, v.Words(y)[x] >> 24);
         std::string mask;
         for (unsigned long y = 0; y < v.height; ++y)
             for (unsigned long x = 0; x < v.width; ++x)
-                mask += (v.Words(y)[x] >> 24) ? '#' : '.';
+                mask += (v.Words(y)[x] >> 24) * 2 > strongest ? '#' : '.';
         return mask;
     }
     static bool Shown(CPopUpMenu* menu) { return menu->Container()->Shown() && menu->IsOpen(); }
