@@ -31,6 +31,8 @@
 #include <win32/Win32Input.h>
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -130,24 +132,31 @@ protected:
         std::unique_ptr<CImElement> expected(MakeLabelPicture(
             text.c_str(), CiRect(0, 0, menu->Item(index)->Location().Height(), width), float(look->TextOrigin().x),
             float(look->TextOrigin().y), look->FoStyle(), 0xFFFFFF, 1.0f));
-        return expected && Mask(shown) == Mask(expected->Image());
+        return expected && SameInk(Alphas(shown), Alphas(expected->Image()));
     }
-    // The strong pixels: at least half the image's strongest alpha, so that
-    // labels drawn at other opacities compare alike.
-    static std::string Mask(CImage* image)
+    static std::vector<float> Alphas(CImage* image)
     {
         CiRect all = image->TotalArea();
         CImNavigator nav(image, &all, 0);
         const CImRowView v = nav.View();
-        uint32_t strongest = 0;
+        std::vector<float> alphas;
         for (unsigned long y = 0; y < v.height; ++y)
             for (unsigned long x = 0; x < v.width; ++x)
-                strongest = std::max(strongest, v.Words(y)[x] >> 24);
-        std::string mask;
-        for (unsigned long y = 0; y < v.height; ++y)
-            for (unsigned long x = 0; x < v.width; ++x)
-                mask += (v.Words(y)[x] >> 24) * 2 > strongest ? '#' : '.';
-        return mask;
+                alphas.push_back(float(v.Words(y)[x] >> 24));
+        return alphas;
+    }
+    // The same pixels drawn, each as strong against the strongest: labels
+    // drawn at other opacities compare alike.
+    static bool SameInk(const std::vector<float>& a, const std::vector<float>& b)
+    {
+        if (a.size() != b.size())
+            return false;
+        const float ma = std::max(1.0f, *std::max_element(a.begin(), a.end()));
+        const float mb = std::max(1.0f, *std::max_element(b.begin(), b.end()));
+        for (size_t i = 0; i < a.size(); ++i)
+            if (std::abs(a[i] / ma - b[i] / mb) > 0.08f)
+                return false;
+        return true;
     }
     static bool Shown(CPopUpMenu* menu) { return menu->Container()->Shown() && menu->IsOpen(); }
     void RunQueue() { app->ProcessASQ(); }
