@@ -201,9 +201,12 @@ long CEditMenu::ApplySliderDelay(CElement* row)
     CEditMenu* menu = OwnerOf(row);
     if (!menu || !menu->sliderButton)
         return 0;
-    menu->Show(0, 1);
+    // Read before the menu closes: closing puts the button back at the
+    // delay in force.
     const long seconds = menu->scale > 0 ? long(float(menu->sliderButton->Location().left) / menu->scale) : 0;
+    menu->Show(0, 1);
     menu->SetDelay_(kDelayRow, float(seconds));
+    menu->PlaceSliderAtDelay();
     return 0;
 }
 

@@ -81,7 +81,7 @@ protected:
             Slide(i)->SetPicture(link, nullptr);
     }
     // The slides given (by index) selected, every other one plain.
-    void Select(std::initializer_list<unsigned long> indices)
+    void Select(const std::vector<unsigned long>& indices)
     {
         for (unsigned long i = 0; i < Seq().Count(); ++i)
             Slide(i)->state = CSeqElement::kPlain;
