@@ -82,17 +82,18 @@ TEST_F(CDMenuTest, TheCDRowFollowsTheDiscInTheDrive)
     const struct {
         std::vector<bool> tracks;
         bool enabled;
+        bool ejected;  // the disc before it taken out in between
     } cases[] = {
-        {{}, false},                  // no disc
-        {{true, true}, true},         // a disc put in since the last opening
-        {{false}, false},             // data only
-        {{false, true, true}, true},  // mixed
-        {{}, false},
+        {{}, false, true},                  // no disc
+        {{true, true}, true, false},        // put in since the last opening: found at the opening
+        {{false}, false, true},             // data only
+        {{false, true, true}, true, true},  // mixed
+        {{}, false, true},
     };
     for (const auto& c : cases) {
         Insert(c.tracks);
-        // The controller notices a change of disc when it is opened again.
-        CCDMenu::Controller()->Close();
+        if (c.ejected)
+            CCDMenu::Controller()->Close();
         main->Show(1, 0);
         EXPECT_EQ(Enabled(main, CDRow()), c.enabled) << c.tracks.size();
         main->Show(0, 1);
