@@ -7,6 +7,8 @@
 #include <elements/CHoCanvas.h>
 #include <elements/CImElement.h>
 #include <elements/CIxImage.h>
+#include <elements/CIxText.h>
+#include <elements/CTxElement.h>
 
 #include <foundation/CAppl.h>
 #include <foundation/CTimer.h>
@@ -97,4 +99,16 @@ void FlashButton(CImElement* button)
 {
     if (button)
         Flash(button);
+}
+
+std::string ElementListText(CTxElement* texts, long n)
+{
+    CIxText* list = texts ? texts->IxText() : nullptr;
+    if (!list)
+        return std::string();
+    CIxTxHolder hold(list, 1);
+    if (!hold.IsValid())
+        return std::string();
+    const char* text = list->Text(n);
+    return text ? text : "";
 }
