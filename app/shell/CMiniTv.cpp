@@ -192,6 +192,9 @@ long CMiniTv::ShowSlide(unsigned long index)
 
 long CMiniTv::ShowFast(unsigned long index)
 {
+    // The show document may have been replaced since the table was taken.
+    CNanoFilmstrip* show = GetNanoFilmstrip();
+    slides = show ? show->Sequence() : nullptr;
     const unsigned long count = Count();
     if (!slides || slides->Count() == 0 || count == 0)
         return kUlvraNoError;

@@ -269,6 +269,35 @@ TEST_F(MiniTv, ADragStepsOneSlideForEveryFifteenPixels)
     }
 }
 
+TEST_F(MiniTv, ADragAfterTheShowWasReplacedRunsThroughTheNewShow)
+{
+    Slides(2);
+    ASSERT_EQ(tv.Setup(tvElement), 0);
+    ASSERT_EQ(tv.ShowSlide(0), 0);
+    DestroyNanoFilmstrip();
+    ASSERT_EQ(CreateShowDocument(nullptr, nullptr), 0);
+    show = GetNanoFilmstrip();
+    Slides(4, 64, 48, "next");
+    int x = 300;
+    Win32InjectMouseMove(x, 100);
+    Win32InjectMouseButton(0, TRUE);
+    size_t looks = 0;
+    step = [&] {
+        if (++looks == 2)
+            Win32InjectMouseMove(x + 45, 100);
+        else if (looks > 8)
+            Win32InjectMouseButton(0, FALSE);
+    };
+    EXPECT_EQ(Press(tv.Preview()), 0);
+    step = nullptr;
+    EXPECT_EQ(tv.CurrentIndex(), 3);
+    // Three quarters of the new slide's thumbnail.
+    CImage* thumbnail = show->Sequence()->Item(3)->Thumbnail();
+    ASSERT_NE(thumbnail, nullptr);
+    EXPECT_EQ(Size(tv.FastImage()),
+              C2iVector(int32_t(thumbnail->Width() * 3 / 4), int32_t(thumbnail->Height() * 3 / 4)));
+}
+
 TEST_F(MiniTv, ArrowsStepEveryHalfSecondWhileHeldAndOnceForAClick)
 {
     Slides(6);

@@ -139,6 +139,19 @@ TEST_F(PopUpName, RestingShowsTheNameAndMovingFadesItOverTheFadeTime)
     Win32StepTestClock(300);
     tip->Tick();
     EXPECT_FALSE(tip->IsShowing()) << "a dismissed tip waits for the next rest";
+
+    // A disabled tip shows nothing new; a fade of no length ends at once.
+    tip->Restart(0);
+    RestAt(C2iVector(121, 111));
+    EXPECT_FALSE(tip->IsShowing());
+    tip->Restart(1);
+    tip->SetFadeSeconds(0);
+    RestAt(C2iVector(122, 111));
+    ASSERT_TRUE(tip->IsShowing());
+    MoveTo(C2iVector(123, 111));
+    tip->Tick();
+    EXPECT_FALSE(tip->IsShowing());
+    EXPECT_FLOAT_EQ(text->TxOpacity(), 0.0f);
 }
 
 TEST_F(PopUpName, NoTipWithoutAPictureUnderThePointerOrOnATransparentCorner)
