@@ -70,17 +70,6 @@ long LookOf(CImElement* button)
     return list ? list->Index() : (button ? button->ImageIndex() : 0);
 }
 
-CImage* NewAppImage(unsigned long w, unsigned long h)
-{
-    CAppl* appl = CAppl::Appl();
-    auto* image = new CImage(CImCreation(appl ? appl->SpoolEnv() : nullptr, std::max(w, 1ul), std::max(h, 1ul)));
-    if (image && !image->IsValid()) {
-        delete image;
-        return nullptr;
-    }
-    return image;
-}
-
 void ClearImage(CImage* image, unsigned long colour)
 {
     image->ResetActiveArea();

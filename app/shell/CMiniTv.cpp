@@ -42,12 +42,9 @@ CImage* SizedImage(CImElement* element, unsigned long w, unsigned long h)
         image->ResetLogicalOrigin();
         return image->Resize(w, h, 0, 0, 0) ? image : nullptr;
     }
-    CAppl* appl = CAppl::Appl();
-    auto made = std::make_unique<CImage>(CImCreation(appl ? appl->SpoolEnv() : nullptr, w, h));
-    if (!made->IsValid())
-        return nullptr;
-    CImage* image = made.release();
-    element->SetImage(image, 0, 1, 0, 0, 0);
+    CImage* image = NewAppImage(w, h);
+    if (image)
+        element->SetImage(image, 0, 1, 0, 0, 0);
     return image;
 }
 

@@ -11,8 +11,12 @@
 #include <elements/CTxElement.h>
 
 #include <foundation/CAppl.h>
+#include <foundation/CSpoolSys.h>
 #include <foundation/CTimer.h>
 #include <foundation/UlvraErrors.h>
+#include <imaging/CImage.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -111,4 +115,16 @@ std::string ElementListText(CTxElement* texts, long n)
         return std::string();
     const char* text = list->Text(n);
     return text ? text : "";
+}
+
+CImage* NewAppImage(unsigned long width, unsigned long height)
+{
+    CAppl* appl = CAppl::Appl();
+    auto* image =
+        new CImage(CImCreation(appl ? appl->SpoolEnv() : nullptr, std::max(width, 1ul), std::max(height, 1ul)));
+    if (!image->IsValid()) {
+        delete image;
+        return nullptr;
+    }
+    return image;
 }
