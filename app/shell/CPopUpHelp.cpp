@@ -37,7 +37,6 @@ CPopUpHelp::CPopUpHelp(CElement* watchedElement, CElement* hostElement, CResourc
 {
     lastPointer = Pointer();
     pointer = lastPointer;
-    valid = 1;
 }
 
 C2iVector CPopUpHelp::Pointer()

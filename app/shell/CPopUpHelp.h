@@ -29,6 +29,7 @@ public:
     virtual void ShowTip() = 0;
     virtual long BuildTip(unsigned char enabled) = 0;
 
+    // Valid once the tip's element is built.
     bool IsValid() const { return valid != 0; }
     // A new rest starts at the pointer; a disabled tip shows nothing new.
     void Restart(unsigned char enabled);

@@ -87,8 +87,13 @@ TEST_F(PopUpName, TheTipIsAClearTextOfTheHostAboveEverything)
     EXPECT_FLOAT_EQ(text->TxOpacity(), 0.0f);
     EXPECT_FALSE(tip->IsShowing());
 
+    EXPECT_TRUE(tip->IsValid());
+
     CPopUpName hostless(container, nullptr, nullptr);
+    EXPECT_FALSE(hostless.IsValid());
     EXPECT_EQ(hostless.BuildTip(1), 9);
+    EXPECT_FALSE(hostless.IsValid());
+    EXPECT_FALSE(hostless.IsTipVisible());
 }
 
 TEST_F(PopUpName, RestingShowsTheNameAndMovingFadesItOverTheFadeTime)
