@@ -278,12 +278,15 @@ long CInTransDlg::OnDice()
     if (rows <= 0)
         return 0;
     CAppl* appl = CAppl::Appl();
-    do {
+    for (;;) {
         list->SelectIndex(std::rand() % rows);
         PreviewTransition(SelectedName(), KnobSpeed());
-        if (appl)
-            appl->Dispatch();
-    } while (appl && !appl->InterruptionInQueue() && appl->CanActivate(0));
+        // The input that stops the dice is looked at before the dispatch,
+        // which would take it away (and act on it) first.
+        if (!appl || appl->InterruptionInQueue() || !appl->CanActivate(0))
+            break;
+        appl->Dispatch();
+    }
     if (appl)
         appl->FlushQueue();
     Commit();
