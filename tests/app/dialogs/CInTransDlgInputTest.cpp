@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 namespace orvane::test {
@@ -74,6 +75,37 @@ protected:
         return FiveFavsDotProc(panel.Dot(n), &hit, C2iVector(2, 2), nullptr);
     }
     static long Look(CImElement* dot) { return dot->IxImage()->Index(); }
+    // The mouse button held at the element's point; each poll of the input
+    // runs the script with its poll number until it returns false, then
+    // the button goes up.
+    void Drag(CElement* element, const C2iVector& at, std::function<bool(int)> step)
+    {
+        const C2iVector p = element->LocalToUlvraDesktop(at);
+        Win32InjectMouseMove(int(p.x), int(p.y));
+        Win32InjectMouseButton(0, TRUE);
+        script = std::move(step);
+        polls = 0;
+        Win32SetInputHook(&Poll, this);
+        CElement* hit = nullptr;
+        EXPECT_EQ(element->ButtonProc()(element, &hit, at, nullptr), 0);
+        Win32SetInputHook(nullptr, nullptr);
+        Win32InjectMouseButton(0, FALSE);
+        EXPECT_EQ(hit, element);
+    }
+    static void Poll(void* self)
+    {
+        auto* test = static_cast<TransInputTest*>(self);
+        if (test->script && !test->script(++test->polls)) {
+            test->script = nullptr;
+            Win32InjectMouseButton(0, FALSE);
+        }
+    }
+    static void MoveBy(const C2iVector& from, long dx, long dy)
+    {
+        Win32InjectMouseMove(int(from.x + dx), int(from.y + dy));
+    }
+    std::function<bool(int)> script;
+    int polls = 0;
     static void SetLook(CImElement* dot, long look)
     {
         dot->SetImage(look, 0, 1, 1, 0);
@@ -191,6 +223,87 @@ TEST_F(TransInputTest, PressesOnARowTheKnobAndTheDice)
     Win32InjectKey(VK_SPACE, FALSE);
     ASSERT_NE(out->SelectedName(), nullptr);
     EXPECT_EQ(NameOf(5), Selected(*out));
+}
+
+TEST_F(TransInputTest, TheKnobFollowsThePointerWithinItsTrack)
+{
+    SetCurrent(2);
+    Mark({2});
+    out->list->SelectByName("Cut");
+    struct Case {
+        long dx;
+        long left;
+        float turtle, hare;
+    };
+    const Case cases[] = {
+        {400, 102, 0.3f, 0.7f},   // past the hare end
+        {-30, 72, 0.415f, 0.585f},
+        {-130, -2, 0.7f, 0.3f},   // past the turtle end
+    };
+    for (const Case& c : cases) {
+        const CiRect r = out->sliderButton->Location();
+        const C2iVector start = out->sliderButton->LocalToUlvraDesktop(C2iVector(2, 2));
+        bool moved = false;
+        Drag(out->sliderButton, C2iVector(2, 2), [&](int poll) {
+            // Moved once the knob has taken the press (the pointer hides then).
+            if (!moved && app->PointerHidden()) {
+                MoveBy(start, c.dx, 7);
+                moved = true;
+            }
+            return poll < 40;
+        });
+        EXPECT_EQ(out->sliderButton->Location().left, c.left) << c.dx;
+        EXPECT_EQ(out->sliderButton->Location().top, r.top) << "only x moves";
+        EXPECT_NEAR(out->turtle->ImOpacity(), c.turtle, 0.01f) << c.dx;
+        EXPECT_NEAR(out->hare->ImOpacity(), c.hare, 0.01f) << c.dx;
+        EXPECT_NEAR(Slide(2)->speed, out->KnobSpeed(), 1e-6f) << "released: committed";
+    }
+}
+
+TEST_F(TransInputTest, TheScrollLeverScrollsWhileHeldAndSpringsBack)
+{
+    const long rows = in->list->ListMenu()->ItemCount();
+    ASSERT_GT(rows, 6);
+    const CiRect rest = in->scrollButton->Location();
+    const long top = ListTop(*in);
+    const C2iVector start = in->scrollButton->LocalToUlvraDesktop(C2iVector(5, 5));
+    long highest = 0;
+    bool moved = false;
+    // Pushed up: the rows move towards the list's end, a quarter of the
+    // lever's travel each step.
+    Drag(in->scrollButton, C2iVector(5, 5), [&](int poll) {
+        if (!moved && app->PointerHidden()) {
+            MoveBy(start, 0, -150);
+            moved = true;
+        }
+        if (moved)
+            highest = std::min<long>(highest, in->scrollButton->Location().top - rest.top);
+        return poll < 40;
+    });
+    // Held at the bar's half height less its own.
+    EXPECT_EQ(highest, -(126 / 2 - 10 / 2));
+    EXPECT_EQ(in->scrollButton->Location(), rest);
+    EXPECT_LT(ListTop(*in), top);
+    EXPECT_FALSE(app->PointerHidden()) << "the pointer is back";
+    EXPECT_EQ((ListTop(*in) - top) % 21, 0) << "snapped to a row";
+}
+
+TEST_F(TransInputTest, TheArrowsStepToTheNeighbouringSlide)
+{
+    static int refreshes = 0;
+    refreshes = 0;
+    FilmstripServices().refreshEditRoomPreviews = [](bool) -> long {
+        ++refreshes;
+        return 0;
+    };
+    SetCurrent(3);
+    Name(2, "Cut", 0.25f);
+    out->list->SelectIndex(-1);
+    EXPECT_TRUE(Key(*out, 37, 37));
+    FilmstripServices().refreshEditRoomPreviews = nullptr;
+    EXPECT_EQ(GetNanoFilmstrip()->CurrentIndex(), 2);
+    EXPECT_EQ(Selected(*out), "Cut") << "the dialog shows the new slide";
+    EXPECT_EQ(refreshes, 1);
 }
 
 TEST_F(TransInputTest, TheDiceLightsWhileThePointerIsOverIt)
