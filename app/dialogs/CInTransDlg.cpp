@@ -335,15 +335,19 @@ CSeqElement* CInTransDlg::EditedSlide() const
 
 void CInTransDlg::ApplyTransition(const char* name, float speed)
 {
+    bool changed = false;
     ForEachEditedSlide(false, [&](CSeqElement* slide) {
         slide->SetTransitionName(name);
         slide->speed = speed;
+        changed = true;
     });
     CNanoFilmstrip* show = GetNanoFilmstrip();
     CFilmstrip* big = GetFilmstrip();
     // Without the big strip the small one answers: they share the slides.
     CFilmstrip* strip = big ? big : show;
-    if (show && strip && strip->LastSlideIndex() > 0)
+    // A show of one picture counts too: its transition would otherwise be
+    // lost without a word when the show is closed.
+    if (changed && show && strip && strip->LastSlideIndex() >= 0)
         show->modified = true;
 }
 

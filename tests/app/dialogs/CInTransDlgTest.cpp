@@ -9,6 +9,8 @@
 #include "shell/CPopUpMenu.h"
 #include "shell/CUndoData.h"
 
+#include <links/CImLink.h>
+
 #include <elements/CCoElement.h>
 #include <elements/CIxImage.h>
 
@@ -124,6 +126,36 @@ TEST_F(TransDlgTest, AChoiceGoesIntoTheSlidesOfTheDialogsKind)
         }
         EXPECT_EQ(changed, c.changed) << (c.outDialog ? "out" : "in");
     }
+}
+
+TEST_F(TransDlgTest, AChoiceMarksAShowWithPicturesChanged)
+{
+    CImLink link;
+    struct Case {
+        bool outDialog;
+        unsigned long pictures;  // slides 0 .. pictures - 1 hold one
+        std::vector<unsigned long> marked;
+        bool modified;
+    };
+    const Case cases[] = {
+        {true, 0, {1}, false},   // blank slides only
+        {true, 1, {0}, true},    // the one picture's transition is kept
+        {false, 1, {1}, true},   // the blank slide after it: the picture's again
+        {true, 2, {1}, true},
+        {false, 2, {0}, false},  // nothing before the first slide: nothing changed
+    };
+    for (const Case& c : cases) {
+        for (unsigned long i = 0; i < 3; ++i)
+            Slide(i)->SetPicture(i < c.pictures ? &link : nullptr, nullptr);
+        GetNanoFilmstrip()->modified = false;
+        Mark({});
+        for (unsigned long i : c.marked)
+            Slide(i)->state = CSeqElement::kCurrent;
+        (c.outDialog ? static_cast<CInTransDlg&>(*out) : *in).ApplyTransition("Cut", 0.5f);
+        EXPECT_EQ(GetNanoFilmstrip()->modified, c.modified) << c.pictures << (c.outDialog ? " out" : " in");
+    }
+    for (unsigned long i = 0; i < 3; ++i)
+        Slide(i)->SetPicture(nullptr, nullptr);
 }
 
 TEST_F(TransDlgTest, TheDialogShowsTheEditedSlidesTransition)
