@@ -64,7 +64,7 @@ CFontSizeMenu::CFontSizeMenu(long kind_, CResourceEnv* env, CElement* parent, co
         delete slider;
         delete button;
         slider = button = nullptr;
-        SetInvalid();
+        MarkInvalid();
         return;
     }
     const CiRect s = slider->Location();
@@ -72,7 +72,7 @@ CFontSizeMenu::CFontSizeMenu(long kind_, CResourceEnv* env, CElement* parent, co
     if (slider->AddDescendent(button, kSliderPriority, 0, nullptr, CExSysCreation()) != 0) {
         delete button;
         button = nullptr;
-        SetInvalid();
+        MarkInvalid();
         return;
     }
     const long bx = (s.Width() - b.Width()) / 2;
@@ -80,7 +80,7 @@ CFontSizeMenu::CFontSizeMenu(long kind_, CResourceEnv* env, CElement* parent, co
     button->SetLocation(CiRect(by, bx, by + b.Height(), bx + b.Width()), 0);
 
     if (LoadTextTemplates("fontTopText", "fontMiddleText", nullptr, nullptr) != 0) {
-        SetInvalid();
+        MarkInvalid();
         return;
     }
     subMenuOffsetH = -30;
@@ -127,7 +127,7 @@ CFontSizeMenu::CFontSizeMenu(long kind_, CResourceEnv* env, CElement* parent, co
         if (!sliderRow || slider->Parent() != sliderRow)
             delete slider;
         slider = button = nullptr;
-        SetInvalid();
+        MarkInvalid();
         return;
     }
     const long index = IndexOf(sliderRow);

@@ -188,9 +188,10 @@ public:
     unsigned long HighlightLabelColour() const { return highlightLabelColour; }
 
 protected:
+    // For the menus built on this one: valid only when their own rows were made.
+    void MarkInvalid() { valid = 0; }
     // For menus whose rows draw their own highlight.
     void SetCurrentItem(CElement* row) { currentItem = row; }
-    void SetInvalid() { valid = 0; }
 
 private:
     friend long MenuHeartbeat(CElement* container, const C2iVector& point);
