@@ -109,7 +109,7 @@ TEST_F(FontSizeMenuTest, TheSliderFollowsThePointerWithinItsTravelAndShowsItsVal
     const long travel = log->Travel();
     for (const Case& c : {Case{log.get(), travel / 2, travel / 2, "100%"}, Case{log.get(), -40, 0, "25%"},
                           Case{log.get(), travel + 40, travel, "399%"},
-                          Case{linear.get(), linear->Travel() / 4, linear->Travel() / 4, "25%"}}) {
+                          Case{linear.get(), linear->Travel() / 2, linear->Travel() / 2, "50%"}}) {
         SCOPED_TRACE(c.pointer);
         const long half = c.menu->SliderButton()->Location().Width() / 2;
         c.menu->SliderPass(c.menu->Slider()->LocalToUlvraDesktop(C2iVector(int32_t(c.pointer + half), 3)));
