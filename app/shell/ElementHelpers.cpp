@@ -12,10 +12,6 @@
 #include <foundation/CTimer.h>
 #include <foundation/UlvraErrors.h>
 
-namespace {
-
-constexpr unsigned long kFlashMilliseconds = 50;
-
 void ShowLook(CImElement* button, long index, unsigned char update)
 {
     button->SetImage(index, 0, 1, update, 1);
@@ -23,11 +19,15 @@ void ShowLook(CImElement* button, long index, unsigned char update)
         list->SetIndex(index);
 }
 
-long CurrentLook(CImElement* button)
+long CurrentLook(const CImElement* button)
 {
     CIxImage* list = button->IxImage();
     return list ? list->Index() : button->ImageIndex();
 }
+
+namespace {
+
+constexpr unsigned long kFlashMilliseconds = 50;
 
 bool Inside(const CiRect& r, const C2iVector& p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
