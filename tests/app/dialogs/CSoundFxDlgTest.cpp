@@ -8,6 +8,8 @@
 
 #include <win32/Win32.h>
 
+#include <algorithm>
+
 namespace orvane::test {
 namespace {
 
@@ -315,6 +317,19 @@ TEST_F(SoundFxTest, KeysMoveThroughTheListAndCloseTheDialog)
     EXPECT_EQ(FileName(SoundOf(2)), "bell.wav");
     CIntlSupport::SetLanguage(kIntlEuropean);
 
+    // Left goes to the slide before and shows its setting.
+    CSoundFxData track(7);
+    track.flags |= CSoundFxData::kCDTrack | kHas;
+    track.cdTrack = 5;
+    Slide(1)->SetSoundFx(track);
+    Key(37, 37);
+    EXPECT_EQ(show->CurrentIndex(), 1);
+    EXPECT_EQ(dialog->category, 7);
+    EXPECT_EQ(dialog->list->SelectedIndex(), 4);
+    EXPECT_EQ(SoundOf(1).cdTrack, 5) << "moving applies nothing";
+    show->MoveIndicator(2);
+    ASSERT_EQ(dialog->SelectCategory(0), 0);
+
     // Escape closes without applying; the category stays.
     dialog->list->SelectIndex(0);
     Key(27, 27);
@@ -345,7 +360,8 @@ TEST_F(SoundFxTest, OpenShowsTheCurrentSlideAndCloseLeavesNoCategory)
     EXPECT_EQ(dialog->category, 7);
     EXPECT_EQ(dialog->list->SelectedIndex(), 1);
     ASSERT_EQ(dialog->mixer->Show(), 0);
-    ASSERT_EQ(dialog->Close(), 0);
+    ASSERT_EQ(SoundFxDlgPress(dialog->done), 0);
+    EXPECT_EQ(Look(dialog->done), 0);
     EXPECT_EQ(EditDialogState, kEditDialogNone);
     EXPECT_FALSE(dialog->dialog->Visible());
     EXPECT_FALSE(dialog->mixer->IsVisible());
@@ -365,10 +381,11 @@ TEST_F(SoundFxTest, PreviewsPlayOnlyWithTheSpeakerOnAndEscapeFadesThem)
 
     // Off: the press commits silently.
     const C2iVector middle(dialog->speaker->LocalLocation().Width() / 2, dialog->speaker->LocalLocation().Height() / 2);
-    ASSERT_EQ(dialog->OnSpeakerPress(middle), 0);
+    ASSERT_EQ(SoundFxDlgPress(dialog->speaker), 0) << "the speaker's opaque middle takes the press";
     EXPECT_EQ(dialog->speakerOn, 0);
     EXPECT_FLOAT_EQ(dialog->speaker->ImOpacity(), 0.5f);
-    ASSERT_EQ(dialog->OnRowPress(Row(1)), 0);
+    ASSERT_EQ(SoundFxDlgPress(Row(1)), 0);
+    EXPECT_EQ(dialog->list->SelectedIndex(), 1);
     EXPECT_EQ(dialog->previewKind, CSoundFxDlg::kPreviewNone);
     EXPECT_FALSE(Win32WaveSoundPlaying());
     EXPECT_EQ(FileName(SoundOf(0)), "bell.wav");
@@ -416,6 +433,52 @@ TEST_F(SoundFxTest, TheDicePicksARowUntilInputArrives)
     EXPECT_GE(dialog->list->SelectedIndex(), 0);
     EXPECT_EQ(FileName(SoundOf(0)), ToneNames()[size_t(dialog->list->SelectedIndex())] + ".wav");
     EXPECT_EQ(Undo().type, CSoundFxDlg::kUndoType);
+}
+
+TEST_F(SoundFxTest, TheLeverScrollsTheListWhileHeldAndSpringsBack)
+{
+    for (int i = 10; i < 30; ++i)
+        WriteBytes(tones.File("more " + std::to_string(i) + ".wav"), ToneWave(0.05));
+    ASSERT_EQ(dialog->Open(), 0);
+    ASSERT_EQ(dialog->SelectCategory(0), 0);
+    CElement* rows = dialog->list->ListMenu()->Container();
+    Key(34, 34);
+    Key(34, 34);
+    const long top = rows->Location().top;
+    const long rest = dialog->scrollButton->Location().top;
+    const C2iVector at = dialog->scrollButton->LocalToUlvraDesktop(C2iVector(2, 2));
+    Win32InjectMouseMove(int(at.x), int(at.y));
+    Win32InjectMouseButton(0, TRUE);
+    // Pulled down far past its reach, held for some steps, then let go.
+    struct SPull {
+        C2iVector at;
+        int queries = 0;
+        long lowest = 0;
+        CElement* button = nullptr;
+        static void Hook(void* self)
+        {
+            auto* pull = static_cast<SPull*>(self);
+            ++pull->queries;
+            if (pull->queries == 2)
+                Win32InjectMouseMove(int(pull->at.x), int(pull->at.y) + 400);
+            pull->lowest = std::max(pull->lowest, long(pull->button->Location().top));
+            if (pull->queries == 400)
+                Win32InjectMouseButton(0, FALSE);
+        }
+    } pull{at, 0, 0, dialog->scrollButton};
+    Win32SetTestClock(1000);
+    Win32SetTestClockAutoStep(5);
+    Win32SetInputHook(&SPull::Hook, &pull);
+    CElement* hit = nullptr;
+    EXPECT_EQ(dialog->scrollButton->ButtonProc()(dialog->scrollButton, &hit, C2iVector(2, 2), nullptr), 0);
+    Win32SetInputHook(nullptr, nullptr);
+    Win32UseSystemClock();
+    EXPECT_EQ(hit, dialog->scrollButton);
+    EXPECT_EQ(pull.lowest, rest * 2) << "the lever stops at the bar's end";
+    EXPECT_EQ(dialog->scrollButton->Location().top, rest);
+    // The lever pulled down goes back up the list, by a quarter of its pull each step.
+    EXPECT_GT(rows->Location().top, top) << "the list moved";
+    EXPECT_EQ((rows->Location().top - top) % CSoundFxDlg::kRowHeight, 0) << "and came to rest on a row";
 }
 
 TEST_F(SoundFxTest, TheDiceLightsUnderThePointerOnlyWithACategory)
