@@ -4,6 +4,13 @@
 // and the dice.
 #include "SoundFxTestSupport.h"
 
+#include "document/CImLinkMgr.h"
+
+#include "OmbrixTestHost.h"
+#include "PictureFixtures.h"
+
+#include <links/CImLink.h>
+
 #include <foundation/CTimer.h>
 
 #include <win32/Win32.h>
@@ -231,6 +238,40 @@ TEST_F(SoundFxTest, AnUndoSkipsSlidesThatLeftTheShowAndEndsWithTheDialog)
     dialog.reset();
     EXPECT_EQ(Undo().undo, nullptr) << "the record must not reach a dialog that is gone";
     EXPECT_EQ(Undo().release, nullptr);
+}
+
+TEST_F(SoundFxTest, ACommitMarksTheShowModifiedOnceItHasTwoPictures)
+{
+    ASSERT_EQ(dialog->SelectCategory(0), 0);
+    dialog->list->SelectIndex(0);
+    ASSERT_EQ(dialog->ApplySetting(), 0);
+    EXPECT_FALSE(show->modified) << "a show of blank slides";
+
+    CTestOmbrixHost host;
+    host.InstallDataFile();
+    CImLink::Initialize();
+    ASSERT_EQ(InitializeImLinkMgr(), 0);
+    BmpSpec picture;
+    picture.width = 4;
+    picture.height = 2;
+    picture.rowsTopDown.assign(2, Bytes(12, 0x80));
+    for (unsigned long i : {0ul, 1ul}) {
+        const std::string path = tones.File("picture " + std::to_string(i) + ".bmp");
+        WriteBytes(path, BuildBmp(picture));
+        CImLink* link = nullptr;
+        CFileSp spec(path.c_str());
+        ASSERT_EQ(GetImLinkMgr()->AcquireFile(link, spec), 0);
+        Slide(i)->SetPicture(link, nullptr);
+        if (i == 0) {
+            ASSERT_EQ(dialog->ApplySetting(), 0);
+            EXPECT_FALSE(show->modified) << "one picture";
+        }
+    }
+    ASSERT_EQ(dialog->ApplySetting(), 0);
+    EXPECT_TRUE(show->modified);
+    DestroyNanoFilmstrip();
+    TerminateImLinkMgr();
+    CImLink::Terminate();
 }
 
 TEST_F(SoundFxTest, ACategoryListIsBuiltOnlyWhenTheCategoryChanges)
