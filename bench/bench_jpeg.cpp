@@ -13,7 +13,10 @@
 // Figures are the median of the rounds in megapixels per second; a ratio is
 // ours over the peer's (above 1: we are faster).
 //
-//   bench_jpeg [rounds, default 15]
+//   bench_jpeg [rounds, default 15] [--only TEXT] [--ours-only | --peer-only]
+//
+// --only runs the rows whose name holds TEXT; --ours-only and --peer-only run
+// one side alone (for profiling; no ratios are then printed).
 #include "BenchAppl.h"
 #include "BenchRounds.h"
 
@@ -250,6 +253,17 @@ struct Row {
 int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+    std::string only;
+    bool runOurs = true, runPeer = true;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--only" && i + 1 < argc)
+            only = argv[++i];
+        else if (arg == "--ours-only")
+            runPeer = false;
+        else if (arg == "--peer-only")
+            runOurs = false;
+    }
     const int cpu = benchrounds::PinToOneCore();
     UlvraSysInitialize_(0, 1);
     int status = 0;
@@ -305,6 +319,11 @@ int main(int argc, char** argv)
             "4:2:0 baseline encode", [&] { return Encode(image.get(), ours); },
             [&] { return peer.Encode(pixels.data(), theirs); });
 
+        std::erase_if(rows, [&](const Row& row) { return row.name.find(only) == std::string::npos; });
+        if (!runOurs || !runPeer)
+            for (Row& row : rows)
+                (runOurs ? row.peer : row.ours) = [] { return true; };
+
         // A first round of each side warms the caches and is not counted.
         for (int r = -1; r < rounds; ++r)
             for (Row& row : rows) {
@@ -339,7 +358,7 @@ int main(int argc, char** argv)
                 std::printf(
                     "  %-48s %9.1f %9.1f\n", row.name.c_str(), mp / Median(row.oursTimes), mp / Median(row.peerTimes));
         for (const Row& row : rows)
-            if (!row.failed)
+            if (!row.failed && runOurs && runPeer)
                 std::printf(
                     "ratio %s vs TurboJPEG: %.2f\n", row.name.c_str(), Median(row.peerTimes) / Median(row.oursTimes));
         image.reset();
