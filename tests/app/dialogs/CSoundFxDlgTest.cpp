@@ -9,7 +9,9 @@
 #include "OmbrixTestHost.h"
 #include "PictureFixtures.h"
 
+#include <imaging/CImage.h>
 #include <links/CImLink.h>
+#include <services/OmbrixFitting.h>
 
 #include <foundation/CTimer.h>
 
@@ -261,7 +263,10 @@ TEST_F(SoundFxTest, ACommitMarksTheShowModifiedOnceItHasTwoPictures)
         CImLink* link = nullptr;
         CFileSp spec(path.c_str());
         ASSERT_EQ(GetImLinkMgr()->AcquireFile(link, spec), 0);
-        Slide(i)->SetPicture(link, nullptr);
+        // The thumbnail is given: the slide reads no picture file.
+        std::unique_ptr<CImage> thumbnail(NewScratchImage(4, 2));
+        ASSERT_NE(thumbnail, nullptr);
+        Slide(i)->SetPicture(link, thumbnail.get());
         if (i == 0) {
             ASSERT_EQ(dialog->ApplySetting(), 0);
             EXPECT_FALSE(show->modified) << "one picture";
