@@ -18,10 +18,6 @@
 
 #include <algorithm>
 
-namespace {
-
-constexpr unsigned long kFlashMilliseconds = 50;
-
 void ShowLook(CImElement* button, long index, unsigned char update)
 {
     button->SetImage(index, 0, 1, update, 1);
@@ -29,11 +25,15 @@ void ShowLook(CImElement* button, long index, unsigned char update)
         list->SetIndex(index);
 }
 
-long CurrentLook(CImElement* button)
+long CurrentLook(const CImElement* button)
 {
     CIxImage* list = button->IxImage();
     return list ? list->Index() : button->ImageIndex();
 }
+
+namespace {
+
+constexpr unsigned long kFlashMilliseconds = 50;
 
 bool Inside(const CiRect& r, const C2iVector& p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 

@@ -40,3 +40,7 @@ long FindAnimateRoom(CElement** out);
 bool TrackButtonPress(CImElement* button);
 // The pressed look for 50 ms.
 void FlashButton(CImElement* button);
+// An image button's look: the picture of the index shown and the list's
+// index set with it (the index is what a press reads back).
+void ShowLook(CImElement* button, long index, unsigned char update);
+long CurrentLook(const CImElement* button);
