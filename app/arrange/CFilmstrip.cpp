@@ -655,10 +655,7 @@ CCFEntryParms gRefreshParms;
 
 long PreviewRefreshProc(CCFEntryParms&)
 {
-    CFilmstrip* big = GetFilmstrip();
-    CNanoFilmstrip* small = GetNanoFilmstrip();
-    if (big && big->IsValid() && small && big != small)
-        big->SetCurrentSlide(small->CurrentIndex());
+    FollowSmallStripCurrent();
     if (gServices.refreshEditRoomPreviews)
         return gServices.refreshEditRoomPreviews(true);
     return 0;
@@ -673,6 +670,14 @@ void CloseMenus()
 }  // namespace
 
 CFilmstripServices& FilmstripServices() { return gServices; }
+
+void FollowSmallStripCurrent()
+{
+    CFilmstrip* big = GetFilmstrip();
+    CNanoFilmstrip* small = GetNanoFilmstrip();
+    if (big && big->IsValid() && small && big != small)
+        big->SetCurrentSlide(small->CurrentIndex());
+}
 
 void PostPreviewRefresh()
 {

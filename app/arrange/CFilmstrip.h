@@ -298,6 +298,9 @@ CFilmstripServices& FilmstripServices();
 // Posts the refresh of the edit room's previews, which also puts the big
 // strip's current-slide mark on the small strip's current slide.
 void PostPreviewRefresh();
+// The big strip's current-slide mark put on the small strip's current slide
+// (nothing without both strips).
+void FollowSmallStripCurrent();
 
 // The undo and free procedures of a slide reorder; the record's first data
 // word is the small strip.

@@ -1,21 +1,37 @@
 #include "shell/EditRoomPreviews.h"
 
+#include "arrange/CFilmstrip.h"
+#include "document/CImLinkMgr.h"
+#include "document/CNanoFilmstrip.h"
+#include "document/CSeqElement.h"
 #include "playback/CImTransMgr.h"
 #include "shell/ElementHelpers.h"
 
 #include <elements/CImElement.h>
 
 #include <foundation/CAppl.h>
+#include <foundation/CCmFunction.h>
+#include <foundation/CImVector.h>
+#include <foundation/CModality.h>
+#include <foundation/CSpoolGrid.h>
+#include <foundation/CSpoolSys.h>
 #include <foundation/CTimer.h>
 #include <foundation/UlvraErrors.h>
-#include <foundation/CImVector.h>
 #include <imaging/CImage.h>
+#include <services/CImFlip.h>
 #include <services/OmbrixFitting.h>
 
 #include <memory>
 #include <string_view>
 
 namespace {
+
+// Pictures smaller than this screen are previewed at the size they would
+// have on it.
+constexpr unsigned long kScreenWidth = 640;
+constexpr unsigned long kScreenHeight = 480;
+
+CImage* gBackgroundTile = nullptr;
 
 // The picture of a preview element fitted into a new image of the panel's size.
 long FitPreview(CImage* into, CElement* room, const char* path)
@@ -25,16 +41,119 @@ long FitPreview(CImage* into, CElement* room, const char* path)
         return err;
     if (!preview->Image())
         return into->ZeroIVs() ? 0L : long(kUlvraErrOutOfMemory);
-    // The room's background tile is the room's own; the borders are black.
-    const CImVector black(0xFF000000u);
-    const long err = ResampleToFit(into, preview->Image(), 1, &black, 1);
+    long err = 0;
+    if (gBackgroundTile && gBackgroundTile->IsValid()) {
+        err = ResampleToFitTiled(into, preview->Image(), gBackgroundTile, CImage::kBilinear);
+    } else {
+        const CImVector black(0xFF000000u);
+        err = ResampleToFit(into, preview->Image(), 1, &black, CImage::kBilinear);
+    }
     into->ResetActiveArea();
     return err;
 }
 
 void Redraw(CImElement* element) { element->ImChanged(1, 1); }
 
+// A picture image in the application's discard environment: its content
+// is never worth writing out.
+CImage* NewPreviewImage(unsigned long width, unsigned long height)
+{
+    CAppl* appl = CAppl::Appl();
+    CSpoolSys* discard = appl ? appl->DiscardEnv() : nullptr;
+    return NewScratchImage(width, height, discard);
+}
+
+long DrawPicture(CImage* into, CSeqElement* slide)
+{
+    CImage* loaded = nullptr;
+    if (long err = LoadLinkImage(loaded, slide->ImLink())) {
+        delete loaded;
+        return err;
+    }
+    std::unique_ptr<CImage> picture(loaded);
+    if (!picture || !picture->IsValid())
+        return kUlvraErrOutOfMemory;
+    // Readers leave the alpha clear; the picture shows opaque on the clear
+    // borders around it.
+    if (!picture->SetIVsA(255))
+        return kUlvraErrOutOfMemory;
+    const C22Matrix* orientation = &slide->Orientation();
+    const CImVector clear(0u);
+    CImFlip flip;
+    if (picture->Width() >= kScreenWidth || picture->Height() >= kScreenHeight)
+        return flip.TransformInto(into, picture.get(), clear, orientation, nullptr);
+    CImage* made = nullptr;
+    if (long err = flip.CreateTransformed(made, picture.get(), orientation))
+        return err;
+    std::unique_ptr<CImage> turned(made);
+    if (!turned)
+        return kUlvraErrOutOfMemory;
+    const float scale = float(into->Width()) / float(kScreenWidth);
+    return FitScaledCentred(into, turned.get(), clear, scale);
+}
+
+long RefreshPreview(CElement* room, const char* name, CSeqElement* slide, bool redraw)
+{
+    CImElement* preview = nullptr;
+    if (long err = FindElementOfType(room, name, preview))
+        return err;
+    if (long err = RenderSlidePreview(preview, slide))
+        return err;
+    preview->ImChanged(1, 0);
+    if (redraw)
+        preview->Invalidated(1);
+    return 0;
+}
+
 }  // namespace
+
+void SetPreviewBackgroundTile(CImage* tile) { gBackgroundTile = tile; }
+
+CImage* PreviewBackgroundTile() { return gBackgroundTile; }
+
+long RenderSlidePreview(CImElement* preview, CSeqElement* slide)
+{
+    CImage* image = preview ? preview->Image() : nullptr;
+    if (!image)
+        return kUlvraErrInvalidParameter;
+    const CSgStSaver keep(image, image->LogicalOrigin(), 0);
+    if (!slide || !slide->IsValid() || !slide->ImLink()) {
+        image->ResetActiveArea();
+        return image->ZeroIVs() ? 0L : long(kUlvraErrOutOfMemory);
+    }
+    return DrawPicture(image, slide);
+}
+
+long RefreshEditRoomPreviews(bool redraw)
+{
+    FollowSmallStripCurrent();
+    const CPointerBusy busy;
+    CElement* room = nullptr;
+    if (FindAnimateRoom(&room) || !room || !room->Visible())
+        return 0;
+    CNanoFilmstrip* strip = GetNanoFilmstrip();
+    CSeqElement* const slides[] = {strip ? strip->CurrentSlide() : nullptr, strip ? strip->PreviousSlide() : nullptr,
+                                   strip ? strip->NextSlide() : nullptr};
+    const char* const names[] = {"central imel", "prev imel", "next imel"};
+    for (size_t i = 0; i < 3; ++i) {
+        if (long err = RefreshPreview(room, names[i], slides[i], redraw))
+            return err;
+    }
+    return 0;
+}
+
+long EditRoomRefreshProc(CCFEntryParms&) { return RefreshEditRoomPreviews(true); }
+
+void InstallEditRoomPreviews(bool on)
+{
+    CFilmstripServices& strips = FilmstripServices();
+    if (on) {
+        strips.refreshEditRoomPreviews = &RefreshEditRoomPreviews;
+        return;
+    }
+    if (strips.refreshEditRoomPreviews == &RefreshEditRoomPreviews)
+        strips.refreshEditRoomPreviews = nullptr;
+}
 
 void ApplyTransitionUpdates(CImage* image, CImage* a, CImage* b, const CBaseTransition* transition)
 {
@@ -68,12 +187,16 @@ void ApplyTransitionUpdates(CImage* image, CImage* a, CImage* b, const CBaseTran
 long RunTransitionInElement(CImElement* element, const char* name, float speed, CImage* a, CImage* b)
 {
     CImage* image = element ? element->Image() : nullptr;
-    CImTransMgr* manager = GetTransMgr();
-    if (!image || !a || !b || !manager)
+    if (!image || !a || !b)
         return kUlvraErrInvalidParameter;
     image->ResetActiveArea();
     image->CopyIVs(a);
     Redraw(element);
+    // Without transitions the start picture stays, as for one that cannot
+    // be made.
+    CImTransMgr* manager = GetTransMgr();
+    if (!manager)
+        return kUlvraErrNotFound;
     CBaseTransition* transition = nullptr;
     if (long err = manager->CreateTransition(transition, image, a, b, name))
         return err;
@@ -112,9 +235,9 @@ long PlayTransitionPreview(CImElement* panel, const char* name, float speed)
         return err;
     const unsigned long width = own->Width();
     const unsigned long height = own->Height();
-    std::unique_ptr<CImage> a(NewScratchImage(width, height));
-    std::unique_ptr<CImage> b(NewScratchImage(width, height));
-    std::unique_ptr<CImage> c(NewScratchImage(width, height));
+    std::unique_ptr<CImage> a(NewPreviewImage(width, height));
+    std::unique_ptr<CImage> b(NewPreviewImage(width, height));
+    std::unique_ptr<CImage> c(NewPreviewImage(width, height));
     if (!a || !b || !c)
         return 0;
     const bool previous = std::string_view(panel->Name()) == "prev imel";
@@ -124,7 +247,9 @@ long PlayTransitionPreview(CImElement* panel, const char* name, float speed)
         return err;
     own->ResetActiveArea();
     c->CopyIVs(own);
-    if (long err = RunTransitionInElement(panel, name, speed, a.get(), b.get()))
-        return err;
-    return RunTransitionInElement(panel, name, speed, b.get(), c.get());
+    // Both halves run even when the first fails, so that the panel never
+    // stays on the neighbour's picture.
+    const long first = RunTransitionInElement(panel, name, speed, a.get(), b.get());
+    const long second = RunTransitionInElement(panel, name, speed, b.get(), c.get());
+    return first ? first : second;
 }
