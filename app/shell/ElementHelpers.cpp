@@ -16,13 +16,6 @@ namespace {
 
 constexpr unsigned long kFlashMilliseconds = 50;
 
-void ShowLook(CImElement* button, long index, unsigned char update)
-{
-    button->SetImage(index, 0, 1, update, 1);
-    if (CIxImage* list = button->IxImage())
-        list->SetIndex(index);
-}
-
 long CurrentLook(CImElement* button)
 {
     CIxImage* list = button->IxImage();
@@ -40,6 +33,13 @@ void Flash(CImElement* button)
 }
 
 }  // namespace
+
+void ShowLook(CImElement* button, long index, unsigned char update)
+{
+    button->SetImage(index, 0, 1, update, 1);
+    if (CIxImage* list = button->IxImage())
+        list->SetIndex(index);
+}
 
 long FindElementByPath(CElement* parent, const char* path, CElement** out)
 {

@@ -115,11 +115,10 @@ bool ShowHasPictures()
     return !show || show->SlideCount() > 0;
 }
 
-// The image index a label shows, kept by the label itself.
 void ShowLabelImage(CImElement* label, long index)
 {
     if (label && label->ImageIndex() != index)
-        label->SetImage(index, 0, 1, 0, 1);
+        ShowLook(label, index, 0);
 }
 
 }  // namespace
@@ -180,10 +179,8 @@ long SwitchRoomNow()
     if (target == previous)
         return 0;
     // A room that is not built cannot be entered: the map room stays as it is.
-    if (!RoomServices().rooms[target].enter) {
-        UlvraBeep_();
+    if (!RoomServices().rooms[target].enter)
         return kRoomNotBuilt;
-    }
 
     CloseMainMenus();
     if (CAppl* appl = CAppl::Appl(); appl && appl->Nesting() > 0)
@@ -238,14 +235,16 @@ long SwitchRoomNow()
 long RoomLabelButtonProc(CElement* element, CElement** hit, const C2iVector&, CPlatformData*)
 {
     Claim(element, hit);
-    if (!CanAct() || EditDialogOpen()) {
+    const long target = long(element->UserData(0));
+    const bool built = target >= 0 && target < kRoomCount && RoomServices().rooms[target].enter;
+    if (!CanAct() || EditDialogOpen() || !built) {
         UlvraBeep_();
         return 0;
     }
     if (CPlaybackShortcuts* keys = GetPlaybackShortcuts())
         if (keys->Panel() && keys->Panel()->Visible())
             keys->Hide();
-    return SwitchToRoom(long(element->UserData(0)));
+    return SwitchToRoom(target);
 }
 
 long RoomLabelPointerProc(CElement* element, const C2iVector& point)

@@ -80,8 +80,8 @@ inline constexpr long kRoomNotBuilt = 27;
 long SwitchToRoom(long index);
 // The deferred switch to the pending target: closes the menus, hides the
 // rooms, drops the undo record, moves the small film strip and enters the
-// room. A room without an enter procedure is refused (27, beep) with
-// nothing changed. The enter's error.
+// room. A room without an enter procedure is refused (27) with nothing
+// changed. The enter's error.
 long SwitchRoomNow();
 // The target of the switch waiting in the queue; kRoomNone when none.
 long PendingRoomSwitch();

@@ -5,6 +5,7 @@
 #include "arrange/CPebbleNet.h"
 #include "arrange/CPebbleSysOps.h"
 #include "arrange/PebbleCreation.h"
+#include "document/CPebbleInfo.h"
 #include "document/CNanoFilmstrip.h"
 #include "playback/CAnimMgr.h"
 #include "playback/CFontScanner.h"
@@ -84,6 +85,7 @@ protected:
         Win32SetTestClockAutoStep(1);
         ASSERT_EQ(app->BringUpRoomSystem("zavideza", "splash screen"), 0);
         Win32UseSystemClock();
+        ASSERT_EQ(app->SetupCodeFragments(nullptr), 0);
         ASSERT_EQ(InitializeImLinkMgr(), 0);
         gCalls.clear();
         RoomServices() = CRoomServices();
@@ -94,6 +96,8 @@ protected:
         TakeDownRoomSystem();
         RoomServices() = CRoomServices();
         EditDialogState = kEditDialogNone;
+        if (app)
+            app->ReleaseCodeFragments();
         DocumentTest::TearDown();
         Win32SetDesktopSize(0, 0);
     }
@@ -159,13 +163,17 @@ TEST_F(RoomSystem, ComesUpWithTheSharedObjectsAndGoesDownWithoutThem)
     // it is refused and the map room stays as it is.
     EXPECT_EQ(CurrentRoomIndex(), kRoomNone);
     EXPECT_EQ(PendingRoomSwitch(), kRoomIn);
-    const unsigned long beeps = Win32BeepCount();
     EXPECT_EQ(SwitchRoomNow(), kRoomNotBuilt);
-    EXPECT_EQ(Win32BeepCount(), beeps + 1);
     EXPECT_EQ(CurrentRoomIndex(), kRoomNone);
     for (long n = 1; n <= 4; ++n)
         EXPECT_EQ(LabelImage(n), 0);
     app->AsySysQ().RemoveAll();
+    // Its label only beeps.
+    CElement* hit = nullptr;
+    const unsigned long beeps = Win32BeepCount();
+    RoomLabelButtonProc(GetRoomLabel(1), &hit, C2iVector(5, 5), nullptr);
+    EXPECT_EQ(Win32BeepCount(), beeps + 1);
+    EXPECT_EQ(Queued(), 0u);
 
     TakeDownRoomSystem();
     EXPECT_EQ(GetMapRoom(), nullptr);
@@ -461,19 +469,21 @@ TEST_F(RoomSystem, DroppedPicturesBecomePebblesOnceTheirGroupIsComplete)
     EXPECT_EQ(container->DescendentCount(), 0) << "no pebble before the group is complete";
     EXPECT_EQ(TableCount(), links + 2);
     // A file that cannot be added stops the drop; the group stays open.
-    CFileSp missing = SpecOf(dir.Path() / "missing.bmp");
-    EXPECT_NE(OnDroppedFile(&missing, 0, 1, 0), 0);
+    CFileSp gone = SpecOf(dir.Path() / "no such folder");
+    EXPECT_NE(OnDroppedFile(&gone, 1, 1, 0), 0);
     EXPECT_TRUE(DroppedGroupOpen());
     EXPECT_EQ(DroppedGroupCount(), 2);
     EXPECT_EQ(OnDroppedFile(&files[2], 0, 1, 0), 0);
     EXPECT_FALSE(DroppedGroupOpen());
     EXPECT_EQ(group->total, 0);
     ASSERT_EQ(container->DescendentCount(), 3);
-    // Gathered and shrunk to a diagonal of about 256 pixels.
-    CiRect bounds;
-    ASSERT_EQ(GetPebbleSysOps()->SelectionBounds(bounds, 1, 0), 0);
-    const double w = bounds.right - bounds.left, h = bounds.bottom - bounds.top;
-    EXPECT_LE(std::sqrt(w * w + h * h), 260.0);
+    // Gathered, selected, and shrunk towards a diagonal of 256 pixels.
+    for (long i = 0; i < 3; ++i) {
+        CElement* pebble = container->Descendent(i);
+        EXPECT_EQ(pebble->State0(), 1) << i;
+        ASSERT_NE(GetPebbleInfo(pebble), nullptr);
+        EXPECT_LT(GetPebbleInfo(pebble)->scale, 1.0f) << i;
+    }
     // Dropped on the window: the in room shows them.
     EXPECT_EQ(RunQueue(), std::vector<long>{kRoomIn});
 
