@@ -1,6 +1,7 @@
 #include "dialogs/CHtml.h"
 
 #include "dialogs/HtmlText.h"
+#include "document/ArchiveJpeg.h"
 #include "document/CImLinkMgr.h"
 #include "document/CSavedFile.h"
 #include "document/FileSpecHelpers.h"
@@ -26,7 +27,6 @@
 
 namespace {
 
-constexpr long kJpegType = 0x4A504547;         // 'JPEG'
 constexpr unsigned long kTextType = 0x54455854;  // 'TEXT'
 constexpr unsigned long kHtmlCreator = 0x48544D4C;  // 'HTML'
 constexpr long kAskReplace = 146;
@@ -405,18 +405,8 @@ long CHtml::SavePicture()
         return Finish(kUlvraErrOutOfMemory);
     image.reset();
 
-    sSaveImageParams params;
-    COmbrix_SaveImage::Construct_SaveImageParams(&params, 0);
     FSSpec target = dest.FileSpec();
-    params.image = fitted.get();
-    params.target = &target;
-    params.bits = 32;
-    params.hdpi = 72.0f;
-    params.vdpi = 72.0f;
-    params.typeCode = kJpegType;
-    params.option = 3;
-    std::strcpy(params.extension, ".jpg");
-    return Finish(COmbrix_SaveImage::Save_CImageOrCMrImage_NoDialog(&params));
+    return Finish(SaveProgramJpeg(fitted.get(), target));
 }
 
 long CHtml::Value(const char* keyword, size_t available, size_t& matched, std::string& value, int& kind) const

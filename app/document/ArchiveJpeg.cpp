@@ -52,14 +52,8 @@ public:
 
 }  // namespace
 
-long EncodeJpeg(CImage* image, CMemBlock& jpeg)
+long SaveProgramJpeg(CImage* image, FSSpec& target)
 {
-    if (!image)
-        return kUlvraErrInvalidParameter;
-    CJpegScratch scratch;
-    if (scratch.error)
-        return scratch.error;
-    CProgressOff quiet;
     sSaveImageParams params;
     COmbrix_SaveImage::Construct_SaveImageParams(&params, 0);
     params.image = image;
@@ -69,8 +63,19 @@ long EncodeJpeg(CImage* image, CMemBlock& jpeg)
     params.typeCode = static_cast<long>(UlvraFourCC_("JPEG"));
     params.option = 3;
     std::memcpy(params.extension, ".jpg", 5);
-    params.target = &scratch.spec.PDFileSpec();
-    if (long err = COmbrix_SaveImage::Save_CImageOrCMrImage_NoDialog(&params))
+    params.target = &target;
+    return COmbrix_SaveImage::Save_CImageOrCMrImage_NoDialog(&params);
+}
+
+long EncodeJpeg(CImage* image, CMemBlock& jpeg)
+{
+    if (!image)
+        return kUlvraErrInvalidParameter;
+    CJpegScratch scratch;
+    if (scratch.error)
+        return scratch.error;
+    CProgressOff quiet;
+    if (long err = SaveProgramJpeg(image, scratch.spec.PDFileSpec()))
         return err;
     CFile file(scratch.spec);
     if (long err = file.Open(CFile::kRead))

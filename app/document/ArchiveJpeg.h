@@ -5,6 +5,11 @@
 
 class CImage;
 class CMemBlock;
+struct FSSpec;
+
+// The picture saved as a JPEG file (32 bits, 72 dpi, option 3), the way the
+// program writes every JPEG of its own: 0 or the saver's error.
+long SaveProgramJpeg(CImage* image, FSSpec& target);
 
 // The picture as a JPEG file (32 bits, 72 dpi, option 3) into the block,
 // which is resized to it: 0 or the first error of saving or reading back.

@@ -1,5 +1,6 @@
 #include "document/CSavedFile.h"
 
+#include "document/ArchiveJpeg.h"
 #include "document/CImLinkMgr.h"
 #include "document/FileSpecHelpers.h"
 #include "shell/AppString.h"
@@ -26,7 +27,6 @@ namespace {
 CSavedFile* gSavedFile = nullptr;
 
 constexpr unsigned long kCopyBuffer = 0x10000;
-constexpr long kJpegType = 0x4A504547;  // 'JPEG'
 
 unsigned long CodeOf(const char* text, const char* fallback)
 {
@@ -377,18 +377,8 @@ long CSavedFile::CopyPictureAsJpeg(CImLink*& out, CImLink* link)
     fitted->ResetActiveArea();
     picture.reset();
 
-    sSaveImageParams params;
-    COmbrix_SaveImage::Construct_SaveImageParams(&params, 0);
     FSSpec target = copy.FileSpec();
-    params.image = fitted.get();
-    params.target = &target;
-    params.bits = 32;
-    params.hdpi = 72.0f;
-    params.vdpi = 72.0f;
-    params.typeCode = kJpegType;
-    params.option = 3;
-    std::strcpy(params.extension, ".jpg");
-    if (long err = COmbrix_SaveImage::Save_CImageOrCMrImage_NoDialog(&params))
+    if (long err = SaveProgramJpeg(fitted.get(), target))
         return err;
     fitted.reset();
     CImLink* made = nullptr;

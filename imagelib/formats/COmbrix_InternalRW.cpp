@@ -607,3 +607,25 @@ CExFile* COmbrix_InternalRW::CreateWriterForType(const CFileSp& file, long typeC
         return nullptr;
     return gEntries[index].writerFactory(file, option);
 }
+
+void FillFormatEntryHead(sFormatEntry& entry, uint32_t type, uint32_t extension, long list, long index)
+{
+    entry.typeCodes[0] = type;
+    entry.extensionCodes[0] = extension;
+    char text[256] = {};
+    LoadOmbrixString(text, list, index, sizeof text, nullptr);
+    const size_t n = strnlen(text, sizeof entry.name - 1);
+    std::memcpy(entry.name, text, n);
+    entry.name[n] = 0;
+}
+
+unsigned char FormatOptionName(long list, long count, long option, char* text)
+{
+    if (!text)
+        return 0;
+    text[0] = 0;
+    if (option < 1 || option > count)
+        return 0;
+    LoadOmbrixString(text, list, option - 1, 256, nullptr);
+    return 1;
+}

@@ -34,6 +34,14 @@ struct sFormatEntry {
     WriterFactory writerFactory;
 };
 
+// The head every built-in entry starts from: the main type and extension
+// codes, and the name, the library's text at index of the list, cut to the
+// entry's room.
+void FillFormatEntryHead(sFormatEntry& entry, uint32_t type, uint32_t extension, long list, long index = 0);
+// A writer's option name: the list's text option - 1 for options 1 to count,
+// into text (256 bytes); 0 and an empty text for other options.
+unsigned char FormatOptionName(long list, long count, long option, char* text);
+
 class COmbrix_InternalRW : public CBaseObject {
 public:
     static constexpr long kMaxEntries = 50;

@@ -5,16 +5,10 @@
 #include "formats/COmbrix_InternalRW.h"
 #include "frame/OmbrixFrame.h"
 
-#include <cstring>
-
 void FillBmpEntryHead(sFormatEntry& entry)
 {
-    entry.typeCodes[0] = 0x424D5020;       // 'BMP '
-    entry.extensionCodes[0] = 0x2E424D50;  // '.BMP', made canonical by the registry
-    char text[256] = {};
-    LoadOmbrixString(text, 120, 0, sizeof text, nullptr);
-    std::strncpy(entry.name, text, sizeof entry.name - 1);
-    entry.name[sizeof entry.name - 1] = 0;
+    // 'BMP '; '.BMP', made canonical by the registry
+    FillFormatEntryHead(entry, 0x424D5020, 0x2E424D50, 120);
 }
 
 void FillBmpReaderEntry(sFormatEntry& entry)

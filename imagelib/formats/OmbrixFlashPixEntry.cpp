@@ -5,21 +5,10 @@
 #include "formats/COmbrix_InternalRW.h"
 #include "frame/OmbrixFrame.h"
 
-#include <cstring>
-
-namespace {
-constexpr long kTextRoom = 256;
-}
-
 void FillFlashPixEntryHead(sFormatEntry& entry)
 {
-    entry.typeCodes[0] = 0x46506978;       // 'FPix'
-    entry.extensionCodes[0] = 0x2E465058;  // '.FPX', made canonical by the registry
-    char text[kTextRoom] = {};
-    LoadOmbrixString(text, 121, 0, kTextRoom, nullptr);
-    size_t n = strnlen(text, sizeof entry.name - 1);
-    std::memcpy(entry.name, text, n);
-    entry.name[n] = 0;
+    // 'FPix'; '.FPX', made canonical by the registry
+    FillFormatEntryHead(entry, 0x46506978, 0x2E465058, 121);
 }
 
 void FillFlashPixReaderEntry(sFormatEntry& entry)
@@ -38,13 +27,7 @@ void FillFlashPixWriterEntry(sFormatEntry& entry)
     entry.writerFactory = NewFlashPixWriter;
 }
 
-unsigned char FlashPixOptionName(long index, char* text)
+unsigned char FlashPixOptionName(long option, char* text)
 {
-    if (!text)
-        return 0;
-    text[0] = 0;
-    if (index < 1 || index > 2)
-        return 0;
-    LoadOmbrixString(text, 104, index - 1, kTextRoom, nullptr);
-    return 1;
+    return FormatOptionName(104, 2, option, text);
 }

@@ -5,21 +5,10 @@
 #include "formats/COmbrix_InternalRW.h"
 #include "frame/OmbrixFrame.h"
 
-#include <cstring>
-
-namespace {
-constexpr long kTextRoom = 256;
-}
-
 void FillJpegEntryHead(sFormatEntry& entry)
 {
-    entry.typeCodes[0] = 0x4A504547;       // 'JPEG'
-    entry.extensionCodes[0] = 0x2E4A5047;  // '.JPG', made canonical by the registry
-    char text[kTextRoom] = {};
-    LoadOmbrixString(text, 122, 0, kTextRoom, nullptr);
-    size_t n = strnlen(text, sizeof entry.name - 1);
-    std::memcpy(entry.name, text, n);
-    entry.name[n] = 0;
+    // 'JPEG'; '.JPG', made canonical by the registry
+    FillFormatEntryHead(entry, 0x4A504547, 0x2E4A5047, 122);
 }
 
 void FillJpegReaderEntry(sFormatEntry& entry)
@@ -38,13 +27,7 @@ void FillJpegWriterEntry(sFormatEntry& entry)
     entry.writerFactory = NewJpegWriter;
 }
 
-unsigned char JpegOptionName(long index, char* text)
+unsigned char JpegOptionName(long option, char* text)
 {
-    if (!text)
-        return 0;
-    text[0] = 0;
-    if (index < 1 || index > 4)
-        return 0;
-    LoadOmbrixString(text, 101, index - 1, kTextRoom, nullptr);
-    return 1;
+    return FormatOptionName(101, 4, option, text);
 }

@@ -5,21 +5,10 @@
 #include "formats/COmbrix_InternalRW.h"
 #include "frame/OmbrixFrame.h"
 
-#include <cstring>
-
-namespace {
-constexpr long kTextRoom = 256;
-}
-
 void FillPhotoShopEntryHead(sFormatEntry& entry)
 {
-    entry.typeCodes[0] = 0x38425053;       // '8BPS'
-    entry.extensionCodes[0] = 0x2E505344;  // '.PSD', made canonical by the registry
-    char text[kTextRoom] = {};
-    LoadOmbrixString(text, 123, 0, kTextRoom, nullptr);
-    size_t n = strnlen(text, sizeof entry.name - 1);
-    std::memcpy(entry.name, text, n);
-    entry.name[n] = 0;
+    // '8BPS'; '.PSD', made canonical by the registry
+    FillFormatEntryHead(entry, 0x38425053, 0x2E505344, 123);
 }
 
 void FillPhotoShopReaderEntry(sFormatEntry& entry)
@@ -40,11 +29,5 @@ void FillPhotoShopWriterEntry(sFormatEntry& entry)
 
 unsigned char PhotoShopOptionName(long option, char* text)
 {
-    if (!text)
-        return 0;
-    text[0] = 0;
-    if (option < 1 || option > 2)
-        return 0;
-    LoadOmbrixString(text, 102, option - 1, kTextRoom, nullptr);
-    return 1;
+    return FormatOptionName(102, 2, option, text);
 }

@@ -5,20 +5,7 @@
 #include "formats/COmbrix_InternalRW.h"
 #include "frame/OmbrixFrame.h"
 
-#include <cstring>
-
 namespace {
-
-constexpr long kTextRoom = 256;
-
-void FillName(sFormatEntry& entry, long list, long index)
-{
-    char text[kTextRoom] = {};
-    LoadOmbrixString(text, list, index, kTextRoom, nullptr);
-    size_t n = strnlen(text, sizeof entry.name - 1);
-    std::memcpy(entry.name, text, n);
-    entry.name[n] = 0;
-}
 
 // The format has one packing: no option is offered.
 unsigned char PictOptionName(long, char*) { return 0; }
@@ -27,9 +14,8 @@ unsigned char PictOptionName(long, char*) { return 0; }
 
 void FillPictEntryHead(sFormatEntry& entry)
 {
-    entry.typeCodes[0] = 0x50494354;       // 'PICT'
-    entry.extensionCodes[0] = 0x2E504354;  // '.PCT', made canonical by the registry
-    FillName(entry, 124, 0);
+    // 'PICT'; '.PCT', made canonical by the registry
+    FillFormatEntryHead(entry, 0x50494354, 0x2E504354, 124);
 }
 
 void FillPictReaderEntry(sFormatEntry& entry)
@@ -49,9 +35,8 @@ void FillPictWriterEntry(sFormatEntry& entry)
 
 void FillPhotoCDEntry(sFormatEntry& entry)
 {
-    entry.typeCodes[0] = 0x50434449;       // 'PCDI'
-    entry.extensionCodes[0] = 0x2E504344;  // '.PCD'
-    FillName(entry, 124, 1);
+    // 'PCDI'; '.PCD'
+    FillFormatEntryHead(entry, 0x50434449, 0x2E504344, 124, 1);
     entry.readerPresent = 0;
     entry.readerFactory = NewPictPlaceholderReader;
 }

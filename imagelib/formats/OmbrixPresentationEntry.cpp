@@ -10,8 +10,6 @@
 #include <outsidein/SccViewer.h>
 #include <win32/Win32.h>
 
-#include <cstring>
-
 long SlideViewerFolderText(char* buffer260)
 {
     if (!buffer260)
@@ -45,13 +43,8 @@ bool SlideViewerPresent()
 
 void FillPresentationReaderEntry(sFormatEntry& entry)
 {
-    entry.typeCodes[0] = CImPWPTFile::kPresentationType;
-    entry.extensionCodes[0] = 0x2E505054;  // '.PPT', made canonical by the registry
-    char text[256] = {};
-    LoadOmbrixString(text, 128, 0, sizeof text, nullptr);
-    size_t n = strnlen(text, sizeof entry.name - 1);
-    std::memcpy(entry.name, text, n);
-    entry.name[n] = 0;
+    // '.PPT', made canonical by the registry
+    FillFormatEntryHead(entry, CImPWPTFile::kPresentationType, 0x2E505054, 128);
     entry.readerPresent = 1;
     entry.readerFactory = NewPresentationReader;
 }

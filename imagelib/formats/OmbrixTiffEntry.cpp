@@ -5,16 +5,10 @@
 #include "formats/COmbrix_InternalRW.h"
 #include "frame/OmbrixFrame.h"
 
-#include <cstring>
-
 void FillTiffEntryHead(sFormatEntry& entry)
 {
-    entry.typeCodes[0] = 0x54494646;       // 'TIFF'
-    entry.extensionCodes[0] = 0x2E544946;  // '.TIF', made canonical by the registry
-    char text[256] = {};
-    LoadOmbrixString(text, 126, 0, sizeof text, nullptr);
-    std::strncpy(entry.name, text, sizeof entry.name - 1);
-    entry.name[sizeof entry.name - 1] = 0;
+    // 'TIFF'; '.TIF', made canonical by the registry
+    FillFormatEntryHead(entry, 0x54494646, 0x2E544946, 126);
 }
 
 void FillTiffReaderEntry(sFormatEntry& entry)

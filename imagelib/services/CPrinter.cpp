@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <mutex>
+#include <vector>
 
 CPrinter::ePrintMethod CPrinter::method = CPrinter::kNormal;
 CPrinter::ePosition CPrinter::position = CPrinter::kCentred;
@@ -24,25 +26,9 @@ struct SMethodAndPosition {
 SMethodAndPosition* gDialogChoice = nullptr;
 
 constexpr DWORD kRadio = BS_AUTORADIOBUTTON | WS_TABSTOP;
-// The print dialog with the print methods, in the library's own module.
-const Win32DialogItem kPrintItems[] = {
-    {"BUTTON", WORD(kPdPrinterGroup), "Printer", BS_GROUPBOX | WS_VISIBLE, 5, 5, 278, 82},
-    {"STATIC", WORD(kPdNameLabel), "&Name:", SS_LEFT | WS_VISIBLE, 12, 18, 36, 8},
-    {"COMBOBOX", WORD(kPdPrinterList), "", CBS_DROPDOWNLIST | WS_TABSTOP | WS_GROUP | WS_VISIBLE, 52, 16, 152, 80},
-    {"BUTTON", WORD(kPdProperties), "&Properties", BS_PUSHBUTTON | WS_DISABLED | WS_VISIBLE, 212, 15, 60, 14},
-    {"STATIC", WORD(kPdStatusLabel), "Status:", SS_LEFT | WS_VISIBLE, 12, 35, 36, 10},
-    {"STATIC", WORD(kPdStatus), "", SS_LEFT | WS_VISIBLE, 52, 35, 224, 10},
-    {"STATIC", WORD(kPdTypeLabel), "Type:", SS_LEFT | WS_VISIBLE, 12, 46, 36, 10},
-    {"STATIC", WORD(kPdType), "", SS_LEFT | WS_VISIBLE, 52, 46, 224, 10},
-    {"STATIC", WORD(kPdWhereLabel), "Where:", SS_LEFT | WS_VISIBLE, 12, 57, 36, 10},
-    {"STATIC", WORD(kPdWhere), "", SS_LEFT | WS_VISIBLE, 52, 57, 224, 10},
-    {"STATIC", WORD(kPdCommentLabel), "Comment:", SS_LEFT | WS_VISIBLE, 12, 68, 36, 10},
-    {"STATIC", WORD(kPdComment), "", SS_LEFT | WS_VISIBLE, 52, 68, 152, 10},
-    {"BUTTON", WORD(kPdPrintToFile), "Print to fi&le", BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP | WS_VISIBLE, 212, 68, 64, 12},
-    {"BUTTON", WORD(kPdCopiesGroup), "Copies", BS_GROUPBOX | WS_GROUP | WS_VISIBLE, 160, 92, 123, 68},
-    {"STATIC", WORD(kPdCopiesLabel), "Number of &copies:", SS_LEFT | WS_VISIBLE, 168, 108, 68, 8},
-    {"EDIT", WORD(kPdCopies), "1", ES_LEFT | WS_TABSTOP | WS_VISIBLE, 240, 106, 32, 12},
-    {"STATIC", WORD(kPdCopiesIcon), "", SS_LEFT | WS_VISIBLE, 168, 126, 32, 20},
+// The print methods and positions the library adds to the standard print
+// dialog, placed before its OK and Cancel.
+const Win32DialogItem kMethodItems[] = {
     {"BUTTON", WORD(0xFFFF), "Print Methods", BS_GROUPBOX | WS_VISIBLE, 5, 92, 150, 28},
     {"BUTTON", WORD(CPrinter::kNormalButton), "Normal", kRadio | WS_GROUP | WS_VISIBLE, 15, 105, 40, 10},
     {"BUTTON", WORD(CPrinter::kGreetingCardButton), "Greeting Card", kRadio | WS_VISIBLE, 65, 105, 59, 10},
@@ -51,18 +37,23 @@ const Win32DialogItem kPrintItems[] = {
     {"BUTTON", WORD(1008), "Top Right", kRadio | WS_VISIBLE, 75, 135, 47, 10},
     {"BUTTON", WORD(1009), "Bottom Left", kRadio | WS_VISIBLE, 15, 145, 52, 10},
     {"BUTTON", WORD(1010), "Bottom Right", kRadio | WS_VISIBLE, 75, 145, 57, 10},
-    {"BUTTON", WORD(IDOK), "OK", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP | WS_VISIBLE, 180, 166, 48, 14},
-    {"BUTTON", WORD(IDCANCEL), "Cancel", BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 235, 166, 48, 14},
 };
-const Win32DialogTemplate kPrintTemplate = {"Print", DS_MODALFRAME | DS_SETFONT, 0, 0, 288, 186, "MS Sans Serif",
-                                            8, kPrintItems, UINT(sizeof kPrintItems / sizeof kPrintItems[0])};
 
 // The library's own module, holding its print template.
 HINSTANCE OmbrixModule()
 {
     static HINSTANCE module = [] {
         HINSTANCE self = Win32ModuleFromAddress(reinterpret_cast<const void*>(&OmbrixModule));
-        Win32AddDialogTemplate(self, MAKEINTRESOURCE(CPrinter::kTemplateId), &kPrintTemplate);
+        // Registering copies the template, so the items may live here.
+        const Win32DialogTemplate& standard = Win32StandardPrintTemplate();
+        const Win32DialogItem* last = standard.items + standard.count;
+        std::vector<Win32DialogItem> items(standard.items, last - 2);
+        items.insert(items.end(), std::begin(kMethodItems), std::end(kMethodItems));
+        items.insert(items.end(), last - 2, last);
+        Win32DialogTemplate extended = standard;
+        extended.items = items.data();
+        extended.count = UINT(items.size());
+        Win32AddDialogTemplate(self, MAKEINTRESOURCE(CPrinter::kTemplateId), &extended);
         return self;
     }();
     return module;

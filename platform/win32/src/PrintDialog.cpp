@@ -36,7 +36,7 @@ const Win32DialogItem kItems[] = {
     {"BUTTON", WORD(IDOK), "OK", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP | WS_VISIBLE, 180, 166, 48, 14},
     {"BUTTON", WORD(IDCANCEL), "Cancel", BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 235, 166, 48, 14},
 };
-const Win32DialogTemplate kStandard = {"Print", DS_MODALFRAME | DS_SETFONT, 0, 0, 288, 186,
+const Win32DialogTemplate kStandardTemplate = {"Print", DS_MODALFRAME | DS_SETFONT, 0, 0, 288, 186,
                                        "MS Sans Serif", 8, kItems, UINT(sizeof kItems / sizeof kItems[0])};
 
 struct SPrintDialog {
@@ -194,9 +194,19 @@ HGLOBAL NewDevMode(const SPrinter& p, long copies, bool toFile)
 
 }  // namespace
 
+const Win32DialogTemplate& Win32StandardPrintTemplate()
+{
+    return kStandardTemplate;
+}
+
 }  // namespace win32
 
 using namespace win32;
+
+const Win32DialogTemplate& Win32StandardPrintTemplate()
+{
+    return kStandardTemplate;
+}
 
 BOOL PrintDlgA(PRINTDLGA* pd)
 {
@@ -220,7 +230,7 @@ BOOL PrintDlgA(PRINTDLGA* pd)
     state.printers = ListPrinters();
     tPrint = &state;
     INT_PTR answer = own ? DialogBoxParamA(pd->hInstance, pd->lpPrintTemplateName, pd->hwndOwner, PrintDialogProc, 0)
-                         : DialogBoxIndirectParamA(nullptr, &kStandard, pd->hwndOwner, PrintDialogProc, 0);
+                         : DialogBoxIndirectParamA(nullptr, &kStandardTemplate, pd->hwndOwner, PrintDialogProc, 0);
     tPrint = nullptr;
     if (answer == -1) {
         SetCommonDialogError(CDERR_DIALOGFAILURE);

@@ -236,9 +236,13 @@ CAnimator* Construct(const SKitEntry* entries, size_t count, const char* name, C
     for (size_t i = 0; i < count; ++i) {
         if (std::strcmp(entries[i].name, name) != 0)
             continue;
-        if (!entries[i].make)
-            return new CAtRest(element, text, optionB, optionA, speedAndDelay, false);
-        return entries[i].make(element, text, optionB, optionA, speedAndDelay, entries[i].leaving);
+        CAnimator* made = entries[i].make
+            ? entries[i].make(element, text, optionB, optionA, speedAndDelay, entries[i].leaving)
+            : new CAtRest(element, text, optionB, optionA, speedAndDelay, false);
+        // The animation shows itself off on its own name, in the middle.
+        if (made)
+            std::strncpy(made->sampleText, entries[i].name, CAnimator::kSampleTextSize - 1);
+        return made;
     }
     return nullptr;
 }

@@ -23,23 +23,18 @@ private:
 
     void Draw(int32_t p) override
     {
-        CiRect all = CiRect::Intersection(Whole(), from->TotalArea(), to->TotalArea());
-        if (!all.NotEmpty())
+        if (!CiRect::Intersection(Whole(), from->TotalArea(), to->TotalArea()).NotEmpty())
             return;
         if (p == 0 || p == kOne) {
             CopyWhole(p == 0 ? from : to);
             AddDestination(Whole());
             return;
         }
-        CWholeImage keepDestination(destination);
-        CWholeImage keepFrom(from);
-        CWholeImage keepTo(to);
-        CImNavigator out(destination, &all, 1);
-        CImNavigator a(from, &all, 0);
-        CImNavigator b(to, &all, 0);
-        if (!out.IsValid() || !a.IsValid() || !b.IsValid())
-            return;
-        const CImRowView o = out.View(), va = a.View(), vb = b.View();
+        DrawShared([&](const CImRowView& o, const CImRowView& va, const CImRowView& vb) { Bubbles(p, o, va, vb); });
+    }
+
+    void Bubbles(int32_t p, const CImRowView& o, const CImRowView& va, const CImRowView& vb)
+    {
         const long w = long(o.width), h = long(o.height);
         // In doubled coordinates every pixel's centre is whole.
         struct SBubble {
@@ -87,7 +82,6 @@ private:
             for (long x = 0; x < w; ++x)
                 row[x] = inside[size_t(x)] ? toRow[x] : fromRow[x];
         }
-        AddDestination(all);
     }
 };
 

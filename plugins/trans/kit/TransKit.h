@@ -29,6 +29,16 @@ int64_t ISqrt(int64_t v);
 // The blend level of the framework's kernels (0..256) for a progress.
 unsigned long BlendLevel(int32_t p);
 
+// Holds the origin and active area of an image for an operation: origin
+// (0, 0), the whole image active; put back at the end.
+class CWholeImage {
+public:
+    explicit CWholeImage(CImage* image) : saver(image, C2iVector(0, 0), 1) {}
+
+private:
+    CImStSaver saver;
+};
+
 class CKitTransition : public CBaseTransition {
 public:
     // Valid when the three images are there and the table could be made.
@@ -57,6 +67,29 @@ protected:
     // The whole destination becomes the copy of a source (over their overlap).
     void CopyWhole(CImage* source);
 
+    // Draws over the area the three pictures share, each held whole and seen
+    // from that area's top-left: draw (destination rows, from rows, to rows);
+    // then brings the area on screen. Nothing when they share nothing or one
+    // cannot be held.
+    template <class Draw> void DrawShared(Draw&& draw)
+    {
+        const CiRect all = CiRect::Intersection(Whole(), from->TotalArea(), to->TotalArea());
+        if (!all.NotEmpty())
+            return;
+        {
+            CWholeImage keepDestination(destination);
+            CWholeImage keepFrom(from);
+            CWholeImage keepTo(to);
+            CImNavigator out(destination, &all, 1);
+            CImNavigator a(from, &all, 0);
+            CImNavigator b(to, &all, 0);
+            if (!out.IsValid() || !a.IsValid() || !b.IsValid())
+                return;
+            draw(out.View(), a.View(), b.View());
+        }
+        AddDestination(all);
+    }
+
     CImage* destination;
     CImage* from;
     CImage* to;
@@ -79,16 +112,6 @@ private:
     void Draw(int32_t p) final;
 
     uint32_t colour;
-};
-
-// Holds the origin and active area of an image for an operation: origin
-// (0, 0), the whole image active; put back at the end.
-class CWholeImage {
-public:
-    explicit CWholeImage(CImage* image) : saver(image, C2iVector(0, 0), 1) {}
-
-private:
-    CImStSaver saver;
 };
 
 using TransMaker = CBaseTransition* (*)(CImage* destination, CImage* from, CImage* to);

@@ -39,24 +39,16 @@ public:
 private:
     void Draw(int32_t p) override
     {
-        CiRect all = CiRect::Intersection(Whole(), from->TotalArea(), to->TotalArea());
-        if (!all.NotEmpty())
+        if (!CiRect::Intersection(Whole(), from->TotalArea(), to->TotalArea()).NotEmpty())
             return;
         if (p == 0 || p == kOne) {
             CopyWhole(p == 0 ? from : to);
             AddDestination(Whole());
             return;
         }
-        CWholeImage keepDestination(destination);
-        CWholeImage keepFrom(from);
-        CWholeImage keepTo(to);
-        CImNavigator out(destination, &all, 1);
-        CImNavigator a(from, &all, 0);
-        CImNavigator b(to, &all, 0);
-        if (!out.IsValid() || !a.IsValid() || !b.IsValid())
-            return;
-        Curl(out.View(), a.View(), b.View(), double(p) / kOne);
-        AddDestination(all);
+        DrawShared([&](const CImRowView& o, const CImRowView& a, const CImRowView& b) {
+            Curl(o, a, b, double(p) / kOne);
+        });
     }
 
     void Curl(const CImRowView& o, const CImRowView& sheet, const CImRowView& under, double t)

@@ -97,18 +97,14 @@ private:
         const int64_t reach = int64_t(w) * w + int64_t(h) * h;
         // The radius squared grows from 0 to the corner's.
         const int64_t radius2 = Mix(0, reach, p);
-        CiRect all = CiRect::Intersection(Whole(), from->TotalArea(), to->TotalArea());
-        if (!all.NotEmpty())
-            return;
-        CWholeImage keepDestination(destination);
-        CWholeImage keepFrom(from);
-        CWholeImage keepTo(to);
-        CImNavigator out(destination, &all, 1);
-        CImNavigator a(from, &all, 0);
-        CImNavigator b(to, &all, 0);
-        if (!out.IsValid() || !a.IsValid() || !b.IsValid())
-            return;
-        const CImRowView o = out.View(), va = a.View(), vb = b.View();
+        DrawShared([&](const CImRowView& o, const CImRowView& va, const CImRowView& vb) {
+            Circle(radius2, w, h, o, va, vb);
+        });
+    }
+
+    static void Circle(int64_t radius2, long w, long h, const CImRowView& o, const CImRowView& va,
+                       const CImRowView& vb)
+    {
         const long width = long(o.width);
         for (long y = 0; y < long(o.height); ++y) {
             const int64_t dy = 2 * y + 1 - h;
@@ -127,7 +123,6 @@ private:
             std::copy(toRow + x0, toRow + x1, row + x0);
             std::copy(fromRow + x1, fromRow + width, row + x1);
         }
-        AddDestination(all);
     }
 };
 

@@ -172,6 +172,30 @@ TEST_F(ShippedAnimationsTest, EachAnimationGoesFromNothingToTheTextAtRestOrBack)
     }
 }
 
+TEST_F(ShippedAnimationsTest, AnAnimatorWithoutATextCarriesItsSampleAndDrawsNothing)
+{
+    // The text fx dialog asks an animation for its sample through an
+    // animator made for no element and no text.
+    for (const SGolden& g : kGolden) {
+        SCOPED_TRACE(g.name);
+        CAnimator* animator = nullptr;
+        ASSERT_EQ(manager->CreateInAnimator(animator, nullptr, nullptr, g.name, 1, 0, 1.0f, 0.0f, 0), 0);
+        ASSERT_NE(animator, nullptr);
+        EXPECT_STREQ(animator->sampleText, g.name);
+        EXPECT_EQ(animator->samplePosition.x, 0.5f);
+        EXPECT_EQ(animator->samplePosition.y, 0.5f);
+        EXPECT_GT(animator->sampleFontSize, 0.0f);
+        EXPECT_GT(animator->sampleLetterSpacing, 0.0f);
+        EXPECT_GT(animator->sampleLineSpacing, 0.0f);
+        auto page = NewImage(kWidth, kHeight);
+        page->SetIVs(static_cast<unsigned long>(kBackground));
+        CDynTable<CiRect> dirty(CDynParms(4, 4));
+        EXPECT_EQ(animator->Animate(page.get(), 0.5f, &dirty), 0);
+        EXPECT_TRUE(Pixels(page.get()) == background);
+        CAnimMgr::DeleteAnimator(animator);
+    }
+}
+
 TEST_F(ShippedAnimationsTest, EveryFrameReportsWhatTheFrameBeforeCovered)
 {
     // The host restores the reported rectangles before the next frame and

@@ -118,6 +118,11 @@ inline constexpr int kPdCopiesIcon = 1086;
 // and on failure (its error).
 BOOL PrintDlgA(PRINTDLGA* pd);
 
+// The standard print dialog's template, which a caller's own template
+// (PD_ENABLEPRINTTEMPLATE) extends with its controls; the last two items are
+// OK and Cancel.
+const Win32DialogTemplate& Win32StandardPrintTemplate();
+
 // A DC of the printer named by device: "FILE:" as output, or dmToFile,
 // prints to a file. Null (ERROR_INVALID_PRINTER_NAME) for an unknown one.
 inline constexpr DWORD ERROR_INVALID_PRINTER_NAME = 1801;

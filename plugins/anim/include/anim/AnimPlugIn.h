@@ -57,7 +57,8 @@ inline constexpr const char* kNoAnimationName = "No Animation";
 
 // The base of every animator. The host uses these members only: the virtual
 // operations in this order (the deleting destructor, Rewind, which the host
-// never calls, and Animate), then the valid flag.
+// never calls, and Animate), then the valid flag and the sample. An animator
+// made with no element and no text only carries its sample.
 class CAnimator : public CBaseObject {
 public:
     CAnimator() = default;
@@ -75,6 +76,17 @@ public:
 
     // Set by the plug-in when the object was made completely.
     unsigned char valid = 0;
+
+    // What the animation suggests for showing it off on a sample text: the
+    // text (up to 256 characters), where its centre goes (fractions of the
+    // page's width and height), its font size and its letter and line
+    // spacing factors.
+    static constexpr unsigned long kSampleTextSize = 257;
+    char sampleText[kSampleTextSize] = {};
+    C2Vector samplePosition{0.5f, 0.5f};
+    float sampleFontSize = 48.0f;
+    float sampleLetterSpacing = 1.0f;
+    float sampleLineSpacing = 1.0f;
 };
 
 // What a plug-in library exports, by these names, with C linkage.
