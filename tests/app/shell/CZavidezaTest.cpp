@@ -2,6 +2,7 @@
 
 #include "shell/AskTablet.h"
 #include "shell/MapRoom.h"
+#include "playback/CUITrans.h"
 #include "shell/WinMain.h"
 
 #include "ZavidezaTestSupport.h"
@@ -14,6 +15,7 @@
 
 #include <foundation/CCmFunction.h>
 #include <foundation/CPlatformData.h>
+#include <foundation/CStack.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -197,6 +199,37 @@ TEST_F(ZavidezaApp, ARunBringsTheProgramUpAndTakesItDownAgain)
     EXPECT_EQ(RegisteredAskTablet(), nullptr);
     EXPECT_TRUE(messages.empty()) << messages.front();
     EXPECT_EQ(folders.Left(), std::vector<std::string>{});
+}
+
+// The start's extras called as a run calls them.
+class StartingApp : public TestZavideza {
+public:
+    using CZavideza::StartingExtras;
+};
+using ZavidezaStart = ZavidezaTestOf<StartingApp>;
+
+TEST_F(ZavidezaStart, ShiftForgetsTheSavedStatesAndSpaceSwitchesTheTransitionsOff)
+{
+    ScopedFolders folders;
+    struct Case {
+        bool shift, space;
+    } cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.shift) + std::to_string(c.space));
+        CStack saved;
+        const char word[4] = {0, 0, 0, 3};
+        ASSERT_EQ(saved.Push(word, sizeof word), 0);
+        ASSERT_EQ(saved.SaveToAtom(nullptr, kMapRoomStateAtom, kMapRoomStateType), 0);
+        Win32InjectKey(VK_SHIFT, c.shift ? TRUE : FALSE);
+        Win32InjectKey(VK_SPACE, c.space ? TRUE : FALSE);
+        app->StartingExtras();
+        Win32InjectKey(VK_SHIFT, FALSE);
+        Win32InjectKey(VK_SPACE, FALSE);
+        CStack again;
+        EXPECT_EQ(again.LoadFromAtom(nullptr, kMapRoomStateAtom, kMapRoomStateType), c.shift ? 6 : 0);
+        EXPECT_EQ(UITransitionsOn(), !c.space);
+    }
+    SetUITransitionsOn(true);
 }
 
 TEST_F(ZavidezaApp, EscapeAsksToCancelAndAStopSignalClosesTheProgram)
