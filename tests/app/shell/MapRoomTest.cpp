@@ -95,6 +95,7 @@ protected:
     {
         TakeDownRoomSystem();
         RoomServices() = CRoomServices();
+        RoomMenuServices() = CRoomMenuServices();
         EditDialogState = kEditDialogNone;
         if (app)
             app->ReleaseCodeFragments();
@@ -422,6 +423,60 @@ TEST_F(RoomSystem, TheContainerIsParkedOnceAndUnparkedOnlyFromTheHolder)
     UnparkPebbleContainer();
     TakeDownRoomSystem();
     EXPECT_EQ(SharedPebbleContainer(), nullptr);
+}
+
+// The global menus as the map room reaches them.
+struct SFakeMenus {
+    bool mainShowing = false, editShowing = false;
+    std::vector<std::string> calls;
+};
+SFakeMenus gMenus;
+
+TEST_F(RoomSystem, TheMainMenuOpensFromTheNameAndEveryMenuClosesOnASwitch)
+{
+    gMenus = SFakeMenus();
+    CRoomMenuServices& menus = RoomMenuServices();
+    menus.mainMenuShowing = [] { return gMenus.mainShowing; };
+    menus.editMenuShowing = [] { return gMenus.editShowing; };
+    menus.hideMainMenu = [] {
+        gMenus.calls.push_back("hide main");
+        gMenus.mainShowing = false;
+    };
+    menus.hideEditMenu = [] {
+        gMenus.calls.push_back("hide edit");
+        gMenus.editShowing = false;
+    };
+    menus.showMainMenuAt = [](long x, long bottom) {
+        gMenus.calls.push_back("show main " + std::to_string(x) + " " + std::to_string(bottom));
+        gMenus.mainShowing = true;
+        return 0L;
+    };
+    WithRooms(true, true, false, false);
+    Build();
+    RunQueue();
+    auto* name = dynamic_cast<CImElement*>(CElSystem::Get().FindByName("applicationName"));
+    ASSERT_NE(name, nullptr);
+    const CiRect at = DesktopRect(name);
+    CElement* hit = nullptr;
+    SetMainMenuOpenedFromName(false);
+    ApplicationNameButtonProc(name, &hit, C2iVector(3, 3), nullptr);
+    EXPECT_EQ(hit, name);
+    EXPECT_TRUE(MainMenuOpenedFromName());
+    EXPECT_EQ(gMenus.calls,
+              std::vector<std::string>{"show main " + std::to_string(at.left) + " " + std::to_string(at.bottom - 6)});
+    // The name stays lit while its menu shows.
+    ApplicationNamePointerProc(name, C2iVector(3, 3));
+    EXPECT_EQ(name->ImageIndex(), 1);
+    ApplicationNamePointerProc(name, C2iVector(-3, 3));
+    EXPECT_EQ(name->ImageIndex(), 1);
+    // A switch closes both menus; the name goes dark once the pointer moves.
+    gMenus.editShowing = true;
+    gMenus.calls.clear();
+    SwitchToRoom(kRoomSort);
+    RunQueue();
+    EXPECT_EQ(gMenus.calls, (std::vector<std::string>{"hide main", "hide edit"}));
+    ApplicationNamePointerProc(name, C2iVector(-3, 3));
+    EXPECT_EQ(name->ImageIndex(), 0);
 }
 
 TEST(ScratchFiles, GoToTheTemporaryFolderAboveTwoMegabytesAndNeedTwentyBesideTheProgram)
