@@ -70,30 +70,6 @@ long LookOf(CImElement* button)
     return list ? list->Index() : (button ? button->ImageIndex() : 0);
 }
 
-// Text n of the "_strings" list, or empty.
-std::string StringsText(CTxElement* texts, long n)
-{
-    CIxText* list = texts ? texts->IxText() : nullptr;
-    if (!list)
-        return std::string();
-    CIxTxHolder hold(list, 1);
-    if (!hold.IsValid())
-        return std::string();
-    const char* text = list->Text(n);
-    return text ? text : "";
-}
-
-CImage* NewAppImage(unsigned long w, unsigned long h)
-{
-    CAppl* appl = CAppl::Appl();
-    auto* image = new CImage(CImCreation(appl ? appl->SpoolEnv() : nullptr, std::max(w, 1ul), std::max(h, 1ul)));
-    if (image && !image->IsValid()) {
-        delete image;
-        return nullptr;
-    }
-    return image;
-}
-
 void ClearImage(CImage* image, unsigned long colour)
 {
     image->ResetActiveArea();
@@ -141,7 +117,7 @@ long CPrintPreview::Setup(CElement* preview, unsigned char show)
         err = FindElementOfType(preview, "_strings", textsElement);
     if (err)
         return err;
-    std::snprintf(documentName, sizeof documentName, "%s", StringsText(textsElement, kDocumentNameText).c_str());
+    std::snprintf(documentName, sizeof documentName, "%s", ElementListText(textsElement, kDocumentNameText).c_str());
     err = FindElementByPath(container, "paperContainer", &paperContainer);
     if (!err)
         err = FindElementOfType(paperContainer, "paperPage", paper);
@@ -278,7 +254,7 @@ long CPrintPreview::Gather(CSeqElement* slide)
     if (!name)
         return kUlvraErrOutOfMemory;
     const char* own = link->ImageName();
-    const std::string fallback = own && *own ? std::string() : StringsText(textsElement, kNoNameText);
+    const std::string fallback = own && *own ? std::string() : ElementListText(textsElement, kNoNameText);
     std::snprintf(name, kNameBytes, "%s", own && *own ? own : fallback.c_str());
     const C22Matrix& m = slide->Orientation();
     if (!nameTable->AddItems(&name, 1)) {
@@ -527,7 +503,7 @@ long CPrintPreview::UpdatePageCounter(CElement* element, const C2iVector&)
         return kUlvraNoError;
     char text[kNameBytes];
     std::snprintf(text, sizeof text, "%ld %s %ld", self->currentPage,
-                  StringsText(self->textsElement, kPageWordText).c_str(), self->pageCount);
+                  ElementListText(self->textsElement, kPageWordText).c_str(), self->pageCount);
     counter->SetTxLocalString(text, 0, 1, 1, 1, 0);
     counter->Show(1);
     counter->TxChanged(1, 1, 1);

@@ -161,6 +161,25 @@ public:
     // dialog's actions.
     void ForgetUndoRecord();
 
+    // ---- animation previews -----------------------------------------------------
+    // One text's in and out animations played in the preview, the other texts
+    // still; the preview image and every text's active byte are as before
+    // afterwards. 9 when the preview cannot be backed up.
+    long PreviewTextAnimation(CElement* element, unsigned char in, unsigned char out, unsigned char redraw);
+    // The whole page's animations; texts whose elements are hidden stay still.
+    long PreviewPageAnimation(unsigned char relayout, unsigned char in, unsigned char out);
+    // A new sample text for the animation, placed and sized as it suggests
+    // (or "abcdefg" in the middle for none), played; earlier samples go.
+    long ShowAnimationSample(CElement** out, const char* name, unsigned char in, unsigned char redraw);
+    // The animation's sample: its place, size and spacings, and a quote for
+    // its display index (else its own text) in the block. 6 for an unknown
+    // animation.
+    long SampleParameters(CMemBlock& block, float& size, float& letterSpacing, float& lineSpacing,
+        C2Vector& position, const char* name);
+    // Quote n (modulo their count) of the data file's quotes: 0, or 6 when
+    // they cannot be read.
+    static long SampleQuote(CMemBlock& block, long n);
+
     // ---- fields -----------------------------------------------------------------
     CElement* textLayer = nullptr;
     CTeCanvas* textCanvas = nullptr;
@@ -261,6 +280,8 @@ private:
     void DropTextCanvas();
     // Typing goes on in the edited text, after its end.
     long ResumeTyping();
+    // The page's in, then out, animations into the preview image.
+    long PlayPreview(unsigned char in, unsigned char out);
     // State 0 set without telling the selection-change procedure.
     static void SetStateQuietly(CElement* element, unsigned char state);
     long Finish(long result) const;

@@ -187,6 +187,10 @@ public:
     unsigned long LabelColour() const { return labelColour; }
     unsigned long HighlightLabelColour() const { return highlightLabelColour; }
 
+protected:
+    // For the menus built on this one: valid only when their own rows were made.
+    void MarkInvalid() { valid = 0; }
+
 private:
     friend long MenuHeartbeat(CElement* container, const C2iVector& point);
     friend long ItemHeartbeat(CElement* row, const C2iVector& point);

@@ -7,10 +7,16 @@
 #include <elements/CHoCanvas.h>
 #include <elements/CImElement.h>
 #include <elements/CIxImage.h>
+#include <elements/CIxText.h>
+#include <elements/CTxElement.h>
 
 #include <foundation/CAppl.h>
+#include <foundation/CSpoolSys.h>
 #include <foundation/CTimer.h>
 #include <foundation/UlvraErrors.h>
+#include <imaging/CImage.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -97,4 +103,28 @@ void FlashButton(CImElement* button)
 {
     if (button)
         Flash(button);
+}
+
+std::string ElementListText(CTxElement* texts, long n)
+{
+    CIxText* list = texts ? texts->IxText() : nullptr;
+    if (!list)
+        return std::string();
+    CIxTxHolder hold(list, 1);
+    if (!hold.IsValid())
+        return std::string();
+    const char* text = list->Text(n);
+    return text ? text : "";
+}
+
+CImage* NewAppImage(unsigned long width, unsigned long height)
+{
+    CAppl* appl = CAppl::Appl();
+    auto* image =
+        new CImage(CImCreation(appl ? appl->SpoolEnv() : nullptr, std::max(width, 1ul), std::max(height, 1ul)));
+    if (!image->IsValid()) {
+        delete image;
+        return nullptr;
+    }
+    return image;
 }

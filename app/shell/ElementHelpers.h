@@ -6,7 +6,11 @@
 
 #include <foundation/UlvraErrors.h>
 
+#include <string>
+
+class CImage;
 class CImElement;
+class CTxElement;
 
 // out is null unless the path ('|'-joined names) is found below parent: the
 // lookup's own error, 14 when nothing is found, else 0.
@@ -21,6 +25,11 @@ template <class T> long FindElementOfType(CElement* parent, const char* path, T*
     out = dynamic_cast<T*>(found);
     return out ? 0L : long(kUlvraErrUnexpectedType);
 }
+// A new image of the application's spool environment for an element to
+// show, at least 1 x 1; null when it cannot be made.
+CImage* NewAppImage(unsigned long width, unsigned long height);
+// Entry n of a text element's list (a panel's "_strings"), or empty.
+std::string ElementListText(CTxElement* texts, long n);
 // The edit room's element, "animate room" under "map room" of the main
 // canvas's element system: 6 without that system, else as FindElementByPath.
 long FindAnimateRoom(CElement** out);

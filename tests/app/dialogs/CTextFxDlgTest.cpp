@@ -583,40 +583,6 @@ TEST_F(TextFxTest, ATextLaidOutAnewGetsItsEditingOffscreenBack)
               long(text->Text()->LayoutBox().right) - text->Text()->LayoutBox().left);
 }
 
-// With the shipped animations: the names a new text gets are those the two
-// current-value texts show, and an edited text shows its own there.
-class TextFxAnimationsTest : public TextFxTest {
-protected:
-    void SetUp() override
-    {
-        TextFxTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        ASSERT_EQ(app->SetupCodeFragments(nullptr), 0);
-        manager = std::make_unique<CAnimMgr>();
-        ASSERT_EQ(manager->LoadPlugIns(), 0);
-        ASSERT_GE(manager->DisplayCount(), 3);
-        SetAnimMgr(manager.get());
-    }
-    void TearDown() override
-    {
-        // The page's texts go while the libraries are still there.
-        dialog.reset();
-        SetAnimMgr(nullptr);
-        manager.reset();
-        if (app)
-            app->ReleaseCodeFragments();
-        TextFxTest::TearDown();
-    }
-    static void Show(CTxElement* shown, const char* text) { shown->SetTxLocalString(text, 0, 1, 1, 1, 0); }
-    std::string Internal(long display) const
-    {
-        return std::string(manager->DisplayEntry(display)->record->Name());
-    }
-
-    std::unique_ptr<CAnimMgr> manager;
-};
-
 TEST_F(TextFxAnimationsTest, ANewTextTakesTheShownAnimationsAndAnEditedOneShowsItsOwn)
 {
     ASSERT_EQ(dialog->MakeTextCanvas(), 0);

@@ -6,6 +6,7 @@
 #include "dialogs/CTextFxDlg.h"
 
 #include "dialogs/CFiveFavs.h"
+#include "playback/CAnimMgr.h"
 #include "playback/CAnimString.h"
 #include "playback/CLayoutPage.h"
 #include "playback/CTextInfo.h"
@@ -131,6 +132,39 @@ protected:
     EditRoomElements room;
     std::unique_ptr<CTextFxDlg> dialog;
     std::unique_ptr<CFiveFavs> favourites;
+};
+
+// The dialog with the shipped animations loaded.
+class TextFxAnimationsTest : public TextFxTest {
+protected:
+    void SetUp() override
+    {
+        TextFxTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(app->SetupCodeFragments(nullptr), 0);
+        manager = std::make_unique<CAnimMgr>();
+        ASSERT_EQ(manager->LoadPlugIns(), 0);
+        ASSERT_GE(manager->DisplayCount(), 3);
+        SetAnimMgr(manager.get());
+    }
+    void TearDown() override
+    {
+        // The page's texts go while the libraries are still there.
+        dialog.reset();
+        SetAnimMgr(nullptr);
+        manager.reset();
+        if (app)
+            app->ReleaseCodeFragments();
+        TextFxTest::TearDown();
+    }
+    static void Show(CTxElement* shown, const char* text) { shown->SetTxLocalString(text, 0, 1, 1, 1, 0); }
+    std::string Internal(long display) const
+    {
+        return std::string(manager->DisplayEntry(display)->record->Name());
+    }
+
+    std::unique_ptr<CAnimMgr> manager;
 };
 
 } // namespace orvane::test
