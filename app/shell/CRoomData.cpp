@@ -7,6 +7,7 @@
 #include "dialogs/CPrintPreview.h"
 #include "shell/CPlaybackShortcuts.h"
 #include "shell/ElementHelpers.h"
+#include "shell/GlobalMenus.h"
 #include "shell/MapRoom.h"
 
 #include <elements/CIxText.h>
@@ -25,8 +26,6 @@ CSettingsDialog2* gSettings = nullptr;
 CDesktop* gDesktop = nullptr;
 CPrintPreview* gPrintPreview = nullptr;
 CIxText* gFolders = nullptr;
-
-void CloseMenusForStrips() { CloseMainMenus(); }
 
 }  // namespace
 
@@ -99,9 +98,8 @@ long CRoomData::Make(CElement* mapRoom)
     gPrintPreview = new CPrintPreview();
     if (!gPrintPreview || !gPrintPreview->IsValid())
         return kUlvraErrOutOfMemory;
-    FilmstripServices().closeMainMenus = &CloseMenusForStrips;
 
-    gFolders = new CIxText(GetPopupMenuEnv(), kFoldersList, -1);
+    gFolders = new CIxText(PopUpMenuEnv(), kFoldersList, -1);
     if (!gFolders || !gFolders->IsValid())
         return kUlvraErrOutOfMemory;
 
@@ -140,8 +138,6 @@ CRoomData::~CRoomData()
         delete ops;  // it forgets itself
         SetPebbleSysOps(nullptr);
     }
-    if (FilmstripServices().closeMainMenus == &CloseMenusForStrips)
-        FilmstripServices().closeMainMenus = nullptr;
 
     delete gPrintPreview;
     gPrintPreview = nullptr;
@@ -174,13 +170,4 @@ CTxElement* UnparkPebbleContainer()
         container->Show(0);
     }
     return container;
-}
-
-void CloseMainMenus()
-{
-    const CRoomMenuServices& menus = RoomMenuServices();
-    if (menus.mainMenuShowing && menus.hideMainMenu && menus.mainMenuShowing())
-        menus.hideMainMenu();
-    if (menus.editMenuShowing && menus.hideEditMenu && menus.editMenuShowing())
-        menus.hideEditMenu();
 }

@@ -59,5 +59,3 @@ void ParkPebbleContainer();
 // Out of the pebble holder and shown, for the room that attaches it; null
 // without a container. A container that is not parked stays where it is.
 CTxElement* UnparkPebbleContainer();
-// The main menu and the edit menu hidden when they show.
-void CloseMainMenus();

@@ -13,6 +13,7 @@
 #include "playback/CSoundMgr.h"
 #include "playback/CTextOffscreen.h"
 #include "playback/CUITrans.h"
+#include "shell/CMainMenu.h"
 #include "shell/CPlaybackShortcuts.h"
 #include "shell/CRoomData.h"
 #include "shell/CurrentRoom.h"
@@ -20,6 +21,7 @@
 #include "shell/DataResourceEnv.h"
 #include "shell/EditDialogState.h"
 #include "shell/ElementHelpers.h"
+#include "shell/GlobalMenus.h"
 
 #include <elements/CElSystem.h>
 #include <elements/CHoCanvas.h>
@@ -40,7 +42,6 @@
 namespace {
 
 constexpr const char* kRoomNames[kRoomCount] = {"in room", "seq room", "animate room", "out room"};
-constexpr const char* kPopupMenuFile = "popupmenu.dat";
 
 struct SMapRoom {
     CRoomElement* map = nullptr;
@@ -52,7 +53,6 @@ struct SMapRoom {
     CElement* basicCrew = nullptr;
     CElement* rooms[kRoomCount] = {};
     CImElement* labels[kRoomCount] = {};
-    CResourceEnv* popupEnv = nullptr;
     bool openedFromName = false;
     bool built = false;
 };
@@ -69,12 +69,6 @@ bool CanAct()
 }
 
 bool EditDialogOpen() { return EditDialogState != kEditDialogNone; }
-
-bool MainMenuShowing()
-{
-    const CRoomMenuServices& menus = RoomMenuServices();
-    return menus.mainMenuShowing && menus.mainMenuShowing();
-}
 
 long Claim(CElement* element, CElement** hit)
 {
@@ -129,19 +123,12 @@ CRoomServices& RoomServices()
     return services;
 }
 
-CRoomMenuServices& RoomMenuServices()
-{
-    static CRoomMenuServices services;
-    return services;
-}
-
 const char* RoomElementName(long index) { return index >= 0 && index < kRoomCount ? kRoomNames[index] : nullptr; }
 
 CElement* GetMapRoom() { return gMap.map; }
 CElement* GetRoomElement(long index) { return index >= 0 && index < kRoomCount ? gMap.rooms[index] : nullptr; }
 CElement* GetRoomLabel(long n) { return n >= 1 && n <= kRoomCount ? gMap.labels[n - 1] : nullptr; }
 CElement* GetTopBorder() { return gMap.topBorder; }
-CResourceEnv* GetPopupMenuEnv() { return gMap.popupEnv; }
 bool MainMenuOpenedFromName() { return gMap.openedFromName; }
 void SetMainMenuOpenedFromName(bool on) { gMap.openedFromName = on; }
 
@@ -270,7 +257,7 @@ long ApplicationNamePointerProc(CElement* element, const C2iVector& point)
     if (name->LocalLocation().Contains(point) && CanAct()) {
         if (name->ImageIndex() == 0)
             ShowLabelImage(name, 1);
-    } else if (name->ImageIndex() == 1 && !MainMenuShowing()) {
+    } else if (name->ImageIndex() == 1 && !IsMainMenuShowing()) {
         ShowLabelImage(name, 0);
     }
     return 0;
@@ -279,12 +266,14 @@ long ApplicationNamePointerProc(CElement* element, const C2iVector& point)
 long ApplicationNameButtonProc(CElement* element, CElement** hit, const C2iVector&, CPlatformData*)
 {
     Claim(element, hit);
-    const CRoomMenuServices& menus = RoomMenuServices();
-    if (!menus.showMainMenuAt)
+    CMainMenu* menu = GetMainMenu();
+    if (!menu)
         return 0;
     const CiRect at = element->LocalToUlvraDesktop(element->LocalLocation());
+    menu->PlaceAt(at.left, at.bottom - 6, 1, 1);
     gMap.openedFromName = true;
-    return menus.showMainMenuAt(at.left, at.bottom - 6);
+    menu->Show(1, 0);
+    return 0;
 }
 
 long OpenCreditsPanel()
@@ -580,9 +569,7 @@ long BuildRoomSystem()
 
     if (long err = CreateNanoFilmstrip(gMap.rooms[kRoomIn]))
         return err;
-    CResourceEnv* popup = nullptr;
-    long err = LoadDataResourceEnv(kDataFolder, kPopupMenuFile, &popup);
-    gMap.popupEnv = popup;
+    long err = OpenPopUpMenuEnv();
     if (err)
         return err;
 
@@ -638,7 +625,9 @@ void TakeDownRoomSystem()
         DeleteFilmstrip();
     DestroyNanoFilmstrip();
     DestroySoundMgr();
-    delete gMap.popupEnv;
+    // Menus a room left behind would outlive the environment they are from.
+    DestroyMainMenus();
+    ClosePopUpMenuEnv();
     gMap = SMapRoom();
     gSwitchPending = false;
 }

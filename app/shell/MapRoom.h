@@ -6,9 +6,9 @@
 // the global managers the rooms share. Every room switch goes through
 // SwitchToRoom, which defers the switch to the run loop.
 //
-// The rooms and the menus are parts of their own: they reach the map room
-// through the two service tables below, which they fill in when they are
-// made. A room whose procedures are not there cannot be entered.
+// The rooms are parts of their own: they reach the map room through the
+// service table below, which they fill in when they are made. A room whose
+// procedures are not there cannot be entered.
 #pragma once
 
 #include <elements/CRoomElement.h>
@@ -54,17 +54,6 @@ struct CRoomServices {
 };
 CRoomServices& RoomServices();
 
-// What the map room asks of the global menus: whether each shows, hiding
-// it, and the main menu shown with its left edge at x and its bottom at
-// bottom (desktop coordinates, flipped to the left when it does not fit).
-struct CRoomMenuServices {
-    bool (*mainMenuShowing)() = nullptr;
-    void (*hideMainMenu)() = nullptr;
-    bool (*editMenuShowing)() = nullptr;
-    void (*hideEditMenu)() = nullptr;
-    long (*showMainMenuAt)(long x, long bottom) = nullptr;
-};
-CRoomMenuServices& RoomMenuServices();
 
 // The room elements' names by index.
 const char* RoomElementName(long index);
@@ -109,7 +98,6 @@ CElement* GetMapRoom();
 CElement* GetRoomElement(long index);
 CElement* GetRoomLabel(long n);
 CElement* GetTopBorder();
-CResourceEnv* GetPopupMenuEnv();
 // The main menu was opened from the program's name (the menu's click hook
 // clears it).
 bool MainMenuOpenedFromName();

@@ -15,6 +15,7 @@
 #include "shell/CZavideza.h"
 #include "shell/CurrentRoom.h"
 #include "shell/EditDialogState.h"
+#include "shell/GlobalMenus.h"
 
 #include <elements/CElSystem.h>
 #include <elements/CHoCanvas.h>
@@ -95,7 +96,6 @@ protected:
     {
         TakeDownRoomSystem();
         RoomServices() = CRoomServices();
-        RoomMenuServices() = CRoomMenuServices();
         EditDialogState = kEditDialogNone;
         if (app)
             app->ReleaseCodeFragments();
@@ -149,7 +149,7 @@ TEST_F(RoomSystem, ComesUpWithTheSharedObjectsAndGoesDownWithoutThem)
     EXPECT_NE(GetFontScanner(), nullptr);
     EXPECT_NE(GetTransMgr(), nullptr);
     EXPECT_NE(GetAnimMgr(), nullptr);
-    EXPECT_NE(GetPopupMenuEnv(), nullptr);
+    EXPECT_NE(PopUpMenuEnv(), nullptr);
     ASSERT_NE(GetNanoFilmstrip(), nullptr);
     ASSERT_NE(GetRoomData(), nullptr);
     EXPECT_TRUE(GetRoomData()->IsValid());
@@ -186,7 +186,7 @@ TEST_F(RoomSystem, ComesUpWithTheSharedObjectsAndGoesDownWithoutThem)
     EXPECT_EQ(GetPebbleSysOps(), nullptr);
     EXPECT_EQ(SharedPebbleContainer(), nullptr);
     EXPECT_EQ(GetPlaybackShortcuts(), nullptr);
-    EXPECT_EQ(GetPopupMenuEnv(), nullptr);
+    EXPECT_EQ(PopUpMenuEnv(), nullptr);
     // The map room's state was saved on the way down.
     CStack saved;
     EXPECT_EQ(saved.LoadFromAtom(nullptr, kMapRoomStateAtom, kMapRoomStateType), 0);
@@ -425,56 +425,31 @@ TEST_F(RoomSystem, TheContainerIsParkedOnceAndUnparkedOnlyFromTheHolder)
     EXPECT_EQ(SharedPebbleContainer(), nullptr);
 }
 
-// The global menus as the map room reaches them.
-struct SFakeMenus {
-    bool mainShowing = false, editShowing = false;
-    std::vector<std::string> calls;
-};
-SFakeMenus gMenus;
-
 TEST_F(RoomSystem, TheMainMenuOpensFromTheNameAndEveryMenuClosesOnASwitch)
 {
-    gMenus = SFakeMenus();
-    CRoomMenuServices& menus = RoomMenuServices();
-    menus.mainMenuShowing = [] { return gMenus.mainShowing; };
-    menus.editMenuShowing = [] { return gMenus.editShowing; };
-    menus.hideMainMenu = [] {
-        gMenus.calls.push_back("hide main");
-        gMenus.mainShowing = false;
-    };
-    menus.hideEditMenu = [] {
-        gMenus.calls.push_back("hide edit");
-        gMenus.editShowing = false;
-    };
-    menus.showMainMenuAt = [](long x, long bottom) {
-        gMenus.calls.push_back("show main " + std::to_string(x) + " " + std::to_string(bottom));
-        gMenus.mainShowing = true;
-        return 0L;
-    };
     WithRooms(true, true, false, false);
     Build();
     RunQueue();
+    // The in room makes the menus when it is built.
+    ASSERT_EQ(CreateMainMenus(app->MainCanvas()->Root()), 0);
+    ASSERT_NE(GetMainMenu(), nullptr);
     auto* name = dynamic_cast<CImElement*>(CElSystem::Get().FindByName("applicationName"));
     ASSERT_NE(name, nullptr);
-    const CiRect at = DesktopRect(name);
     CElement* hit = nullptr;
     SetMainMenuOpenedFromName(false);
     ApplicationNameButtonProc(name, &hit, C2iVector(3, 3), nullptr);
     EXPECT_EQ(hit, name);
     EXPECT_TRUE(MainMenuOpenedFromName());
-    EXPECT_EQ(gMenus.calls,
-              std::vector<std::string>{"show main " + std::to_string(at.left) + " " + std::to_string(at.bottom - 6)});
+    EXPECT_TRUE(IsMainMenuShowing());
     // The name stays lit while its menu shows.
     ApplicationNamePointerProc(name, C2iVector(3, 3));
     EXPECT_EQ(name->ImageIndex(), 1);
     ApplicationNamePointerProc(name, C2iVector(-3, 3));
     EXPECT_EQ(name->ImageIndex(), 1);
-    // A switch closes both menus; the name goes dark once the pointer moves.
-    gMenus.editShowing = true;
-    gMenus.calls.clear();
+    // A switch closes it; the name goes dark once the pointer moves.
     SwitchToRoom(kRoomSort);
     RunQueue();
-    EXPECT_EQ(gMenus.calls, (std::vector<std::string>{"hide main", "hide edit"}));
+    EXPECT_FALSE(IsMainMenuShowing());
     ApplicationNamePointerProc(name, C2iVector(-3, 3));
     EXPECT_EQ(name->ImageIndex(), 0);
 }
