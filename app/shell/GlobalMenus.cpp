@@ -1,8 +1,10 @@
 #include "shell/GlobalMenus.h"
 
 #include "arrange/CFilmstrip.h"
+#include "arrange/SortRoomPanels.h"
 #include "shell/CEditMenu.h"
 #include "shell/CMainMenu.h"
+#include "shell/CPopUpHelp.h"
 #include "shell/DataResourceEnv.h"
 #include "shell/MenuRows.h"
 
@@ -33,6 +35,38 @@ bool Showing(const CPopUpMenu* menu)
 }
 
 void CloseMenus() { CloseMainMenus(); }
+bool TipsWanted() { return !gMainMenu || gMainMenu->FileNameTipsOn(); }
+bool OpenedFromButton() { return IsMainMenuShowing() && gMainMenu->openedFromAppNameMenu != 0; }
+
+// What the film strips, the name tips and the sort room's panels ask of
+// the main menu, installed while it exists.
+void InstallMenuServices(bool on)
+{
+    CFilmstripServices& strips = FilmstripServices();
+    CNameTipServices& tips = NameTipServices();
+    CSortRoomPanelServices& panels = SortRoomPanelServices();
+    if (on) {
+        strips.closeMainMenus = &CloseMenus;
+        strips.openEditMenu = &OpenEditMenuAt;
+        tips.tipsWanted = &TipsWanted;
+        tips.mainMenuShowing = &IsMainMenuShowing;
+        panels.mainMenuVisible = &IsMainMenuShowing;
+        panels.mainMenuFromButton = &OpenedFromButton;
+        return;
+    }
+    if (strips.closeMainMenus == &CloseMenus)
+        strips.closeMainMenus = nullptr;
+    if (strips.openEditMenu == &OpenEditMenuAt)
+        strips.openEditMenu = nullptr;
+    if (tips.tipsWanted == &TipsWanted)
+        tips.tipsWanted = nullptr;
+    if (tips.mainMenuShowing == &IsMainMenuShowing)
+        tips.mainMenuShowing = nullptr;
+    if (panels.mainMenuVisible == &IsMainMenuShowing)
+        panels.mainMenuVisible = nullptr;
+    if (panels.mainMenuFromButton == &OpenedFromButton)
+        panels.mainMenuFromButton = nullptr;
+}
 
 }  // namespace
 
@@ -105,19 +139,13 @@ long CreateMainMenus(CElement* parent)
     gMainMenu = new CMainMenu(env, parent, kMenuPriority, 1);
     if (gMainMenu)
         gEditMenu = new CEditMenu(env, parent, kMenuPriority);
-    CFilmstripServices& services = FilmstripServices();
-    services.closeMainMenus = &CloseMenus;
-    services.openEditMenu = &OpenEditMenuAt;
+    InstallMenuServices(true);
     return 0;
 }
 
 long DestroyMainMenus()
 {
-    CFilmstripServices& services = FilmstripServices();
-    if (services.closeMainMenus == &CloseMenus)
-        services.closeMainMenus = nullptr;
-    if (services.openEditMenu == &OpenEditMenuAt)
-        services.openEditMenu = nullptr;
+    InstallMenuServices(false);
     delete gEditMenu;
     gEditMenu = nullptr;
     delete gMainMenu;

@@ -1,11 +1,5 @@
 #include "shell/OpenDialogState.h"
 
-namespace {
+long OpenDialogState() { return EditDialogState; }
 
-long gOpenDialog = kNoDialogOpen;
-
-}  // namespace
-
-long OpenDialogState() { return gOpenDialog; }
-
-void SetOpenDialogState(long state) { gOpenDialog = state; }
+void SetOpenDialogState(long state) { EditDialogState = state; }

@@ -259,8 +259,9 @@ TEST_F(SmallFilmstrip, HoldingAnArrowStepsFasterAndFaster)
     ASSERT_EQ(show->HoldScrollLeft(), 0);
     EXPECT_EQ(show->WindowStart(), 0);
 
-    // With the text fx dialog open the arrows only beep.
-    SetOpenDialogState(kTextFxDialogOpen);
+    // With the text fx dialog open the arrows only beep: the strip sees the
+    // state the dialog sets.
+    EditDialogState = kEditDialogTextFx;
     ASSERT_EQ(show->HoldScrollRight(), 0);
     EXPECT_EQ(show->WindowStart(), 0);
 }

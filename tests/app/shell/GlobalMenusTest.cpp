@@ -1,5 +1,8 @@
 #include "shell/GlobalMenus.h"
 
+#include "arrange/SortRoomPanels.h"
+#include "shell/CPopUpHelp.h"
+
 #include "RightClickMenusSupport.h"
 
 #include "shell/MenuRows.h"
@@ -118,6 +121,31 @@ TEST_F(GlobalMenusTest, TheFilmStripsReachTheMenusThroughTheirServices)
     DestroyMainMenus();
     EXPECT_EQ(services.openEditMenu, nullptr);
     EXPECT_EQ(services.closeMainMenus, nullptr);
+}
+
+TEST_F(GlobalMenusTest, TheNameTipsAndTheSortPanelsFollowTheMainMenu)
+{
+    CNameTipServices& tips = NameTipServices();
+    CSortRoomPanelServices& panels = SortRoomPanelServices();
+    ASSERT_TRUE(tips.tipsWanted && tips.mainMenuShowing && panels.mainMenuVisible && panels.mainMenuFromButton);
+    EXPECT_EQ(tips.tipsWanted(), main->FileNameTipsOn());
+    main->ToggleFileNameTips();
+    EXPECT_EQ(tips.tipsWanted(), main->FileNameTipsOn());
+    main->ToggleFileNameTips();
+    EXPECT_FALSE(tips.mainMenuShowing());
+    main->Show(1, 0);
+    EXPECT_TRUE(tips.mainMenuShowing());
+    EXPECT_TRUE(panels.mainMenuVisible());
+    EXPECT_FALSE(panels.mainMenuFromButton());
+    main->openedFromAppNameMenu = 1;
+    EXPECT_TRUE(panels.mainMenuFromButton());
+    CloseMainMenus();
+    EXPECT_FALSE(panels.mainMenuFromButton()) << "a closed menu was opened from nothing";
+    DestroyMainMenus();
+    EXPECT_EQ(tips.tipsWanted, nullptr);
+    EXPECT_EQ(tips.mainMenuShowing, nullptr);
+    EXPECT_EQ(panels.mainMenuVisible, nullptr);
+    EXPECT_EQ(panels.mainMenuFromButton, nullptr);
 }
 
 TEST(FormatNumberText, OnlyTheFirstNumberIsFilledInAndOtherConversionsStayText)
