@@ -53,7 +53,6 @@ struct SMapRoom {
     CElement* basicCrew = nullptr;
     CElement* rooms[kRoomCount] = {};
     CImElement* labels[kRoomCount] = {};
-    bool openedFromName = false;
     bool built = false;
 };
 SMapRoom gMap;
@@ -129,8 +128,6 @@ CElement* GetMapRoom() { return gMap.map; }
 CElement* GetRoomElement(long index) { return index >= 0 && index < kRoomCount ? gMap.rooms[index] : nullptr; }
 CElement* GetRoomLabel(long n) { return n >= 1 && n <= kRoomCount ? gMap.labels[n - 1] : nullptr; }
 CElement* GetTopBorder() { return gMap.topBorder; }
-bool MainMenuOpenedFromName() { return gMap.openedFromName; }
-void SetMainMenuOpenedFromName(bool on) { gMap.openedFromName = on; }
 
 long PendingRoomSwitch() { return gSwitchPending ? long(gSwitchParms.Par0()) : long(kRoomNone); }
 
@@ -271,7 +268,7 @@ long ApplicationNameButtonProc(CElement* element, CElement** hit, const C2iVecto
         return 0;
     const CiRect at = element->LocalToUlvraDesktop(element->LocalLocation());
     menu->PlaceAt(at.left, at.bottom - 6, 1, 1);
-    gMap.openedFromName = true;
+    menu->openedFromAppNameMenu = 1;
     menu->Show(1, 0);
     return 0;
 }

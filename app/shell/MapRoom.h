@@ -98,10 +98,6 @@ CElement* GetMapRoom();
 CElement* GetRoomElement(long index);
 CElement* GetRoomLabel(long n);
 CElement* GetTopBorder();
-// The main menu was opened from the program's name (the menu's click hook
-// clears it).
-bool MainMenuOpenedFromName();
-void SetMainMenuOpenedFromName(bool on);
 
 // The element procedures of the map room.
 long RoomLabelButtonProc(CElement* element, CElement** hit, const C2iVector& point, CPlatformData* data);

@@ -15,6 +15,7 @@
 #include "shell/CZavideza.h"
 #include "shell/CurrentRoom.h"
 #include "shell/EditDialogState.h"
+#include "shell/CMainMenu.h"
 #include "shell/GlobalMenus.h"
 
 #include <elements/CElSystem.h>
@@ -436,10 +437,10 @@ TEST_F(RoomSystem, TheMainMenuOpensFromTheNameAndEveryMenuClosesOnASwitch)
     auto* name = dynamic_cast<CImElement*>(CElSystem::Get().FindByName("applicationName"));
     ASSERT_NE(name, nullptr);
     CElement* hit = nullptr;
-    SetMainMenuOpenedFromName(false);
+    GetMainMenu()->openedFromAppNameMenu = 0;
     ApplicationNameButtonProc(name, &hit, C2iVector(3, 3), nullptr);
     EXPECT_EQ(hit, name);
-    EXPECT_TRUE(MainMenuOpenedFromName());
+    EXPECT_EQ(GetMainMenu()->openedFromAppNameMenu, 1);
     EXPECT_TRUE(IsMainMenuShowing());
     // The name stays lit while its menu shows.
     ApplicationNamePointerProc(name, C2iVector(3, 3));
