@@ -78,6 +78,8 @@ CTextFxDlg::~CTextFxDlg()
     textStyle = nullptr;
     delete page;
     page = nullptr;
+    delete savedPreview;
+    savedPreview = nullptr;
     if (clipboard)
         for (unsigned long i = 0; i < clipboard->Count(); ++i)
             delete (*clipboard)[i];

@@ -19,20 +19,27 @@
 #include <foundation/CDynTable.h>
 #include <foundation/CFileSp.h>
 #include <foundation/CVector.h>
+#include <foundation/CiRect.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class CAnimString;
 class CCoElement;
+class CElem;
 class CElement;
 class CFiveFavs;
+class CFontSizeMenu;
 class CImElement;
+class CImLink;
 class CImVector;
 class CImage;
 class CLayoutPage;
 class CMemBlock;
 class CPlatformData;
+class CPopUpMenu;
+class CPopUpScrollMenu;
 class CReceiverData;
 class CUndoData;
 class CTeCanvas;
@@ -68,6 +75,7 @@ public:
     static constexpr long kUndoMove = 9;
     static constexpr long kUndoCut = 23;
     static constexpr long kUndoPaste = 25;
+    static constexpr long kUndoTemplate = 15;
     // Texts lie in front of anything else the text layer holds.
     static constexpr long kTextPriority = 0x2001;
     static constexpr unsigned long kTextChildStep = 32;
@@ -160,6 +168,53 @@ public:
     // Drops the application's undo record when it holds one of this
     // dialog's actions.
     void ForgetUndoRecord();
+    // The application's undo record (null without the program); emptied
+    // with both flags off; the flags of an action flipped once.
+    static CUndoData* UndoRecord();
+    static void ResetUndoRecord();
+    static void SwapUndoFlags(CUndoData* record);
+
+    // ---- backgrounds and Show Page files -------------------------------------------
+    // The link's picture, or a colour, becomes the page's background; the
+    // stored picture is dropped.
+    long SetBackgroundPicture(CImLink* link);
+    long SetBackgroundColour(const CImVector& colour);
+    // The texts of a Show Page file take the place of the page's texts,
+    // undoably, with the file's background picture when asked. A file that
+    // does not read changes nothing (the page told the user) and gives 0.
+    long MergeTemplate(const CFileSp& file, unsigned char takePicture);
+    // The file becomes the page being edited.
+    long LoadPageFile(const CFileSp& file);
+    static void TemplateUndoProc(CUndoData* record);
+    static void TemplatePurgeProc(CUndoData* record);
+
+    // ---- live previews of the size and spacing menus --------------------------------
+    // The page with its texts flattened into the preview image and kept in
+    // the overlay's image for wiping outlines; the preview as it was kept in
+    // savedPreview. 0, or 9 with the preview untouched.
+    long BeginPreview();
+    // The preview as it was, the selection laid out again; 0.
+    long EndPreview();
+    // Each selected text's outline scaled by the factor (in height only), a
+    // font size or a line spacing (percent), or with a trial letter spacing:
+    // drawn into the preview image and appended to the table.
+    long PreviewScale(CDynTable<CiRect>* outlines, float factor, unsigned char heightOnly);
+    long PreviewValue(CDynTable<CiRect>* outlines, long value, unsigned char lineSpacing);
+    long PreviewLetterSpacing(CDynTable<CiRect>* outlines, float spacing);
+    long ScaledOutline(CTxElem* text, CiRect* out, float factor, unsigned char heightOnly);
+    long ValueOutline(CTxElem* text, CiRect* out, long value, unsigned char lineSpacing);
+    // A one-pixel frame inside (top, left, bottom, right) in image pixels.
+    static void DrawOutline(CImage* image, long top, long left, long bottom, long right, unsigned long colour);
+
+    // ---- what the size, spacing and shadow menus set ---------------------------------
+    long SetFontSize(unsigned long n);
+    // Every selected text's size by a percentage; the style of new text stays.
+    long ScaleSelectionFontSize(float percentage);
+    long SetLetterSpacing(unsigned long n);
+    long SetLineSpacing(unsigned long n);
+    long SetShadow(unsigned long n);
+    // The first selected text, or null.
+    CTxElem* FirstSelectedText();
 
     // ---- animation previews -----------------------------------------------------
     // One text's in and out animations played in the preview, the other texts
@@ -265,6 +320,17 @@ public:
     static constexpr unsigned long kFontNameSize = 64;
     static char s_dbcsFontName[kFontNameSize];
     static long s_openMenu;
+    // The dialog's pop-up menus, by the number ShowTextFxMenu takes.
+    static CPopUpMenu* s_alignMenu;             // 1
+    static CPopUpScrollMenu* s_fxInMenu;        // 2
+    static CPopUpScrollMenu* s_fxOutMenu;       // 3
+    static CPopUpScrollMenu* s_fontMenu;        // 4
+    static CFontSizeMenu* s_fontSizeMenu;       // 5
+    static CFontSizeMenu* s_spacingMenu;        // 6
+    static CFontSizeMenu* s_lineSpacingMenu;    // 7
+    static CPopUpMenu* s_positionMenu;          // 8
+    static CFontSizeMenu* s_shadowMenu;         // 9
+    static CPopUpMenu* s_styleMenu;             // 11
 
 private:
     // visit (element, text) for each selected text of the page in order; a
@@ -285,4 +351,15 @@ private:
     // State 0 set without telling the selection-change procedure.
     static void SetStateQuietly(CElement* element, unsigned char state);
     long Finish(long result) const;
+    // What lies under the overlay, composed, into the overlay's image: 0 or 9.
+    long CaptureUnderOverlay();
+    // A text appended to the page with its element shown on the canvas;
+    // on failure it is deleted and off the page.
+    long AddPageText(CTxElem* text);
+    // Each text of the list handed to AddPageText until one fails.
+    long AddPageTexts(std::vector<std::unique_ptr<CElem>>& texts);
 };
+
+// Closes the dialog's open menu and opens menu n (0: none) beside the
+// control; the result means nothing to callers.
+unsigned char ShowTextFxMenu(long n, CElement* control);

@@ -79,34 +79,6 @@ bool VisitStylePart(CTextInfo& to, const CTextInfo& from, long part, Op op)
     }
 }
 
-CUndoData* UndoRecord()
-{
-    CZavideza* appl = CZavideza::Appl();
-    return appl ? &appl->UndoData() : nullptr;
-}
-
-void ResetUndoRecord()
-{
-    CUndoData* record = UndoRecord();
-    if (!record)
-        return;
-    DropUndoAction(*record, CUndoData::kRoomSwitch);
-    record->canUndo = 0;
-    record->canRedo = 0;
-}
-
-// Every undo procedure of the dialog flips the flags once.
-void SwapUndoFlags(CUndoData* record)
-{
-    if (record->canUndo) {
-        record->canUndo = 0;
-        record->canRedo = 1;
-    } else if (record->canRedo) {
-        record->canRedo = 0;
-        record->canUndo = 1;
-    }
-}
-
 CTextFxDlg::TextList* ListOf(const CUndoData* record)
 {
     return record ? reinterpret_cast<CTextFxDlg::TextList*>(record->data[0]) : nullptr;
@@ -140,6 +112,34 @@ bool OnPage(const CLayoutPage* page, const CTxElem* text)
 bool ControlOrCommand(const CReceiverData* key) { return key->ControlWasDown() || key->CommandWasDown(); }
 
 } // namespace
+
+CUndoData* CTextFxDlg::UndoRecord()
+{
+    CZavideza* appl = CZavideza::Appl();
+    return appl ? &appl->UndoData() : nullptr;
+}
+
+void CTextFxDlg::ResetUndoRecord()
+{
+    CUndoData* record = UndoRecord();
+    if (!record)
+        return;
+    DropUndoAction(*record, CUndoData::kRoomSwitch);
+    record->canUndo = 0;
+    record->canRedo = 0;
+}
+
+// Every undo procedure of the dialog flips the flags once.
+void CTextFxDlg::SwapUndoFlags(CUndoData* record)
+{
+    if (record->canUndo) {
+        record->canUndo = 0;
+        record->canRedo = 1;
+    } else if (record->canRedo) {
+        record->canRedo = 0;
+        record->canUndo = 1;
+    }
+}
 
 // ---- the key procedure --------------------------------------------------------------------
 
@@ -559,7 +559,7 @@ void CTextFxDlg::ForgetUndoRecord()
     CUndoData* record = UndoRecord();
     if (!record)
         return;
-    const CUndoProc mine[] = { &MoveUndoProc, &DeleteUndoProc, &CutUndoProc, &PasteUndoProc };
+    const CUndoProc mine[] = { &MoveUndoProc, &DeleteUndoProc, &CutUndoProc, &PasteUndoProc, &TemplateUndoProc };
     if (std::find(std::begin(mine), std::end(mine), record->undo) == std::end(mine))
         return;
     // Its free procedure still reaches this dialog and its page.

@@ -333,6 +333,36 @@ long CLayoutPage::HideAllElements()
     return kUlvraNoError;
 }
 
+void CLayoutPage::ReleaseAllElements()
+{
+    if (elements)
+        elements->RemoveAll();
+}
+
+void CLayoutPage::SetColour(const CImVector& colour)
+{
+    previousBackground = background;
+    background = colour;
+}
+
+void CLayoutPage::AdoptBackground(CImage* image)
+{
+    if (image == backgroundImage)
+        return;
+    if (backgroundOwned)
+        delete backgroundImage;
+    backgroundImage = image;
+    backgroundOwned = image ? 1 : 0;
+}
+
+void CLayoutPage::AdoptPictureToStore(CImage* picture)
+{
+    if (picture == pendingPicture)
+        return;
+    delete pendingPicture;
+    pendingPicture = picture;
+}
+
 long CLayoutPage::ToggleElementsHidden()
 {
     for (unsigned long i = 0; i < ElementCount(); ++i)

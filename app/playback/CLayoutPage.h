@@ -65,6 +65,9 @@ public:
     void DeleteAllElements();
     long HideAllElements();
     long ToggleElementsHidden();
+    // The elements leave the table without being deleted (they belong to
+    // the caller now).
+    void ReleaseAllElements();
 
     long SetPictureToStore(CImage* image);
     long CopyPicture(CLayoutPage& other);
@@ -86,6 +89,16 @@ public:
     long RenderAt(CImage* image, float progress, bool in) override;
 
     CImVector BackgroundColour() const { return background; }
+    CImVector PreviousColour() const { return previousBackground; }
+    // A new background colour; the old one is kept as the previous colour.
+    void SetColour(const CImVector& colour);
+    CImLink* PictureLink() const { return pictureLink; }
+    // The page takes the image as its background (it owns it from now on).
+    void AdoptBackground(CImage* image);
+    // The page takes the picture to be stored at the next save, in place of
+    // any earlier one.
+    void AdoptPictureToStore(CImage* picture);
+    CImage* PictureToStore() const { return pendingPicture; }
     long Width() const { return width; }
     long Height() const { return height; }
     long PictureIndex() const { return pictureIndex; }
@@ -101,6 +114,7 @@ private:
     long StorePicture(CImArchive& archive, CImage* picture);
 
     CImVector background;
+    CImVector previousBackground;
     long width = 0;
     long height = 0;
     CDynTable<CElem*>* elements = nullptr;

@@ -53,6 +53,8 @@ public:
     unsigned FoundSoundCount() const;
     long FoundSoundFileSp(unsigned n, CFileSp& out) const;
     unsigned long SoundNameCount() const;
+    // The name cells themselves, for a list that shows them.
+    CSpoolDynTable<CTabCell*>* SoundNames() const { return names; }
     // The n-th name cell, null out of range or when the table cannot be held.
     CTabCell* SoundName(unsigned long n) const;
     // The first cell named as the file without folder and extension

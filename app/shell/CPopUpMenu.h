@@ -190,6 +190,8 @@ public:
 protected:
     // For the menus built on this one: valid only when their own rows were made.
     void MarkInvalid() { valid = 0; }
+    // For menus whose rows draw their own highlight.
+    void SetCurrentItem(CElement* row) { currentItem = row; }
 
 private:
     friend long MenuHeartbeat(CElement* container, const C2iVector& point);

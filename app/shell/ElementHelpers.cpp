@@ -18,15 +18,22 @@
 
 #include <algorithm>
 
-namespace {
+void ShowLook(CImElement* button, long index, unsigned char update)
+{
+    button->SetImage(index, 0, 1, update, 1);
+    if (CIxImage* list = button->IxImage())
+        list->SetIndex(index);
+}
 
-constexpr unsigned long kFlashMilliseconds = 50;
-
-long CurrentLook(CImElement* button)
+long CurrentLook(const CImElement* button)
 {
     CIxImage* list = button->IxImage();
     return list ? list->Index() : button->ImageIndex();
 }
+
+namespace {
+
+constexpr unsigned long kFlashMilliseconds = 50;
 
 bool Inside(const CiRect& r, const C2iVector& p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
@@ -39,13 +46,6 @@ void Flash(CImElement* button)
 }
 
 }  // namespace
-
-void ShowLook(CImElement* button, long index, unsigned char update)
-{
-    button->SetImage(index, 0, 1, update, 1);
-    if (CIxImage* list = button->IxImage())
-        list->SetIndex(index);
-}
 
 long FindElementByPath(CElement* parent, const char* path, CElement** out)
 {

@@ -38,8 +38,9 @@ long FindAnimateRoom(CElement** out);
 // look still shown. Worked from the keyboard (no button down): a 50 ms
 // flash, and true.
 bool TrackButtonPress(CImElement* button);
-// Picture index of the element's list shown, and the list's index set to
-// it, so that both say the same look.
-void ShowLook(CImElement* button, long index, unsigned char update);
 // The pressed look for 50 ms.
 void FlashButton(CImElement* button);
+// An image button's look: the picture of the index shown and the list's
+// index set with it (the index is what a press reads back).
+void ShowLook(CImElement* button, long index, unsigned char update);
+long CurrentLook(const CImElement* button);
