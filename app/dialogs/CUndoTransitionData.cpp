@@ -9,13 +9,17 @@
 #include <foundation/CSpoolTable.h>
 #include <foundation/UlvraErrors.h>
 
-#include <cstdio>
+#include <cstring>
 
 CUndoTransitionData::CUndoTransitionData(CSeqElement* of) : slide(of)
 {
     if (!of)
         return;
-    std::snprintf(name, sizeof name, "%s", of->TransitionName());
+    // A longer name is cut at the record's room.
+    const char* from = of->TransitionName();
+    const size_t n = strnlen(from, sizeof name - 1);
+    std::memcpy(name, from, n);
+    name[n] = 0;
     speed = of->speed;
 }
 
