@@ -4,6 +4,7 @@
 #include "dialogs/CTextFxDlg.h"
 
 #include "dialogs/CFiveFavs.h"
+#include "playback/CAnimMgr.h"
 #include "playback/CFontScanner.h"
 #include "playback/CTextInfo.h"
 #include "shell/CFontSizeMenu.h"
@@ -13,6 +14,7 @@
 
 #include "ShowPageTestSupport.h"
 
+#include <anim/AnimPlugIn.h>
 #include <elements/CCoElement.h>
 #include <elements/CElement.h>
 #include <elements/CHoCanvas.h>
@@ -129,6 +131,7 @@ protected:
         env.reset();
         ClosePopUpMenuEnv();
         CIntlSupport::SetLanguage(kIntlEuropean);
+        Win32UseSystemClock();
         ShowPageTest::TearDown();
     }
     // The dialog's room under the main canvas, made from its resource.
@@ -391,6 +394,65 @@ TEST_F(TextFxSetupTest, ControlsHideForThePaletteAndComeBackWithoutTheOkButton)
         EXPECT_TRUE(element->Visible()) << element->Name();
     EXPECT_FALSE(dialog->okButton->Visible());
     EXPECT_TRUE(dialog->textCanvas->Visible());
+}
+
+TEST_F(TextFxSetupTest, EachSelectButtonAndValueTextOpensItsMenuAndTheDialogClosesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeRoom());
+    ASSERT_EQ(RunSetup(), 0);
+    const std::vector<std::pair<CElement*, long>> presses = {{dialog->fontSelect, 4}, {dialog->currentFont, 4},
+        {dialog->fontSizeSelect, 5}, {dialog->currentSize, 5}, {dialog->spacingSelect, 6},
+        {dialog->currentLineSpacing, 7}, {dialog->shadowSelect, 9}, {dialog->currentStyle, 11},
+        {dialog->alignSelect, 1}, {dialog->currentAlign, 1}, {dialog->positionSelect, 8}, {dialog->fxInSelect, 2},
+        {dialog->currentFxOut, 3}};
+    Win32SetTestClockAutoStep(0);
+    unsigned long now = 100000;
+    for (const auto& [element, n] : presses) {
+        SCOPED_TRACE(element->Name());
+        Win32SetTestClock(now);
+        ASSERT_NE(element->ButtonProc(), nullptr);
+        CElement* hit = nullptr;
+        EXPECT_EQ(element->ButtonProc()(element, &hit, C2iVector(1, 1), nullptr), 0);
+        EXPECT_EQ(hit, element);
+        EXPECT_EQ(CTextFxDlg::s_openMenu, n);
+        EXPECT_TRUE(TextFxMenuVisible(n));
+        // Lists stay up a moment after they were last used.
+        now += 2000;
+        Win32SetTestClock(now);
+        dialog->dialogElement->ButtonProc()(dialog->dialogElement, &hit, C2iVector(1, 1), nullptr);
+        EXPECT_FALSE(TextFxMenuVisible(n));
+    }
+}
+
+TEST_F(TextFxSetupTest, TheAnimationListsHoldTheUsableShownAnimations)
+{
+    ASSERT_EQ(app->SetupCodeFragments(nullptr), 0);
+    auto manager = std::make_unique<CAnimMgr>();
+    ASSERT_EQ(manager->LoadPlugIns(), 0);
+    SetAnimMgr(manager.get());
+    ASSERT_NO_FATAL_FAILURE(MakeRoom());
+    ASSERT_EQ(RunSetup(), 0);
+    std::vector<long> in, out;
+    for (long i = 0; i < manager->DisplayCount(); ++i) {
+        const SAnimRec* record = manager->DisplayEntry(i)->record;
+        if (record->NotRandom())
+            continue;
+        if (record->ForEntry())
+            in.push_back(i);
+        if (record->ForExit())
+            out.push_back(i);
+    }
+    ASSERT_FALSE(in.empty());
+    EXPECT_EQ(Values(CTextFxDlg::s_fxInMenu), in);
+    EXPECT_EQ(Values(CTextFxDlg::s_fxOutMenu), out);
+    EXPECT_EQ(CTextFxDlg::s_fxInMenu->dragScroll, manager->DisplayCount() > 15 ? 1 : 0);
+    EXPECT_EQ(Shown(dialog->currentFxIn), manager->DisplayEntry(0)->name);
+    EXPECT_EQ(Shown(dialog->currentFxOut), manager->DisplayEntry(0)->name);
+    // The lists go while the libraries are still there.
+    dialog.reset();
+    SetAnimMgr(nullptr);
+    manager.reset();
+    app->ReleaseCodeFragments();
 }
 
 }  // namespace
