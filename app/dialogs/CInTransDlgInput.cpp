@@ -20,6 +20,8 @@
 #include <foundation/CReceiverData.h>
 #include <foundation/CTimer.h>
 
+#include <win32/Win32Input.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -29,16 +31,6 @@ namespace {
 constexpr unsigned long kLeverStepMilliseconds = 40;
 constexpr unsigned long kKeyRepeatMilliseconds = 300;
 
-enum : unsigned long {
-    kKeyEnter = 13,
-    kKeyEscape = 27,
-    kKeyPageUp = 33,
-    kKeyPageDown = 34,
-    kKeyLeft = 37,
-    kKeyUp = 38,
-    kKeyRight = 39,
-    kKeyDown = 40,
-};
 
 CInTransDlg* DialogInUserData(const CElement* element)
 {
@@ -93,34 +85,34 @@ long CInTransDlg::HandleKey(CReceiverData* key)
     }
     CAppl* appl = CAppl::Appl();
     switch (k) {
-    case kKeyEnter:
+    case VK_RETURN:
         FlashButton(done);
         Commit();
         Close();
         return 1;
-    case kKeyEscape:
+    case VK_ESCAPE:
         Close();
         return 1;
-    case kKeyPageUp:
-    case kKeyPageDown:
+    case VK_PRIOR:
+    case VK_NEXT:
         if (list)
-            list->ScrollBy(k == kKeyPageUp ? kVisibleRows * a : -kVisibleRows * a);
+            list->ScrollBy(k == VK_PRIOR ? kVisibleRows * a : -kVisibleRows * a);
         if (appl)
             appl->FlushQueue();
         return 1;
-    case kKeyLeft:
-    case kKeyRight:
-        StepSlide(k == kKeyRight);
+    case VK_LEFT:
+    case VK_RIGHT:
+        StepSlide(k == VK_RIGHT);
         return 1;
-    case kKeyUp:
-    case kKeyDown:
+    case VK_UP:
+    case VK_DOWN:
         if (list && list->SelectedIndex() >= 0) {
             const long j = list->SelectedIndex();
-            list->SelectIndex(k == kKeyUp ? std::max(j - 1, 0L) : j + 1);
+            list->SelectIndex(k == VK_UP ? std::max(j - 1, 0L) : j + 1);
             Commit();
             PreviewSelection();
         } else {
-            ScrollWhileKeyDown(k == kKeyUp ? a : -a, k);
+            ScrollWhileKeyDown(k == VK_UP ? a : -a, k);
         }
         return 1;
     default:

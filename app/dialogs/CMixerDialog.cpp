@@ -40,18 +40,6 @@ long SetLine(CMixer& mixer, long slider, float v)
     return mixer.SetWaveVolume(v, v);
 }
 
-// A slide the panel was opened for may have left the show since.
-bool InShow(const CSeqElement* slide)
-{
-    CNanoFilmstrip* show = GetNanoFilmstrip();
-    CSequence* sequence = show ? show->Sequence() : nullptr;
-    if (!sequence || !slide)
-        return false;
-    for (unsigned long i = 0; i < sequence->Count(); ++i)
-        if ((*sequence)[i] == slide)
-            return true;
-    return false;
-}
 
 void Take(CElement* element, CElement** hit)
 {
@@ -194,7 +182,7 @@ long CMixerDialog::OnDone()
         return kUlvraNoError;
     ShowLook(doneButton, 0, 1);
     Hide();
-    if (!targetSlide || !InShow(targetSlide))
+    if (!targetSlide || !SlideInShow(targetSlide))
         return kUlvraNoError;
     CSoundFxData setting;
     targetSlide->GetSoundFx(setting);

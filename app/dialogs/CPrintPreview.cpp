@@ -31,6 +31,8 @@
 #include <foundation/UlvraErrors.h>
 #include <imaging/CImage.h>
 
+#include <win32/Win32Input.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -47,7 +49,6 @@ constexpr unsigned long kOpaqueWhite = 0xFFFFFFFFu;
 constexpr long kEmptyShowText = 4;
 constexpr long kNotFoundText = 46;
 constexpr long kDocumentNameText = 0, kNoNameText = 1, kPageWordText = 3;
-constexpr unsigned long kKeyEnter = 13, kKeyEscape = 27;
 constexpr const char* kGridNames[CPrintPreview::kGrids] = {"1x1", "2x2", "3x3", "4x4"};
 
 CPrintPreview* Owner(CElement* element)
@@ -430,11 +431,11 @@ long CPrintPreview::KeyProc(CElement* element, CElement** hit, CReceiverData* da
     if (!self || !data || !element->Visible())
         return kUlvraNoError;
     const unsigned long key = data->Message0();
-    if (key != kKeyEnter && key != kKeyEscape)
+    if (key != VK_RETURN && key != VK_ESCAPE)
         return kUlvraNoError;
     if (hit)
         *hit = element;
-    if (key == kKeyEnter)
+    if (key == VK_RETURN)
         self->Accept();
     else
         self->Cancel();

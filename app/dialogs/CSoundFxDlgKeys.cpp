@@ -15,21 +15,13 @@
 #include <foundation/CTimer.h>
 #include <foundation/UlvraErrors.h>
 
+#include <win32/Win32Input.h>
+
 #include <algorithm>
 #include <cctype>
 
 namespace {
 
-enum : unsigned long {
-    kKeyEnter = 13,
-    kKeyEscape = 27,
-    kKeyPageUp = 33,
-    kKeyPageDown = 34,
-    kKeyLeft = 37,
-    kKeyUp = 38,
-    kKeyRight = 39,
-    kKeyDown = 40,
-};
 constexpr unsigned long kKeyRepeatDelayMs = 300;
 
 }  // namespace
@@ -66,30 +58,30 @@ long CSoundFxDlg::HandleKey(CReceiverData* key)
         return kUlvraNoError;
     }
     switch (k) {
-    case kKeyEnter:
+    case VK_RETURN:
         FlashButton(done);
         ApplySetting();
         HideDialog();
         return kUlvraNoError;
-    case kKeyEscape:
+    case VK_ESCAPE:
         HideDialog();
         FadeOutPreview();
         return kUlvraNoError;
-    case kKeyPageUp:
-    case kKeyPageDown:
+    case VK_PRIOR:
+    case VK_NEXT:
         if (list)
-            list->ScrollBy((k == kKeyPageUp ? 1 : -1) * kVisibleRows * a);
+            list->ScrollBy((k == VK_PRIOR ? 1 : -1) * kVisibleRows * a);
         if (appl)
             appl->FlushQueue();
         return kUlvraNoError;
-    case kKeyLeft:
-    case kKeyRight: {
+    case VK_LEFT:
+    case VK_RIGHT: {
         CNanoFilmstrip* show = GetNanoFilmstrip();
         if (!show)
             return kUlvraNoError;
         if (CFilmstrip* big = GetFilmstrip())
             big->ClearSelection(true);
-        if (k == kKeyLeft)
+        if (k == VK_LEFT)
             show->StepCurrent(false, false);
         else
             show->StepCurrent(true, true);
@@ -100,18 +92,18 @@ long CSoundFxDlg::HandleKey(CReceiverData* key)
         FadeOutPreview();
         return kUlvraNoError;
     }
-    case kKeyUp:
-    case kKeyDown: {
+    case VK_UP:
+    case VK_DOWN: {
         if (!list)
             return kUlvraNoError;
         const long j = list->SelectedIndex();
         if (j >= 0) {
-            list->SelectIndex(k == kKeyUp ? std::max(0L, j - 1) : j + 1);
+            list->SelectIndex(k == VK_UP ? std::max(0L, j - 1) : j + 1);
             ApplySetting();
             PreviewControls();
             return kUlvraNoError;
         }
-        const long dy = k == kKeyUp ? a : -a;
+        const long dy = k == VK_UP ? a : -a;
         list->ScrollBy(dy);
         CTimer wait;
         wait.RememberMilliSeconds();

@@ -25,18 +25,6 @@ CSoundFxDlg* DialogOf(const CUndoData* record)
     return record ? reinterpret_cast<CSoundFxDlg*>(record->data[0]) : nullptr;
 }
 
-// A slide may have left the show since its setting was kept.
-bool InShow(const CSeqElement* slide)
-{
-    CNanoFilmstrip* show = GetNanoFilmstrip();
-    CSequence* sequence = show ? show->Sequence() : nullptr;
-    if (!sequence || !slide)
-        return false;
-    for (unsigned long i = 0; i < sequence->Count(); ++i)
-        if ((*sequence)[i] == slide)
-            return true;
-    return false;
-}
 
 bool Inside(const CiRect& r, const C2iVector& p)
 {
@@ -62,7 +50,7 @@ long RunSoundUndo(CUndoData* record, bool redo)
         return kUlvraErrOutOfMemory;
     for (unsigned long i = 0; i < dlg->undoTable->Count(); ++i) {
         CUndoSoundData* kept = (*dlg->undoTable)[i];
-        if (kept && InShow(kept->slide))
+        if (kept && SlideInShow(kept->slide))
             kept->slide->SetSoundFx(redo ? dlg->currentSetting : kept->setting);
     }
     dlg->LoadFromCurrentSlide();

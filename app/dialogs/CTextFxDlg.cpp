@@ -39,16 +39,6 @@ namespace {
 
 constexpr const char* kAnimateElement = "animate element";
 
-// The part of a text's width that moves when it grows: nothing for left
-// alignment, half for centred text, all of it for right alignment.
-float AnchorOf(long alignment)
-{
-    if (alignment == CTextInfo::kCentre)
-        return 0.5f;
-    if (alignment == CTextInfo::kRight)
-        return 1.0f;
-    return 0.0f;
-}
 
 }  // namespace
 
@@ -251,7 +241,8 @@ long CTextFxDlg::PlaceTextElement(CAnimString* text, CTxElem* element, unsigned 
         placing->SetPixels(C2Vector(float(width), float(height)));
         placing->SetSize(C2Vector(0, 0));
         if (keepAnchor) {
-            const float anchor = AnchorOf(text->Style() ? text->Style()->alignment : CTextInfo::kLeft);
+            const long alignment = text->Style() ? text->Style()->alignment : CTextInfo::kLeft;
+            const float anchor = CTextInfo::AlignmentAnchor(alignment);
             C2Vector offset = placing->Offset();
             offset.x -= anchor * float(growth);
             placing->SetOffset(offset);

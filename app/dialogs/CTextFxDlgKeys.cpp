@@ -28,6 +28,8 @@
 #include <foundation/CTimer.h>
 #include <foundation/UlvraErrors.h>
 
+#include <win32/Win32Input.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -36,14 +38,6 @@
 
 namespace {
 
-constexpr unsigned long kKeyBackspace = 8;
-constexpr unsigned long kKeyEnter = 13;
-constexpr unsigned long kKeyShift = 16;
-constexpr unsigned long kKeyLeft = 37;
-constexpr unsigned long kKeyUp = 38;
-constexpr unsigned long kKeyRight = 39;
-constexpr unsigned long kKeyDown = 40;
-constexpr unsigned long kKeyDelete = 46;
 
 // A held arrow key repeats after 300 ms, each wait three quarters of the
 // one before, never shorter than 10 ms.
@@ -160,11 +154,11 @@ long CTextFxDlg::OnKey(CElement* element, CElement** hit, CReceiverData* key)
         if (hit)
             *hit = element;
     };
-    if (virtualKey == kKeyDelete || virtualKey == kKeyBackspace) {
+    if (virtualKey == VK_DELETE || virtualKey == VK_BACK) {
         claim();
         return Finish(DeleteSelection());
     }
-    if (virtualKey >= kKeyLeft && virtualKey <= kKeyDown) {
+    if (virtualKey >= VK_LEFT && virtualKey <= VK_DOWN) {
         claim();
         return Finish(NudgeByKey(virtualKey));
     }
@@ -209,11 +203,11 @@ long CTextFxDlg::OnKey(CElement* element, CElement** hit, CReceiverData* key)
             break;
         }
     }
-    if (virtualKey == kKeyShift) {
+    if (virtualKey == VK_SHIFT) {
         claim();
         return kUlvraNoError;
     }
-    if (virtualKey == kKeyEnter) {
+    if (virtualKey == VK_RETURN) {
         claim();
         if (CIntlSupport::Language() == kIntlKanji)
             CIntlSupport::ResolveIme();
@@ -586,16 +580,16 @@ long CTextFxDlg::NudgeText(CTxElem* text, unsigned long virtualKey, unsigned cha
     const float step = appl && appl->OptionDown() ? kOptionStep : 1.0f;
     C2Vector offset = placing->Offset();
     switch (virtualKey) {
-    case kKeyLeft:
+    case VK_LEFT:
         offset.x -= step;
         break;
-    case kKeyUp:
+    case VK_UP:
         offset.y -= step;
         break;
-    case kKeyRight:
+    case VK_RIGHT:
         offset.x += step;
         break;
-    case kKeyDown:
+    case VK_DOWN:
         offset.y += step;
         break;
     default:

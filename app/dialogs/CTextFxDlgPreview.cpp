@@ -41,14 +41,6 @@ namespace {
 // A menu placed beside its control never starts above this line.
 constexpr long kTopmostMenuY = 50;
 
-float AnchorOf(long alignment)
-{
-    if (alignment == CTextInfo::kCentre)
-        return 0.5f;
-    if (alignment == CTextInfo::kRight)
-        return 1.0f;
-    return 0.0f;
-}
 
 const CTextInfo* StyleOf(const CTxElem* text) { return text && text->Text() ? text->Text()->Style() : nullptr; }
 
@@ -300,7 +292,7 @@ long CTextFxDlg::ScaledOutline(CTxElem* text, CiRect* out, float factor, unsigne
     CiRect r = element->Location();
     const long w = r.Width();
     const long h = r.Height();
-    const float anchor = AnchorOf(style->alignment);
+    const float anchor = CTextInfo::AlignmentAnchor(style->alignment);
     const float growth = float(long(factor * float(w) - float(w)));
     if (!heightOnly) {
         r.left = int32_t(r.left - long(anchor * growth));
@@ -319,7 +311,7 @@ long CTextFxDlg::ValueOutline(CTxElem* text, CiRect* out, long value, unsigned c
     if (!element || !style || !out)
         return kUlvraErrInvalidParameter;
     CiRect r = element->Location();
-    const float anchor = AnchorOf(style->alignment);
+    const float anchor = CTextInfo::AlignmentAnchor(style->alignment);
     if (lineSpacing) {
         const CAnimString* laid = text->Text();
         const long step = long(float(laid->LineHeight()) * (style->lineSpacing - float(value) * 0.01f));
@@ -385,7 +377,7 @@ long CTextFxDlg::PreviewLetterSpacing(CDynTable<CiRect>* outlines, float spacing
             CiRect r;
             r.top = at.top + box.top;
             r.bottom = at.top + box.bottom;
-            r.left = int32_t(at.left + box.left - long(float(growth) * AnchorOf(style->alignment)));
+            r.left = int32_t(at.left + box.left - long(float(growth) * CTextInfo::AlignmentAnchor(style->alignment)));
             r.right = int32_t(r.left + width);
             DrawOutline(previewImage ? previewImage->Image() : nullptr, r.top, r.left, r.bottom, r.right,
                         style->colour);

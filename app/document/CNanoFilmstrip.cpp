@@ -291,6 +291,17 @@ void CNanoFilmstrip::SyncFilmstrip()
 
 CNanoFilmstrip* GetNanoFilmstrip() { return gShow; }
 
+bool SlideInShow(const CSeqElement* slide)
+{
+    const CSequence* sequence = gShow ? gShow->Sequence() : nullptr;
+    if (!sequence || !slide)
+        return false;
+    for (unsigned long i = 0; i < sequence->Count(); ++i)
+        if ((*sequence)[i] == slide)
+            return true;
+    return false;
+}
+
 long CreateShowDocument(CElement* container, CElement* root)
 {
     if (gShow)

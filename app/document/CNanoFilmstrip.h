@@ -226,6 +226,8 @@ CMissingMediaFinder* GetMissingMediaFinder();
 // The show object, null before CreateNanoFilmstrip and after
 // DestroyNanoFilmstrip.
 CNanoFilmstrip* GetNanoFilmstrip();
+// The slide is one of the show's now: one kept from earlier may have left it.
+bool SlideInShow(const CSeqElement* slide);
 // The show on the element "filmstrips|nano filmstrip container" below root
 // (14 when it is missing) with 60 blank slides, the strips hidden; the
 // cells' shared pictures come from the environment that set up the

@@ -27,6 +27,16 @@ public:
     static constexpr unsigned long kRecordSize = 368;
     static constexpr unsigned long kFaceSize = 256;
     enum EAlignment : long { kLeft = 0, kCentre = 1, kRight = 2 };
+    // The part of a text's width that moves when it grows: nothing for left
+    // alignment, half for centred text, all of it for right alignment.
+    static float AlignmentAnchor(long alignment)
+    {
+        if (alignment == kCentre)
+            return 0.5f;
+        if (alignment == kRight)
+            return 1.0f;
+        return 0.0f;
+    }
 
     CTextInfo();
     CTextInfo(const CTextInfo& other);

@@ -273,11 +273,7 @@ void CEditMenu::Show(unsigned char show, unsigned char force)
 
 void CEditMenu::CheckPasteSource_()
 {
-    if (!pasteSource)
-        return;
-    bool found = false;
-    ForEachSlide(LONG_MAX, [&](long, CSeqElement* slide) { found = found || slide == pasteSource; });
-    if (found)
+    if (!pasteSource || SlideInShow(pasteSource))
         return;
     pasteSource = nullptr;
     pasteMode = kNothingCopied;

@@ -9,11 +9,10 @@
 
 #include <foundation/CPlatformData.h>
 #include <foundation/UlvraErrors.h>
+#include <win32/Win32Input.h>
 
 namespace {
 
-constexpr unsigned long kKeyEnter = 13;
-constexpr unsigned long kKeyEscape = 27;
 
 CPlaybackShortcuts* gShortcuts = nullptr;
 
@@ -106,7 +105,7 @@ long ShortcutsKeyProc(CElement* panel, CElement**, CReceiverData* data)
     if (!data || (message && !message->IsKeyMsg()))
         return 0;
     const unsigned long key = data->Message1();
-    if (key != kKeyEnter && key != kKeyEscape)
+    if (key != VK_RETURN && key != VK_ESCAPE)
         return 0;
     if (CPlaybackShortcuts* owner = Owner(panel))
         owner->Hide();

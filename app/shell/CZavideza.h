@@ -6,9 +6,37 @@
 #include "shell/CHostUlvraApp.h"
 #include "shell/CUndoData.h"
 
+#include <string>
+
 class CDragNDrop;
+class CFileSp;
 class CIxText;
 class CResourceEnv;
+template <typename T>
+class CSpoolDynTable;
+
+// Where the spool environments put their scratch files, from the free
+// space of the temporary folder's volume: there when it has more than 2 MB,
+// else beside the program.
+inline constexpr unsigned long long kTemporarySpaceNeeded = 2097152;
+// Beside the program they need at least 20 MB.
+inline constexpr unsigned long long kApplicationSpaceNeeded = 20971520;
+bool ScratchInTemporaryFolder(unsigned long long freeBytes);
+bool EnoughApplicationSpace(unsigned long long freeBytes);
+
+// The user value of the files named on the command line.
+inline constexpr unsigned long kCommandLineDrop = 0x53544159;  // 'STAY'
+
+// Each file dropped on the window (user value 0) or named on the command
+// line: a show is opened (at once, or after start-up for the command line)
+// and the sort room shown; pictures and folders join the link table, and
+// the pebbles of a whole group are made once it is complete. Non-zero
+// skips the rest of the files.
+long OnDroppedFile(const CFileSp* spec, unsigned char isFolder, long index, unsigned long userValue);
+// Forgets an open group of dropped files (its count and flag).
+void ResetDroppedGroup();
+bool DroppedGroupOpen();
+long DroppedGroupCount();
 
 class CZavideza : public CHostUlvraApp {
 public:
@@ -36,6 +64,9 @@ public:
     const char* CommandLine() const { return commandLine; }
     // The number of the window message that asks whether to cancel AutoPlay.
     UINT AutoPlayCancelMessage() const { return autoPlayCancel; }
+    CDragNDrop* DragNDrop() const { return dragNDrop; }
+    // The files deleted at the end of the run (the temporary Show Pages).
+    CSpoolDynTable<CFileSp>* TemporaryFiles() const { return temporaryFiles; }
 
     void Process() override;
     void Dispatch() override;
@@ -45,14 +76,26 @@ public:
     long DispatchKeyDown(CPlatformData& data) override;
     long DispatchWindowsMessage(CPlatformData& data) override;
     void Stop() override;
+    // What Stop asks first: the undo record dropped, then no while an edit
+    // dialog is open (a beep), and no when the user keeps a changed show
+    // (cancel, a failed save, a question not answered).
+    bool MayStop();
 
 protected:
+    void CreateEnvironments(const CFileSp* objectsFile, const CFileSp* discardFile, const CFileSp* spoolFile) override;
+    void StartingExtras() override;
     void RunBegin() override;
     void RunEnd() override;
+    // The steps of RunBegin after the main canvas: 0, or the code told.
+    long StartRooms();
 
 private:
     const char* commandLine = nullptr;
+    // The copy drag and drop reads the command line's names from.
+    std::string commandText;
     CDragNDrop* dragNDrop = nullptr;
+    CSpoolDynTable<CFileSp>* temporaryFiles = nullptr;
+    bool roomsBuilt = false;
     CResourceEnv* promptEnv = nullptr;
     CIxText* askStrings = nullptr;
     CUndoData undo;

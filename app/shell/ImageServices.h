@@ -1,16 +1,15 @@
 // What the program uses of the image library's services (drag and drop,
-// TWAIN acquisition) in one place. The library does not offer them yet:
-// until it does, a drop is taken and its block freed, and no acquisition is
-// ever running.
+// TWAIN acquisition) in one place.
 #pragma once
 
 #include <foundation/CPlatformData.h>
 
 class CDragNDrop;
 
-// Hands a WM_DROPFILES message to the drag-and-drop object (none yet: the
-// message is taken and the block the library posts with it freed). The
-// handler's result.
+// Hands a WM_DROPFILES message to the drag-and-drop object, which reads the
+// files and frees a block the library posted; a drop handle in wParam is
+// finished here. Without the object (no rooms) a posted block is only
+// freed. Always taken: 1, with the drop's result as the message's.
 long HandleDroppedFilesMessage(CDragNDrop* dropper, CPlatformData& data, unsigned long userValue);
 // A TWAIN acquisition object exists.
 bool TwainAcquisitionRunning();

@@ -141,6 +141,9 @@ public:
     // The map room below parent; null when it cannot be made.
     CElement* Make(CElement* parent)
     {
+        // The canvas's own map room would be found first by its name.
+        if (CElement* shipped = parent->FindChild("map room"))
+            parent->DestroyDescendent(shipped, 1, 0);
         CFileSp spec;
         spec.Set(path.c_str());
         env = std::make_unique<CResourceEnv>(spec);

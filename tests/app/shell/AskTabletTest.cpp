@@ -204,7 +204,7 @@ TEST_F(AskTabletTest, RefusesWithoutATabletAnEmptyTextOrASecondTablet)
     ForgetAskTablet();
     EXPECT_EQ(AskTablet("anyone?", true), 15);
     EXPECT_EQ(AskTabletChoice("anyone?", "a", "b", "c"), 15);
-    EXPECT_EQ(RegisterAskTablet(app->MainCanvas()->Root()->FindByPathName("welcome")), 14);
+    EXPECT_EQ(RegisterAskTablet(app->MainCanvas()->Root()->FindByPathName("map room")), 14);
     EXPECT_EQ(RegisterAskTablet(app->MainCanvas()->Root()), 0);
     EXPECT_FALSE(AskTabletAnswered(15));
     EXPECT_FALSE(AskTabletAnswered(17));

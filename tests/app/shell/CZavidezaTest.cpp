@@ -1,6 +1,8 @@
 #include "shell/CZavideza.h"
 
 #include "shell/AskTablet.h"
+#include "shell/MapRoom.h"
+#include "playback/CUITrans.h"
 #include "shell/WinMain.h"
 
 #include "ZavidezaTestSupport.h"
@@ -13,6 +15,7 @@
 
 #include <foundation/CCmFunction.h>
 #include <foundation/CPlatformData.h>
+#include <foundation/CStack.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -154,42 +157,6 @@ TEST_F(ZavidezaApp, TheUndoRecordFreesWhatItHeldExactlyOnce)
     EXPECT_EQ(calls.size(), 1u);
 }
 
-// The user's folders for one run: its settings and scratch files.
-class ScopedFolders {
-public:
-    ScopedFolders()
-    {
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "TMPDIR"}) {
-            const char* was = std::getenv(name);
-            saved.emplace_back(name, was ? std::optional<std::string>(was) : std::nullopt);
-            std::filesystem::create_directories(root.Path() / name);
-            setenv(name, (root.Path() / name).c_str(), 1);
-        }
-    }
-    ~ScopedFolders()
-    {
-        for (auto& [name, value] : saved) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-    }
-    // Every file left below the scratch folders.
-    std::vector<std::string> Left() const
-    {
-        std::vector<std::string> left;
-        for (const char* name : {"XDG_CACHE_HOME", "TMPDIR"})
-            for (auto& entry : std::filesystem::recursive_directory_iterator(root.Path() / name))
-                left.push_back(entry.path().string());
-        return left;
-    }
-
-private:
-    TempDir root;
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
-};
-
 TEST_F(ZavidezaApp, ARunBringsTheProgramUpAndTakesItDownAgain)
 {
     ScopedFolders folders;
@@ -209,11 +176,11 @@ TEST_F(ZavidezaApp, ARunBringsTheProgramUpAndTakesItDownAgain)
         UINT autoPlay = RegisterWindowMessageA("QueryCancelAutoPlay");
         EXPECT_EQ(app->AutoPlayCancelMessage(), autoPlay);
         EXPECT_EQ(SendMessageA(app->AppWindow(), autoPlay, 0, 0), 1);
-        // A picture the image library hands over as a drop: taken, and its
-        // block freed (the leak checker would see it otherwise).
-        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 280);
-        ASSERT_NE(block, nullptr);
-        PostMessageA(app->MainCanvas()->DestWindow(), WM_DROPFILES, 0, reinterpret_cast<LPARAM>(block));
+        // The room system stands, with no room shown: the in room is not
+        // there to enter.
+        EXPECT_NE(GetMapRoom(), nullptr);
+        EXPECT_NE(app->DragNDrop(), nullptr);
+        EXPECT_NE(app->TemporaryFiles(), nullptr);
         // WM_USER without an acquisition running goes to the platform.
         CPlatformData user(app->AppWindow(), WM_USER, 0, 0, 0);
         EXPECT_EQ(app->DispatchWindowsMessage(user), 0);
@@ -224,14 +191,45 @@ TEST_F(ZavidezaApp, ARunBringsTheProgramUpAndTakesItDownAgain)
     Win32UseSystemClock();
     EXPECT_TRUE(checked);
     EXPECT_TRUE(app->stopped);
-    EXPECT_NE(std::find(app->windowsMessages.begin(), app->windowsMessages.end(), UINT(WM_DROPFILES)),
-              app->windowsMessages.end());
     EXPECT_FALSE(app->RoomSystemUp());
+    EXPECT_EQ(GetMapRoom(), nullptr);
+    EXPECT_EQ(app->DragNDrop(), nullptr);
     EXPECT_EQ(app->MainCanvas(), nullptr);
     EXPECT_EQ(app->AskStrings(), nullptr);
     EXPECT_EQ(RegisteredAskTablet(), nullptr);
     EXPECT_TRUE(messages.empty()) << messages.front();
     EXPECT_EQ(folders.Left(), std::vector<std::string>{});
+}
+
+// The start's extras called as a run calls them.
+class StartingApp : public TestZavideza {
+public:
+    using CZavideza::StartingExtras;
+};
+using ZavidezaStart = ZavidezaTestOf<StartingApp>;
+
+TEST_F(ZavidezaStart, ShiftForgetsTheSavedStatesAndSpaceSwitchesTheTransitionsOff)
+{
+    ScopedFolders folders;
+    struct Case {
+        bool shift, space;
+    } cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.shift) + std::to_string(c.space));
+        CStack saved;
+        const char word[4] = {0, 0, 0, 3};
+        ASSERT_EQ(saved.Push(word, sizeof word), 0);
+        ASSERT_EQ(saved.SaveToAtom(nullptr, kMapRoomStateAtom, kMapRoomStateType), 0);
+        Win32InjectKey(VK_SHIFT, c.shift ? TRUE : FALSE);
+        Win32InjectKey(VK_SPACE, c.space ? TRUE : FALSE);
+        app->StartingExtras();
+        Win32InjectKey(VK_SHIFT, FALSE);
+        Win32InjectKey(VK_SPACE, FALSE);
+        CStack again;
+        EXPECT_EQ(again.LoadFromAtom(nullptr, kMapRoomStateAtom, kMapRoomStateType), c.shift ? 6 : 0);
+        EXPECT_EQ(UITransitionsOn(), !c.space);
+    }
+    SetUITransitionsOn(true);
 }
 
 TEST_F(ZavidezaApp, EscapeAsksToCancelAndAStopSignalClosesTheProgram)
@@ -305,7 +303,7 @@ struct RoomSeen {
     bool read = false;
     int width = 0, height = 0;
     uint32_t centre = 0, corner = 0;
-    long title = 0, lines = 0;
+    long labels = 0, name = 0;
 };
 
 TEST_F(ZavidezaApp, ARunShowsTheSplashAndThenTheFirstRoomOnTheDisplay)
@@ -336,16 +334,16 @@ TEST_F(ZavidezaApp, ARunShowsTheSplashAndThenTheFirstRoomOnTheDisplay)
             return;
         room.read = true;
         CElement* root = app->MainCanvas() ? app->MainCanvas()->Root() : nullptr;
-        CElement* title = root ? root->FindByPathName("welcome title") : nullptr;
-        CElement* lines = root ? root->FindByPathName("welcome lines") : nullptr;
-        if (title && lines) {
+        CElement* labels = root ? root->FindByPathName("map room|roomLabelShadows") : nullptr;
+        CElement* name = root ? root->FindByPathName("map room|applicationName") : nullptr;
+        if (labels && name) {
             ShownDisplay shown = ShownDisplay::Read();
             room.width = shown.width;
             room.height = shown.height;
-            room.centre = shown.At(C2iVector(320, 120));
+            room.centre = shown.At(C2iVector(320, 240));
             room.corner = shown.At(C2iVector(20, 460));
-            room.title = shown.CountNear(DesktopRect(title), 0xE8ECF4);
-            room.lines = shown.CountNear(DesktopRect(lines), 0xA8B4C8);
+            room.labels = shown.CountNear(DesktopRect(labels), 0xF0F2F8);
+            room.name = shown.CountNear(DesktopRect(name), 0xE8ECF4);
         }
         PostMessageA(app->AppMenuBar(), WM_SYSCOMMAND, SC_CLOSE, 0);
     };
@@ -359,8 +357,8 @@ TEST_F(ZavidezaApp, ARunShowsTheSplashAndThenTheFirstRoomOnTheDisplay)
     EXPECT_EQ(splash.background, 0x10141Cu);
     EXPECT_GT(splash.title, 500) << "the splash's title in its text colour";
 
-    // Then the main canvas alone, with the program's name and the line
-    // that the rooms are not built yet.
+    // Then the main canvas alone with the map room: the program's name and
+    // the four room labels in the top bar over the room background.
     ASSERT_TRUE(room.read);
     ASSERT_EQ(room.width, 640);
     ASSERT_EQ(room.height, 480);
@@ -369,8 +367,8 @@ TEST_F(ZavidezaApp, ARunShowsTheSplashAndThenTheFirstRoomOnTheDisplay)
         EXPECT_TRUE((c & 0xFF) == ((c >> 8) & 0xFF) && (c & 0xFF) == ((c >> 16) & 0xFF)) << std::hex << c;
         EXPECT_NE(c, 0x10141Cu) << "the splash is gone";
     }
-    EXPECT_GT(room.title, 900) << "the program's name in its text colour";
-    EXPECT_GT(room.lines, 350);
+    EXPECT_GT(room.name, 60) << "the program's name in its text colour";
+    EXPECT_GT(room.labels, 120) << "the room labels' names";
     EXPECT_TRUE(messages.empty()) << messages.front();
 }
 

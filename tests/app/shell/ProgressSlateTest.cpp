@@ -161,7 +161,7 @@ TEST_F(ProgressSlateTest, OnlyAMissingPanelIsAnError)
     CCFEntryData data;
     for (long code : {long(CProgress::kListenStarted), long(CProgress::kListenAdvanced), long(CProgress::kListenEnded), 5L}) {
         CCFEntryParms parms(0, code, 0);
-        EXPECT_EQ(ProgressSlateProc(reinterpret_cast<intptr_t>(root->FindByPathName("welcome")), &parms, &data), 14)
+        EXPECT_EQ(ProgressSlateProc(reinterpret_cast<intptr_t>(root->FindByPathName("map room")), &parms, &data), 14)
             << code;
     }
     // A slate without its bar pieces does less, without failing, also after

@@ -113,6 +113,9 @@ public:
         EXPECT_EQ(T::CreateFromRes(made, env.get(), name), 0) << name;
         if (!made)
             return nullptr;
+        // One of the canvas's own (its map room) would be found first by name.
+        if (CElement* shipped = parent->FindChild(name))
+            parent->DestroyDescendent(shipped, 1, 0);
         EXPECT_EQ(parent->AddDescendent(made, 1000), 0);
         return made;
     }

@@ -22,6 +22,9 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <utility>
 #include <functional>
 #include <memory>
 #include <string>
@@ -176,5 +179,42 @@ protected:
 };
 
 using ZavidezaTest = ZavidezaTestOf<TestZavideza>;
+
+// The user's folders for one run: its settings and scratch files.
+class ScopedFolders {
+public:
+    ScopedFolders()
+    {
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "TMPDIR"}) {
+            const char* was = std::getenv(name);
+            saved.emplace_back(name, was ? std::optional<std::string>(was) : std::nullopt);
+            std::filesystem::create_directories(root.Path() / name);
+            setenv(name, (root.Path() / name).c_str(), 1);
+        }
+    }
+    ~ScopedFolders()
+    {
+        for (auto& [name, value] : saved) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+    }
+    // Every file left below the scratch folders.
+    std::vector<std::string> Left() const
+    {
+        std::vector<std::string> left;
+        for (const char* name : {"XDG_CACHE_HOME", "TMPDIR"})
+            for (auto& entry : std::filesystem::recursive_directory_iterator(root.Path() / name))
+                left.push_back(entry.path().string());
+        return left;
+    }
+
+private:
+    TempDir root;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+};
+
 
 }  // namespace orvane::test
