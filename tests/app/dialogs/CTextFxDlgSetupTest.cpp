@@ -16,6 +16,7 @@
 
 #include <anim/AnimPlugIn.h>
 #include <elements/CCoElement.h>
+#include <elements/CElSystem.h>
 #include <elements/CElement.h>
 #include <elements/CHoCanvas.h>
 #include <elements/CImElement.h>
@@ -144,6 +145,10 @@ protected:
         spec.Set(path.c_str());
         env = std::make_unique<CResourceEnv>(spec);
         ASSERT_TRUE(env->IsValid()) << env->Result();
+        // The dialog's setup finds the first map room: the program's own
+        // goes out of its way.
+        while (CElement* other = CElSystem::Get().FindByName("map room"))
+            other->SetName("program's map room");
         ASSERT_EQ(CElement::CreateFromRes(mapRoom, env.get(), "map room"), 0);
         ASSERT_EQ(app->MainCanvas()->Root()->AddDescendent(mapRoom, 1000), 0);
     }
