@@ -10,6 +10,7 @@
 #include <elements/CCoElement.h>
 #include <elements/CImElement.h>
 #include <elements/CPositioner.h>
+#include <elements/CResourceEnv.h>
 
 #include <foundation/CAppl.h>
 #include <foundation/CMemBlock.h>
@@ -63,6 +64,11 @@ CTextFxDlg::CTextFxDlg()
 CTextFxDlg::~CTextFxDlg()
 {
     ForgetUndoRecord();
+    if (s_textFxDlg == this) {
+        ReleaseMenus();
+        delete s_editMenuEnv;
+        s_editMenuEnv = nullptr;
+    }
     DropTextCanvas();
     delete textStyle;
     textStyle = nullptr;

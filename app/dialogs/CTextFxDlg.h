@@ -41,6 +41,7 @@ class CPlatformData;
 class CPopUpMenu;
 class CPopUpScrollMenu;
 class CReceiverData;
+class CResourceEnv;
 class CUndoData;
 class CTeCanvas;
 class CTextInfo;
@@ -235,6 +236,31 @@ public:
     // they cannot be read.
     static long SampleQuote(CMemBlock& block, long n);
 
+    // ---- setup, value texts and button looks ----------------------------------------
+    // Finds the room's elements, installs the controls' procedures and
+    // builds the menus; the first failure is the result (6 without an
+    // element system, 14 for a missing element, 9 for a widget).
+    long Setup(CImage* tile, CFiveFavs* textFavourites);
+    long SetupEntry(CImage* tile, CFiveFavs* textFavourites) { return Setup(tile, textFavourites); }
+    long BuildMenus();
+    // The picker button leaves the dialog for the floater, above the menus.
+    long FloatPicker();
+    // The current-value texts rewritten from textStyle.
+    void UpdateValueTexts();
+    // Entry n of "Font Align Strings" / "Font Style Strings" of the
+    // projector's resources into out (kLabelBufferSize bytes): 0, or 6 with
+    // out empty.
+    long AlignName(char* out, long n);
+    long StyleName(char* out, long n);
+    // The dialog's controls hidden and shown again while the directory
+    // palette covers the dialog.
+    void HideControls(unsigned char redraw);
+    void ShowControls(unsigned char redraw);
+    static long HoverImageButton(CElement* element, const C2iVector& point);
+    static long HoverTextButton(CElement* element, const C2iVector& point);
+    // The menus and lists deleted (those whose rows are still there).
+    static void ReleaseMenus();
+
     // ---- fields -----------------------------------------------------------------
     CElement* textLayer = nullptr;
     CTeCanvas* textCanvas = nullptr;
@@ -331,8 +357,15 @@ public:
     static CPopUpMenu* s_positionMenu;          // 8
     static CFontSizeMenu* s_shadowMenu;         // 9
     static CPopUpMenu* s_styleMenu;             // 11
+    // Held while the dialog lives; setup fails without it.
+    static CResourceEnv* s_editMenuEnv;
 
 private:
+    // The text fx favourites beside the dialog.
+    CElement* FavouritesContainer() const;
+    void SetControlsShown(bool show, bool withOk);
+    long FindControls(CElement* mapRoom);
+    void InstallProcs();
     // visit (element, text) for each selected text of the page in order; a
     // nonzero answer ends the walk and is the result.
     long ForEachSelectedText(const std::function<long(CElement*, CTxElem*)>& visit);
@@ -363,3 +396,10 @@ private:
 // Closes the dialog's open menu and opens menu n (0: none) beside the
 // control; the result means nothing to callers.
 unsigned char ShowTextFxMenu(long n, CElement* control);
+// Whether menu n is placed and shown.
+bool TextFxMenuVisible(long n);
+// The apply button's heartbeat: active while a text is being typed.
+long ApplyButtonLookProc(CElement* element, const C2iVector& point);
+// An empty font or animation list of the dialog under its floater: 0, or 9
+// with *out null.
+long MakeTextFxListMenu(CPopUpScrollMenu** out);

@@ -107,6 +107,8 @@ void CloseMenu(long n)
 
 }  // namespace
 
+bool TextFxMenuVisible(long n) { return MenuVisible(n); }
+
 CTxElem* CTextFxDlg::FirstSelectedText()
 {
     CTxElem* first = nullptr;
