@@ -412,7 +412,9 @@ long FillFontList(CPopUpScrollMenu* list, const CRowStyles& styles)
         if (kanji && !CTextFxDlg::s_dbcsFontName[0]) {
             for (unsigned long k = 0; name[k]; ++k)
                 if (CIntlSupport::CharByteType(name, k) == CIntlSupport::kLeadByte) {
-                    std::strncpy(CTextFxDlg::s_dbcsFontName, name, CTextFxDlg::kFontNameSize - 1);
+                    const size_t n = strnlen(name, CTextFxDlg::kFontNameSize - 1);
+                    std::memcpy(CTextFxDlg::s_dbcsFontName, name, n);
+                    CTextFxDlg::s_dbcsFontName[n] = 0;
                     break;
                 }
         }
