@@ -55,11 +55,15 @@ bool AddGlyph(CDynTable<CAnimChar*>& table, CAnimChar* glyph)
     return false;
 }
 
+// A place moved by an offset; a damaged style's shadow may lie far off, so
+// the sum is held where places are.
+int32_t Shifted(int32_t place, int32_t by) { return int32_t(ToLong(double(place) + double(by))); }
+
 // Blends the source into the image with its origin moved by p for the call.
 bool BlendAt(CImage* image, CImage* source, const C2iVector& p)
 {
     const C2iVector saved = source->LogicalOrigin();
-    source->SetLogicalOrigin(C2iVector(saved.x + p.x, saved.y + p.y));
+    source->SetLogicalOrigin(C2iVector(Shifted(saved.x, p.x), Shifted(saved.y, p.y)));
     const bool ok = image->BlendIVs(source) != 0;
     source->SetLogicalOrigin(saved);
     return ok;
@@ -456,7 +460,7 @@ long CAnimString::ComputeBounds(CiRect& layout, CiRect& ink) const
         Unite(layout, Placed(*glyph->Glyph(), p));
         if (CImage* shadow = glyph->GlyphWithShadow()) {
             const C2iVector o = shadow->LogicalOrigin();
-            Unite(ink, Placed(*shadow, C2iVector(p.x + o.x, p.y + o.y)));
+            Unite(ink, Placed(*shadow, C2iVector(Shifted(p.x, o.x), Shifted(p.y, o.y))));
         } else {
             ink = layout;
         }
