@@ -421,6 +421,8 @@ TEST_F(ImArchiveTest, DamagedPagesGiveErrorsNamedForTheirFaults)
         {"packed_stream_cut_short.shp", kUlvraErrInvalidFormat},
         {"picture_link_to_fixed_entry.shp", kUlvraErrUnexpectedType},
         {"picture_link_to_itself.shp", kUlvraErrUnexpectedType},
+        // A style whose shadow lies far off: read, its places held.
+        {"glyph_shadow_origin_far_off.shp", kUlvraNoError},
     };
     size_t seen = 0;
     for (const auto& p : pages) {
