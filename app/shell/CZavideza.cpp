@@ -36,6 +36,7 @@
 #include <foundation/UlvraErrors.h>
 #include <foundation/UlvraSys.h>
 
+#include <win32/Win32Dialogs.h>
 #include <win32/Win32Video.h>
 
 #include <algorithm>
@@ -315,7 +316,16 @@ long CZavideza::StartRooms()
         Stop();
         return err;
     }
+    HandCommandLine();
     return 0;
+}
+
+void CZavideza::HandCommandLine()
+{
+    if (commandLineHanded || !dragNDrop)
+        return;
+    commandLineHanded = true;
+    dragNDrop->HandleDroppedFiles_From_StringOfPathnames(nullptr, kCommandLineDrop);
 }
 
 void CZavideza::RunEnd()
@@ -388,6 +398,10 @@ void CZavideza::NotifyError(const char* text)
         std::strncpy(shown, text, sizeof shown - 1);
     CIntlSupport::ConvertToSys(shown, shown);
     CHostUlvraApp::NotifyError(shown);
+    // Without a dialog program the box reaches only stderr: the ask tablet
+    // shows it on the screen.
+    if (text && *text && Win32DialogProgramMissing() && RegisteredAskTablet())
+        AskTablet(text, false);
 }
 
 long CZavideza::DispatchKeyDown(CPlatformData& data) { return CHostUlvraApp::DispatchKeyDown(data); }

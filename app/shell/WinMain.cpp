@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 // A stop asked for before the program's window could take it.
@@ -34,6 +37,16 @@ CPlatformParms OrvanePlatformParms(unsigned long physicalMemory, HINSTANCE insta
 
 bool EnoughPhysicalMemory(unsigned long physicalMemory) { return physicalMemory >= kMinimumPhysicalMemory; }
 
+bool DisplayForTheProgram()
+{
+    // A headless run is one asked for; any other shows the program on a
+    // display, or nowhere while its loop runs on.
+    const char* presenter = std::getenv("ORVANE_PRESENTER");
+    if (presenter && std::strcmp(presenter, "headless") == 0)
+        return true;
+    return Win32ActivePresenter() != kWin32PresenterHeadless;
+}
+
 bool BringRunningInstanceForward()
 {
     HWND running = FindWindowA(CPlatform::classname, CZavideza::kTitle);
@@ -52,6 +65,13 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     if (BringRunningInstanceForward()) {
         UlvraSysTerminate_(0);
         return 0;
+    }
+    if (!DisplayForTheProgram()) {
+        std::fputs("Orvane needs a display: none could be opened (DISPLAY or WAYLAND_DISPLAY names the X or Wayland "
+                   "display to use; ORVANE_PRESENTER=headless runs it without one, unseen).\n",
+                   stderr);
+        UlvraSysTerminate_(0);
+        return 1;
     }
     const unsigned long physical = CWindowsEnv::PhysicalMemory();
     if (!EnoughPhysicalMemory(physical))

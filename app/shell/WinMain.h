@@ -20,8 +20,13 @@ bool EnoughPhysicalMemory(unsigned long physicalMemory);
 // front: true when there was one.
 bool BringRunningInstanceForward();
 
-// Runs the program; 0 in every case. A second instance only brings the first
-// one forward; what its command line names is not opened.
+// Whether the program can be seen: a display opened, or a headless run asked
+// for (ORVANE_PRESENTER=headless).
+bool DisplayForTheProgram();
+
+// Runs the program; 0, or 1 (told on stderr) when there is no display to
+// show it on. A second instance only brings the first one forward; what its
+// command line names is not opened.
 int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show);
 
 // The console's stop request (Ctrl+C, a termination signal) closes the

@@ -1,4 +1,5 @@
 #include "DialogDriver.h"
+#include "Presenter.h"
 
 #include "win32/Win32Kernel.h"
 
@@ -173,6 +174,10 @@ Outcome Run(const std::string& tool, const std::vector<std::string>& args, const
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    // The tool's window took the focus: the program's display takes it
+    // back, else it would go on as if in the background until a person
+    // focused it again.
+    PresenterRaise();
     o.ran = true;
     o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     while (!o.output.empty() && (o.output.back() == '\n' || o.output.back() == '\r'))
@@ -566,11 +571,20 @@ private:
 
 }  // namespace
 
-std::unique_ptr<CDialogBackend> MakeInteractiveDialogs()
+namespace {
+bool DisplaySet()
 {
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if (!(display && *display) && !(wayland && *wayland))
+    return (display && *display) || (wayland && *wayland);
+}
+}  // namespace
+
+bool DialogProgramMissing() { return DisplaySet() && FindTool("zenity").empty() && FindTool("kdialog").empty(); }
+
+std::unique_ptr<CDialogBackend> MakeInteractiveDialogs()
+{
+    if (!DisplaySet())
         return nullptr;
     std::string zenity = FindTool("zenity");
     if (!zenity.empty())

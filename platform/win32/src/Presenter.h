@@ -18,7 +18,8 @@ public:
     virtual bool ReadBack(std::vector<uint32_t>& pixels, int& width, int& height) = 0;
     virtual void ShowCursor(bool visible, int cursorId) = 0;
     virtual void TextInput(bool on) = 0;
-    // Brings the display to the front of the desktop, restored when it was minimised.
+    // Brings the display to the front of the desktop, restored when it was
+    // minimised, with the keyboard focus.
     virtual void Raise() {}
 };
 

@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -105,6 +106,14 @@ public:
     {
         if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             return false;
+        // SDL falls back to its offscreen driver when no display opens: its
+        // window is seen by nobody, so that is no display unless asked for.
+        const char* asked = std::getenv("SDL_VIDEODRIVER");
+        const char* chosen = SDL_GetCurrentVideoDriver();
+        if (!(asked && *asked) && chosen && std::strcmp(chosen, "offscreen") == 0) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            return false;
+        }
         int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
         float scale = requestedScale;
         if (scale <= 0) {
@@ -257,6 +266,9 @@ public:
     {
         SDL_RestoreWindow(window);
         SDL_RaiseWindow(window);
+        // Without a window manager nobody else hands the keyboard back (a
+        // closed dialog leaves it to the root window).
+        SDL_SetWindowInputFocus(window);
     }
 
     void TextInput(bool on) override
