@@ -99,6 +99,13 @@ private:
 long MakeSibling(const CFileSp& target, CFileSp& sibling)
 {
     const CTargetModel model(target);
+    // A target that is there but cannot be looked at cannot lend its mode:
+    // the save stops rather than expose it.
+    if (!model.Handle()) {
+        const DWORD refused = GetLastError();
+        if (GetFileAttributesA(target.Path()) != INVALID_FILE_ATTRIBUTES)
+            return UlvraWinE_(long(refused));
+    }
     CFileSp real = target;
     if (model.Handle()) {
         char path[CFileSp::kPathRoom] = {};
