@@ -1,6 +1,7 @@
 #include "DialogDriver.h"
 #include "Presenter.h"
 
+#include "win32/Win32Input.h"
 #include "win32/Win32Kernel.h"
 
 #include <fcntl.h>
@@ -174,10 +175,12 @@ Outcome Run(const std::string& tool, const std::vector<std::string>& args, const
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    // The tool's window took the focus: the program's display takes it
-    // back, else it would go on as if in the background until a person
-    // focused it again.
+    // The tool's window took the focus: the program takes it back, as a
+    // closed dialog gives it to its owner, else it would go on as if in the
+    // background until a person focused it again (on a bare display nobody
+    // else hands it back).
     PresenterRaise();
+    Win32InjectAppActivation(TRUE);
     o.ran = true;
     o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     while (!o.output.empty() && (o.output.back() == '\n' || o.output.back() == '\r'))

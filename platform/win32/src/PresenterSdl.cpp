@@ -104,14 +104,16 @@ public:
 
     bool Open(float requestedScale)
     {
-        if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        const bool started = !SDL_WasInit(SDL_INIT_VIDEO);
+        if (started && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             return false;
         // SDL falls back to its offscreen driver when no display opens: its
         // window is seen by nobody, so that is no display unless asked for.
         const char* asked = std::getenv("SDL_VIDEODRIVER");
         const char* chosen = SDL_GetCurrentVideoDriver();
         if (!(asked && *asked) && chosen && std::strcmp(chosen, "offscreen") == 0) {
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            if (started)
+                SDL_QuitSubSystem(SDL_INIT_VIDEO);
             return false;
         }
         int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
