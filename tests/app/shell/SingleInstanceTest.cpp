@@ -27,6 +27,24 @@ public:
     }
 };
 
+TEST(ProgramStart, WithoutADisplayTheProgramSaysSoAndEndsWithoutAnApplication)
+{
+    TempDir runtime;
+    const ScopedEnv alone("XDG_RUNTIME_DIR", runtime.Path().c_str());
+    // The display could not be opened: the presenter is the headless one.
+    Win32SelectPresenter(kWin32PresenterHeadless);
+    {
+        const ScopedEnv asked("ORVANE_PRESENTER", "headless");
+        EXPECT_TRUE(DisplayForTheProgram()) << "a headless run asked for";
+    }
+    const ScopedEnv notAsked("ORVANE_PRESENTER", nullptr);
+    EXPECT_FALSE(DisplayForTheProgram());
+    char commandLine[] = "";
+    EXPECT_EQ(WinMain(GetModuleHandleA(nullptr), nullptr, commandLine, SW_SHOWNORMAL), 1);
+    EXPECT_EQ(CAppl::Appl(), nullptr);
+    EXPECT_EQ(Win32ActivePresenter(), kWin32PresenterHeadless);
+}
+
 TEST(SingleInstance, ASecondProgramBringsTheFirstForwardAndEndsWithoutAnApplication)
 {
     TempDir runtime;

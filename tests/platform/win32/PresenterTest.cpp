@@ -1,5 +1,7 @@
 #include "WindowTestSupport.h"
 
+#include "TestSupport.h"
+
 #include <cstdlib>
 
 namespace orvane::test {
@@ -81,6 +83,16 @@ TEST_F(Presenter, WindowShownThroughSdlOffscreenDriverPresentsItsFramebuffer)
     Win32SetDisplayScale(0);
     Win32SelectPresenter(kWin32PresenterHeadless);
     unsetenv("SDL_VIDEODRIVER");
+}
+
+TEST_F(Presenter, ADisplayThatCannotBeOpenedIsNoDisplayEvenWhereSdlFallsBackToOffscreen)
+{
+    const ScopedEnv driver("SDL_VIDEODRIVER", nullptr);
+    const ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+    const ScopedEnv display("DISPLAY", ":65000");
+    EXPECT_FALSE(Win32SelectPresenter(kWin32PresenterSdl));
+    EXPECT_EQ(Win32ActivePresenter(), kWin32PresenterHeadless);
+    Win32SelectPresenter(kWin32PresenterHeadless);
 }
 
 TEST_F(Presenter, ThePlaybackScreenIsScaledSmoothlyWithItsAspect)
