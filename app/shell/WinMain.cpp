@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 namespace {
 // A stop asked for before the program's window could take it.
@@ -36,6 +38,29 @@ CPlatformParms OrvanePlatformParms(unsigned long physicalMemory, HINSTANCE insta
 }
 
 bool EnoughPhysicalMemory(unsigned long physicalMemory) { return physicalMemory >= kMinimumPhysicalMemory; }
+
+std::string CommandLineOf(int argc, const char* const* argv)
+{
+    std::string commandLine;
+    for (int i = 1; i < argc; ++i) {
+        std::string argument = argv[i] ? argv[i] : "";
+        if (argument.empty())
+            continue;
+        if (argument[0] != '/') {
+            std::error_code failed;
+            const std::filesystem::path whole = std::filesystem::absolute(argument, failed);
+            if (!failed)
+                argument = whole.lexically_normal().string();
+        }
+        if (!commandLine.empty())
+            commandLine += ' ';
+        if (argument.find_first_of(" \t") != std::string::npos)
+            commandLine += '"' + argument + '"';
+        else
+            commandLine += argument;
+    }
+    return commandLine;
+}
 
 bool DisplayForTheProgram()
 {

@@ -7,6 +7,8 @@
 
 #include <win32/Win32.h>
 
+#include <string>
+
 // Below this much physical memory the program does not start.
 inline constexpr unsigned long kMinimumPhysicalMemory = 0x800000;
 
@@ -19,6 +21,11 @@ bool EnoughPhysicalMemory(unsigned long physicalMemory);
 // A running instance (its dispatcher window, of this user), brought to the
 // front: true when there was one.
 bool BringRunningInstanceForward();
+
+// The command line of the program's arguments: paths with blanks in quotes,
+// and relative ones made whole against the current folder, which start-up
+// changes before the files are opened.
+std::string CommandLineOf(int argc, const char* const* argv);
 
 // Whether the program can be seen: a display opened, or a headless run asked
 // for (ORVANE_PRESENTER=headless).

@@ -1,22 +1,13 @@
 // The program's entry on Linux: the arguments become the command line that
-// the program hands to drag and drop (paths with blanks in quotes), and a
-// stop signal closes the program the way closing its window does.
+// the program hands to drag and drop, and a stop signal closes the program
+// the way closing its window does.
 #include "shell/WinMain.h"
 
 #include <string>
 
 int main(int argc, char** argv)
 {
-    std::string commandLine;
-    for (int i = 1; i < argc; ++i) {
-        std::string argument = argv[i];
-        if (!commandLine.empty())
-            commandLine += ' ';
-        if (argument.find_first_of(" \t") != std::string::npos)
-            commandLine += '"' + argument + '"';
-        else
-            commandLine += argument;
-    }
+    std::string commandLine = CommandLineOf(argc, argv);
     SetConsoleCtrlHandler(&StopOnConsoleSignal, TRUE);
     return WinMain(GetModuleHandleA(nullptr), nullptr, commandLine.data(), SW_SHOWNORMAL);
 }

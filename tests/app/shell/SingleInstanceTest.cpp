@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 namespace orvane::test {
 namespace {
@@ -26,6 +27,16 @@ public:
         return TestZavideza::DispatchWindowsMessage(data);
     }
 };
+
+TEST(ProgramStart, TheArgumentsBecomeACommandLineOfWholePaths)
+{
+    // Start-up moves the current folder to the program's before the files
+    // are opened: a relative name is made whole first.
+    const std::string here = std::filesystem::current_path().string();
+    const char* argv[] = {"orvane", "trip.shw", "/shows/my trip.sas", "pictures/../beach.bmp", ""};
+    EXPECT_EQ(CommandLineOf(5, argv), here + "/trip.shw \"/shows/my trip.sas\" " + here + "/beach.bmp");
+    EXPECT_EQ(CommandLineOf(1, argv), "");
+}
 
 TEST(ProgramStart, WithoutADisplayTheProgramSaysSoAndEndsWithoutAnApplication)
 {
