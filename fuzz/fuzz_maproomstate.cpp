@@ -4,7 +4,7 @@
 // once.
 #include "arrange/CPebbleNet.h"
 #include "document/CImLinkMgr.h"
-#include "shell/MapRoom.h"
+#include "rooms/MapRoom.h"
 
 #include "FuzzAppl.h"
 #include "FuzzReach.h"

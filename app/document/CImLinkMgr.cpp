@@ -2,7 +2,7 @@
 
 #include "document/CSavedFile.h"
 #include "document/FileSpecHelpers.h"
-#include "document/ProgramReaders.h"
+#include "playback/ProgramReaders.h"
 
 #include <formats/COmbrix_InternalRW.h>
 #include <frame/COmbrix_Options.h>

@@ -1,6 +1,6 @@
 #include "document/CSeqElement.h"
 
-#include "arrange/FileKinds.h"
+#include "document/FileKinds.h"
 #include "document/CImLinkMgr.h"
 #include "document/CNanoFilmstrip.h"
 #include "document/CSavedFile.h"

@@ -8,7 +8,7 @@
 // media-copy link): the link in use is then the copy.
 #pragma once
 
-#include "playback/CSoundFxData.h"
+#include "document/CSoundFxData.h"
 
 #include <foundation/CBaseObject.h>
 #include <foundation/CImVector.h>

@@ -4,7 +4,7 @@
 #include "arrange/CPebbleScatter.h"
 #include "arrange/CPebbleSizer.h"
 #include "arrange/CPebbleSysOps.h"
-#include "arrange/FileKinds.h"
+#include "document/FileKinds.h"
 #include "arrange/PebbleCreation.h"
 #include "document/CImLinkMgr.h"
 #include "document/ShowCommands.h"
@@ -14,7 +14,7 @@
 #include "shell/DataResourceEnv.h"
 #include "shell/EditDialogState.h"
 #include "shell/ImageServices.h"
-#include "shell/MapRoom.h"
+#include "rooms/MapRoom.h"
 
 #include <elements/CElSystem.h>
 #include <elements/CElement.h>

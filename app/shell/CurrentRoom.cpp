@@ -1,6 +1,6 @@
 #include "shell/CurrentRoom.h"
 
-#include "shell/MapRoom.h"
+#include "rooms/MapRoom.h"
 
 namespace {
 
