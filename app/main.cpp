@@ -1,6 +1,8 @@
-// The program's entry on Linux: the arguments become the command line that
-// the program hands to drag and drop (paths with blanks in quotes), and a
-// stop signal closes the program the way closing its window does.
+// The program's entry on Linux: the parts' services installed, the
+// arguments become the command line that the program hands to drag and
+// drop (paths with blanks in quotes), and a stop signal closes the program
+// the way closing its window does.
+#include "rooms/ProgramStart.h"
 #include "shell/WinMain.h"
 
 #include <string>
@@ -17,6 +19,7 @@ int main(int argc, char** argv)
         else
             commandLine += argument;
     }
+    FillProgramServices();
     SetConsoleCtrlHandler(&StopOnConsoleSignal, TRUE);
     return WinMain(GetModuleHandleA(nullptr), nullptr, commandLine.data(), SW_SHOWNORMAL);
 }

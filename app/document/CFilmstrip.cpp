@@ -5,8 +5,6 @@
 #include "document/CNanoFilmstrip.h"
 #include "document/CPebbleInfo.h"
 #include "document/CSeqElement.h"
-#include "playback/CUITrans.h"
-#include "playback/PlayShow.h"
 #include "shell/AppString.h"
 #include "shell/CUndoData.h"
 #include "shell/CZavideza.h"
@@ -575,8 +573,8 @@ long CFilmstrip::ShowAnimated(bool redraw, bool animate)
 {
     if (!strips || strips->Shown())
         return 0;
-    if (animate)
-        return ShowElementWithTransition(strips, kStripsTransition, UITransitionDurations().show);
+    if (auto show = FilmstripPlaybackServices().showWithTransition; animate && show)
+        return show(strips, kStripsTransition);
     return strips->Show(redraw ? 1 : 0);
 }
 
@@ -584,8 +582,8 @@ long CFilmstrip::HideAnimated(bool redraw, bool animate)
 {
     if (!strips || !strips->Shown())
         return 0;
-    if (animate)
-        return HideElementWithTransition(strips, kStripsTransition, UITransitionDurations().hide);
+    if (auto hide = FilmstripPlaybackServices().hideWithTransition; animate && hide)
+        return hide(strips, kStripsTransition);
     return strips->Hide(redraw ? 1 : 0);
 }
 
@@ -650,6 +648,7 @@ void ComputeFilmstripCells(long consoleWidth, long* cellCount, long* pitch, long
 namespace {
 
 CFilmstripServices gServices;
+CFilmstripPlaybackServices gPlayback;
 // Posted with every refresh of the edit room's previews.
 CCFEntryParms gRefreshParms;
 
@@ -670,6 +669,7 @@ void CloseMenus()
 }  // namespace
 
 CFilmstripServices& FilmstripServices() { return gServices; }
+CFilmstripPlaybackServices& FilmstripPlaybackServices() { return gPlayback; }
 
 void FollowSmallStripCurrent()
 {
@@ -1216,7 +1216,8 @@ long CFilmstrip::PressProjector()
     CNanoFilmstrip* small = SmallStrip();
     if (appl)
         appl->SetAutoMenuBar(0);
-    const long result = PlayCurrentShow(small && small->loop, false);
+    auto play = FilmstripPlaybackServices().playCurrentShow;
+    const long result = play ? play(small && small->loop, false) : 0L;
     if (result == kUlvraErrOutOfMemory && appl)
         if (const char* text = AppString(kNoMemoryText))
             appl->NotifyError(const_cast<char*>(text));

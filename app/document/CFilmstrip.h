@@ -295,6 +295,18 @@ struct CFilmstripServices {
 };
 CFilmstripServices& FilmstripServices();
 
+// What the strips ask of the player above the document: the show played
+// from the projector, and the UI transitions that show and hide the
+// strips. The program's start installs them (the parts' procedures above
+// come and go with their parts); without them the projector plays nothing
+// and the strips show and hide at once.
+struct CFilmstripPlaybackServices {
+    long (*playCurrentShow)(bool loop, bool waitForKeyAfter) = nullptr;
+    long (*showWithTransition)(CElement* element, const char* transition) = nullptr;
+    long (*hideWithTransition)(CElement* element, const char* transition) = nullptr;
+};
+CFilmstripPlaybackServices& FilmstripPlaybackServices();
+
 // Posts the refresh of the edit room's previews, which also puts the big
 // strip's current-slide mark on the small strip's current slide.
 void PostPreviewRefresh();

@@ -162,9 +162,3 @@ CImage* SlideCellOverlay();
 CImVector SlideBlankColour();
 // The current slide's look: entry i is the green value i brightened.
 const unsigned char* SlideHighlightTable();
-
-// An image made from a resource and moved into the application's spool
-// system, so that it outlives the environment it came from. 15, 14 and 16
-// as above, 13 for an image that is not valid, or the subscription's error;
-// out is null on failure.
-long MakeAppSpoolImage(CImage*& out, const CImCreation& creation, const CImParms& parms);

@@ -1,7 +1,6 @@
 #include "menus/CMainMenu.h"
 
 #include "document/CFilmstrip.h"
-#include "dialogs/CPrintPreview.h"
 #include "document/CNanoFilmstrip.h"
 #include "document/ShowCommands.h"
 #include "playback/CCDController.h"
@@ -277,13 +276,8 @@ void CMainMenu::Act_(long k)
     case kPrintRow: {
         if (!NoRoomDialog())
             return;
-        CPrintPreview* preview = gServices.printPreview ? gServices.printPreview() : nullptr;
-        if (!preview)
-            return;
-        if (k == kPrintSetupRow)
-            preview->PrintSetup();
-        else
-            preview->Print(-1, 0);
+        if (auto act = k == kPrintSetupRow ? gServices.printSetUp : gServices.print)
+            act();
         return;
     }
     case kUndoRow:

@@ -12,15 +12,16 @@
 #include "widgets/CPopUpMenu.h"
 
 class CCDMenu;
-class CPrintPreview;
 
 struct CMainMenuServices {
     // Switches to room 0 in, 1 sort, 2 edit, 3 out.
     long (*switchToRoom)(long room) = nullptr;
     // The out room's slide preview shows the current slide.
     void (*showCurrentSlideInOutRoom)() = nullptr;
-    // The out room's print preview, null when there is none.
-    CPrintPreview* (*printPreview)() = nullptr;
+    // The out room's print preview: its print set-up, and its printing of
+    // every slide.
+    void (*printSetUp)() = nullptr;
+    void (*print)() = nullptr;
     // Whether the show settings dialog exists and is visible.
     bool (*settingsDialogVisible)() = nullptr;
     // Clears the quick show-setup panel's changed mark; true when it was set.

@@ -16,3 +16,7 @@ inline constexpr long kMovieExtension = 0x2E415649;  // '.AVI'
 // memory. The mode is not read.
 CImFile* CreateShowPageReader(const CFileSp& file, long rowsPerRead, long mode);
 CImFile* CreateShowMovieGrabber(const CFileSp& file, long rowsPerRead, long mode);
+// Both with the image library, each once per process (the library keeps
+// its registry for the whole process: a reader registered once is there for
+// every later manager).
+void RegisterProgramReaders();

@@ -125,6 +125,21 @@ CRoomServices& RoomServices()
 const char* RoomElementName(long index) { return index >= 0 && index < kRoomCount ? kRoomNames[index] : nullptr; }
 
 CElement* GetMapRoom() { return gMap.map; }
+
+bool MapRoomShows(long& index)
+{
+    if (!gMap.map)
+        return false;
+    CElement* current = gMap.map->CurrentChild();
+    index = current ? long(kRoomIn) : long(kRoomNone);
+    for (long i = 0; current && i < kRoomCount; ++i)
+        if (GetRoomElement(i) == current) {
+            index = i;
+            break;
+        }
+    return true;
+}
+
 CElement* GetRoomElement(long index) { return index >= 0 && index < kRoomCount ? gMap.rooms[index] : nullptr; }
 CElement* GetRoomLabel(long n) { return n >= 1 && n <= kRoomCount ? gMap.labels[n - 1] : nullptr; }
 CElement* GetTopBorder() { return gMap.topBorder; }

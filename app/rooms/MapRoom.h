@@ -93,6 +93,11 @@ long LoadMapRoomState(long& room, CResourceEnv* env);
 long ReadMapRoomState(CStack& stack, CDesktop* desktop, long& room, bool& matched);
 long WriteMapRoomState(CStack& stack, CDesktop* desktop, long room);
 
+// The room the map room shows, for CurrentRoomIndex: its current child's
+// index (kRoomNone without one, the in room for a child that is none of
+// the four); false while there is no map room.
+bool MapRoomShows(long& index);
+
 // The elements and managers of the room system; null while it is down.
 CElement* GetMapRoom();
 CElement* GetRoomElement(long index);

@@ -41,7 +41,8 @@ protected:
         CMainMenuServices& s = MainMenuServices();
         s.switchToRoom = [](long room) -> long { return gHooks.rooms.push_back(room), 0; };
         s.showCurrentSlideInOutRoom = [] { ++gHooks.outRoomSlide; };
-        s.printPreview = []() -> CPrintPreview* { return ++gHooks.previews, nullptr; };
+        s.printSetUp = [] { ++gHooks.previews; };
+        s.print = [] { ++gHooks.previews; };
         s.settingsDialogVisible = [] { return gHooks.settingsVisible; };
         s.takeSetupPanelChange = [] {
             const bool was = gHooks.setupPanelChanged;

@@ -12,6 +12,7 @@
 #include "playback/CImTransMgr.h"
 #include "playback/CPlaybackShortcuts.h"
 #include "rooms/CRoomData.h"
+#include "rooms/DroppedFiles.h"
 #include "shell/CZavideza.h"
 #include "shell/CurrentRoom.h"
 #include "shell/EditDialogState.h"
