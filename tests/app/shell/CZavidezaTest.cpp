@@ -3,7 +3,7 @@
 #include "document/CNanoFilmstrip.h"
 #include "shell/AskTablet.h"
 #include "shell/CurrentRoom.h"
-#include "shell/MapRoom.h"
+#include "rooms/MapRoom.h"
 #include "playback/CUITrans.h"
 #include "shell/WinMain.h"
 
