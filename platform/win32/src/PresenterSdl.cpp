@@ -8,6 +8,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -69,6 +71,22 @@ HWND TaskbarWindow()
     return fallback;
 }
 
+// A wait for events ends on this event, which another thread pushes when it
+// posts a message or injects input.
+std::atomic<uint32_t> gWakeType{0};
+std::atomic<bool> gWakePushed{false};
+
+void PushWake()
+{
+    const uint32_t type = gWakeType.load();
+    if (!type || gWakePushed.exchange(true))
+        return;
+    SDL_Event e{};
+    e.type = type;
+    if (SDL_PushEvent(&e) != 1)
+        gWakePushed = false;
+}
+
 SDL_SystemCursor SdlCursor(int id)
 {
     switch (id) {
@@ -87,6 +105,7 @@ class CSdlBackend final : public CPresenterBackend {
 public:
     ~CSdlBackend() override
     {
+        SetWakeHook(nullptr);
         for (SDL_Cursor*& c : cursors)
             if (c)
                 SDL_FreeCursor(c);
@@ -101,10 +120,24 @@ public:
         // allocations would then be lost.
     }
 
-    bool Open(float requestedScale)
+    bool Open(float requestedScale, std::string& problem)
     {
-        if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            problem = SDL_GetError();
             return false;
+        }
+        // SDL falls back on a display of its own in memory when the one named
+        // cannot be opened: nobody would see the program there.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const char* named = std::getenv("SDL_VIDEODRIVER");
+        const bool offscreen = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+        if (offscreen && !(named && std::strcmp(named, driver) == 0)) {
+            const char* display = std::getenv("DISPLAY");
+            const char* wayland = std::getenv("WAYLAND_DISPLAY");
+            problem = std::string("the display ") + (display && *display ? display : wayland ? wayland : "") +
+                      " cannot be opened";
+            return false;
+        }
         int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
         float scale = requestedScale;
         if (scale <= 0) {
@@ -121,26 +154,39 @@ public:
             display = SDL_CreateWindow("Orvane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                        int(float(w) * scale), int(float(h) * scale), SDL_WINDOW_RESIZABLE);
         window = display;
-        if (!window)
+        if (!window) {
+            problem = SDL_GetError();
             return false;
+        }
         SDL_SetWindowSize(window, int(float(w) * scale), int(float(h) * scale));
         SDL_ShowWindow(window);
         // Without a real display there is no GPU to win: the software
         // renderer also spares loading the GL stack.
-        const char* driver = SDL_GetCurrentVideoDriver();
-        bool offscreen = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
-        if (!offscreen)
+        bool software = offscreen;
+        const char* choice = std::getenv("ORVANE_RENDERER");
+        if (choice && std::strcmp(choice, "software") == 0)
+            software = true;
+        if (!software)
             renderer = SDL_CreateRenderer(window, -1, 0);
         if (!renderer)
             renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-        if (!renderer)
+        if (!renderer) {
+            problem = SDL_GetError();
             return false;
+        }
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+        if (!gWakeType.load()) {
+            const uint32_t type = SDL_RegisterEvents(1);
+            if (type != uint32_t(-1))
+                gWakeType = type;
+        }
+        SetWakeHook(&PushWake);
         return true;
     }
 
-    void Present(const uint32_t* desktop, int w, int h) override
+    void Present(const uint32_t* desktop, int w, int h, const std::vector<RECT>& areas) override
     {
+        bool whole = false;
         if (!texture || w != texW || h != texH) {
             if (texture)
                 SDL_DestroyTexture(texture);
@@ -149,82 +195,109 @@ public:
             texH = h;
             // Aspect kept: SDL letterboxes and maps pointer events back.
             SDL_RenderSetLogicalSize(renderer, w, h);
+            whole = true;
         }
         if (!texture)
             return;
-        SDL_UpdateTexture(texture, nullptr, desktop, w * 4);
-        Draw();
-        SDL_RenderPresent(renderer);
+        // Only what changed goes to the texture.
+        if (whole) {
+            SDL_UpdateTexture(texture, nullptr, desktop, w * 4);
+        } else {
+            for (const RECT& a : areas) {
+                SDL_Rect r{int(a.left), int(a.top), int(a.right - a.left), int(a.bottom - a.top)};
+                SDL_UpdateTexture(texture, &r, desktop + size_t(a.top) * size_t(w) + size_t(a.left), w * 4);
+            }
+        }
+        Show();
     }
 
     void Pump() override
     {
         SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-            switch (e.type) {
-            case SDL_QUIT:
-                if (HWND h = TaskbarWindow())
-                    PostMessageA(h, WM_SYSCOMMAND, SC_CLOSE, 0);
-                break;
-            case SDL_WINDOWEVENT:
-                Window(e.window);
-                break;
-            case SDL_KEYDOWN:
-            case SDL_KEYUP:
-                if (int vk = VirtualKey(e.key.keysym))
-                    Win32InjectKey(vk, e.type == SDL_KEYDOWN);
-                break;
-            case SDL_TEXTINPUT: {
-                // ASCII comes from the key-downs through TranslateMessage.
-                bool ascii = true;
-                for (const char* p = e.text.text; *p; ++p)
-                    ascii = ascii && static_cast<unsigned char>(*p) < 0x80;
-                if (!ascii || textInput) {
-                    Win32InjectComposition("");
-                    Win32InjectText(e.text.text);
-                }
-                break;
+        while (SDL_PollEvent(&e))
+            Handle(e);
+    }
+
+    void Wait(DWORD milliseconds, uint64_t ticket) override
+    {
+        // A wake that came before this wait began is not waited for.
+        if (WakeTicket() != ticket)
+            return;
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, int(std::min<DWORD>(milliseconds, 0x7FFFFFFF))))
+            Handle(e);
+        Pump();
+    }
+
+    void Handle(SDL_Event& e)
+    {
+        if (e.type == gWakeType.load() && e.type != 0) {
+            gWakePushed = false;
+            return;
+        }
+        switch (e.type) {
+        case SDL_QUIT:
+            if (HWND h = TaskbarWindow())
+                PostMessageA(h, WM_SYSCOMMAND, SC_CLOSE, 0);
+            break;
+        case SDL_WINDOWEVENT:
+            Window(e.window);
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            if (int vk = VirtualKey(e.key.keysym))
+                Win32InjectKey(vk, e.type == SDL_KEYDOWN);
+            break;
+        case SDL_TEXTINPUT: {
+            // ASCII comes from the key-downs through TranslateMessage.
+            bool ascii = true;
+            for (const char* p = e.text.text; *p; ++p)
+                ascii = ascii && static_cast<unsigned char>(*p) < 0x80;
+            if (!ascii || textInput) {
+                Win32InjectComposition("");
+                Win32InjectText(e.text.text);
             }
-            case SDL_TEXTEDITING:
-                Win32InjectComposition(e.edit.text);
-                break;
-            case SDL_MOUSEMOTION:
-                Win32InjectMouseMove(e.motion.x, e.motion.y);
-                break;
-            case SDL_MOUSEBUTTONDOWN:
-            case SDL_MOUSEBUTTONUP: {
-                int button = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1
-                             : e.button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
-                Win32InjectMouseMove(e.button.x, e.button.y);
-                if (button >= 0)
-                    Win32InjectMouseButton(button, e.type == SDL_MOUSEBUTTONDOWN);
-                break;
+            break;
+        }
+        case SDL_TEXTEDITING:
+            Win32InjectComposition(e.edit.text);
+            break;
+        case SDL_MOUSEMOTION:
+            Win32InjectMouseMove(e.motion.x, e.motion.y);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            int button = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1
+                         : e.button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
+            Win32InjectMouseMove(e.button.x, e.button.y);
+            if (button >= 0)
+                Win32InjectMouseButton(button, e.type == SDL_MOUSEBUTTONDOWN);
+            break;
+        }
+        case SDL_MOUSEWHEEL:
+            Win32InjectMouseWheel(e.wheel.y * 120);
+            break;
+        // Files and texts of one drop come between its begin and its end;
+        // a lone file is a drop of its own.
+        case SDL_DROPBEGIN:
+            dropping = true;
+            dropped.clear();
+            break;
+        case SDL_DROPFILE:
+        case SDL_DROPTEXT:
+            if (e.drop.file) {
+                dropped += e.drop.file;
+                dropped += "\n";
+                SDL_free(e.drop.file);
             }
-            case SDL_MOUSEWHEEL:
-                Win32InjectMouseWheel(e.wheel.y * 120);
-                break;
-            // Files and texts of one drop come between its begin and its end;
-            // a lone file is a drop of its own.
-            case SDL_DROPBEGIN:
-                dropping = true;
-                dropped.clear();
-                break;
-            case SDL_DROPFILE:
-            case SDL_DROPTEXT:
-                if (e.drop.file) {
-                    dropped += e.drop.file;
-                    dropped += "\n";
-                    SDL_free(e.drop.file);
-                }
-                if (!dropping)
-                    EndDrop();
-                break;
-            case SDL_DROPCOMPLETE:
+            if (!dropping)
                 EndDrop();
-                break;
-            default:
-                break;
-            }
+            break;
+        case SDL_DROPCOMPLETE:
+            EndDrop();
+            break;
+        default:
+            break;
         }
     }
 
@@ -276,6 +349,12 @@ private:
         SDL_RenderCopy(renderer, texture, nullptr, nullptr);
     }
 
+    void Show()
+    {
+        Draw();
+        SDL_RenderPresent(renderer);
+    }
+
     void Window(const SDL_WindowEvent& e)
     {
         switch (e.event) {
@@ -292,10 +371,8 @@ private:
             break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-            if (texture) {
-                Draw();
-                SDL_RenderPresent(renderer);
-            }
+            if (texture)
+                Show();
             break;
         default: break;
         }
@@ -321,10 +398,10 @@ private:
 
 }  // namespace
 
-std::unique_ptr<CPresenterBackend> MakeSdlBackend(float scale)
+std::unique_ptr<CPresenterBackend> MakeSdlBackend(float scale, std::string& problem)
 {
     auto backend = std::make_unique<CSdlBackend>();
-    if (!backend->Open(scale))
+    if (!backend->Open(scale, problem))
         return nullptr;
     return backend;
 }
