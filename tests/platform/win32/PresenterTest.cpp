@@ -252,6 +252,57 @@ TEST_F(Presenter, WhatIsShownPieceByPieceIsWhatAWholeComposeGives)
     }
 }
 
+// Pseudo-random pixels drawn into a part of a window, so that any pixel of
+// the display that misses a change differs.
+void Noise(HWND window, RECT r, uint32_t seed)
+{
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    std::vector<uint32_t> bits(size_t(w) * size_t(h));
+    for (uint32_t& b : bits) {
+        seed = seed * 1664525u + 1013904223u;
+        b = seed >> 8;
+    }
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    HDC dc = GetDC(window);
+    StretchDIBits(dc, r.left, r.top, w, h, 0, 0, w, h, bits.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+    ReleaseDC(window, dc);
+}
+
+TEST_F(Presenter, OnTheDisplaysWindowAChangeShowsAsAWholeShowingWould)
+{
+    // Scaled up, down and not at all: the window pixels worked out again for
+    // a change are all those it reaches, smoothing included.
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    for (float scale : {1.0f, 2.5f, 1.3f, 0.75f}) {
+        Win32SetDesktopSize(320, 240);
+        Win32SetDisplayScale(scale);
+        ASSERT_TRUE(Win32SelectPresenter(kWin32PresenterSdl));
+        HWND w = Make(WS_POPUP | WS_VISIBLE, RECT{0, 0, 320, 240});
+        Noise(w, RECT{0, 0, 320, 240}, 1);
+        Win32PresentNow();
+        unsigned seed = 2;
+        for (RECT r : {RECT{0, 0, 7, 5}, RECT{313, 235, 320, 240}, RECT{100, 50, 101, 51}, RECT{40, 200, 90, 203},
+                       RECT{159, 0, 161, 240}}) {
+            Noise(w, r, ++seed);
+            Pump();
+            const std::vector<DWORD> shown = Displayed();
+            Win32PresentNow();
+            ASSERT_FALSE(shown.empty());
+            EXPECT_EQ(shown, Displayed()) << scale << " at " << r.left << "," << r.top;
+        }
+        DestroyWindow(w);
+    }
+    Win32SetDisplayScale(0);
+    Win32SelectPresenter(kWin32PresenterHeadless);
+    unsetenv("SDL_VIDEODRIVER");
+}
+
 TEST_F(Presenter, AWindowThatIsAllFrameShowsNothingAndTakesNoPointer)
 {
     // The menu bar strip: a caption with no client area under it, its
