@@ -10,7 +10,8 @@
 namespace {
 
 // What the process sets for itself below; a developer's own value wins.
-constexpr const char* kKept[] = {"ORVANE_PRESENTER", "ORVANE_DIALOGS", "ORVANE_PRINTERS", "SDL_AUDIODRIVER"};
+constexpr const char* kKept[] = {"ORVANE_PRESENTER", "ORVANE_DIALOGS", "ORVANE_PRINTERS", "SDL_AUDIODRIVER",
+                                 "ORVANE_IDLE"};
 
 // Tests inject their own input and read framebuffers back: a window on the
 // developer's display would take the real pointer and keyboard instead, and
