@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and
-# runs every test, after a short fuzzing pass; then runs every test program
-# whole once more, as a person runs it, on a display of its own. Any
-# sanitizer report fails the run, and so does a file the run leaves in the
-# temporary folder. An optimised build (Release, warnings as errors) is made
-# too, but not tested again.
+# runs every test, after a short fuzzing pass; then every test once more on
+# an optimised build (Release, warnings as errors), where the paths into
+# outside libraries also run under valgrind (the label "valgrind": the
+# sanitizers do not see an uninstrumented library write past our buffers);
+# then every test program whole, as a person runs it, on a display of its
+# own. Any sanitizer or valgrind report fails the run, and so does a file the
+# run leaves in the temporary folder.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
@@ -50,6 +52,13 @@ if [[ "${FUZZ_RUNS:-20000}" != 0 ]]; then
   FUZZ_RUNS="${FUZZ_RUNS:-20000}" "$root/scripts/fuzz.sh"
 fi
 ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
+# Optimisation moves memory and time about: a fault the sanitizer build
+# hides (a heap overrun inside an outside library, a race) shows here.
+if ! ctest --test-dir "$release" -N -L valgrind | grep -q "Total Tests: [1-9]"; then
+  echo "the optimised build has no valgrind tests (is valgrind installed?)"
+  exit 1
+fi
+ctest --test-dir "$release" --output-on-failure -j "$jobs" "$@"
 
 # Each test program whole, with a display set and the settings a person has
 # (none of the variables above that choose the display), so that neither the

@@ -219,10 +219,7 @@ TEST_F(Dialogs, MessageBoxAnswersWithTheScriptsButtonAndHeadlessWithTheDefault)
     EXPECT_EQ(script.text, "Save the show?");
     EXPECT_STREQ(script.asked[0].title, "Orvane");
     Win32SetDialogScript(nullptr, nullptr);
-    const char* before = std::getenv("ORVANE_DIALOGS");
-    const bool wasSet = before != nullptr;
-    const std::string saved = wasSet ? before : "";
-    setenv("ORVANE_DIALOGS", "none", 1);
+    ScopedEnv noTool("ORVANE_DIALOGS", "none");
     struct Case {
         UINT type;
         int expected;
@@ -236,11 +233,6 @@ TEST_F(Dialogs, MessageBoxAnswersWithTheScriptsButtonAndHeadlessWithTheDefault)
     OPENFILENAMEA ofn = Request(name, sizeof name, 0x1824, nullptr);
     EXPECT_FALSE(GetOpenFileNameA(&ofn));
     EXPECT_EQ(CommDlgExtendedError(), 0u);
-    // The test program's own setting stays for the tests after this one.
-    if (wasSet)
-        setenv("ORVANE_DIALOGS", saved.c_str(), 1);
-    else
-        unsetenv("ORVANE_DIALOGS");
 }
 
 TEST_F(Dialogs, OnADisplayWithoutADialogProgramAFileDialogFailsSoThatTheCallerCanSayWhy)
