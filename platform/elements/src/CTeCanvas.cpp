@@ -68,6 +68,7 @@ long CTeCanvas::TeBegin(CResourceEnv* env, long newId, const char* name, const C
 
 void CTeCanvas::TeEnd()
 {
+    EndDrag_();
     if (subscribed)
         if (CAppl* appl = CAppl::Appl())
             appl->RemoveFromOCF(reinterpret_cast<intptr_t>(this));
