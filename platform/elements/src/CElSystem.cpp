@@ -5,7 +5,6 @@
 
 #include <foundation/CAppl.h>
 #include <foundation/CCanvas.h>
-#include <foundation/CPlatform.h>
 #include <foundation/CPlatformData.h>
 #include <foundation/CSpoolSys.h>
 
@@ -156,7 +155,7 @@ long CElSystem::Button(CPlatformData& data)
 {
     // As the framework's press: not while a system dialog is up, and the
     // event's pointer is where the button went.
-    CPlatform* appl = CPlatform::Appl();
+    CAppl* appl = CAppl::Appl();
     if (!appl || appl->OsModality())
         return 0;
     auto lp = uintptr_t(data.LParam());
