@@ -155,9 +155,16 @@ TEST_F(DialogBoxes, UnansweredDialogsAreCancelledAndMissingTemplatesFail)
 
     // Without a script or a display the user's answer is Cancel.
     Win32SetDialogScript(nullptr, nullptr);
+    const char* before = std::getenv("ORVANE_DIALOGS");
+    const std::string saved = before ? before : "";
     setenv("ORVANE_DIALOGS", "none", 1);
     EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCE(300), nullptr, FormProc, 0), 24);
-    unsetenv("ORVANE_DIALOGS");
+    // The program's own setting stays for the tests after this one: without
+    // it a later dialog on a display would wait for a person in zenity.
+    if (before)
+        setenv("ORVANE_DIALOGS", saved.c_str(), 1);
+    else
+        unsetenv("ORVANE_DIALOGS");
 }
 
 TEST_F(DialogBoxes, ADialogOpenedFromAButtonRunsInsideTheFirst)
