@@ -86,13 +86,16 @@ public:
 
     // Render phases: under the element's own drawing, over it, after its children.
     enum : long { kPhaseUnder = 0, kPhaseOver = 1, kPhaseAfterChildren = 2 };
-    // Message kinds for SetWanted; an element with a procedure wants its kind.
+    // Message kinds for SetWanted; an element with a procedure wants its
+    // kind, except button releases, which its button procedure hears only
+    // when it asks for them.
     enum : unsigned long {
         kWantButton = 1,
         kWantKey = 2,
         kWantCustom = 4,
         kWantPointer = 8,
         kWantHeartbeat = 16,
+        kWantRelease = 32,
     };
 
     // The creation flags: shown at once; takes events; lets its children
@@ -287,7 +290,7 @@ private:
     bool active = true;
     bool unclipped = false;
     bool valid = false;
-    unsigned long unwanted = 0;
+    unsigned long unwanted = kWantRelease;
     CElButtonProc buttonProc = nullptr;
     CElKeyProc keyProc = nullptr;
     CElHeartbeatProc heartbeatProc = nullptr;
