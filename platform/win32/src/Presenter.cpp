@@ -129,6 +129,49 @@ void Compose(std::vector<uint32_t>& out, int& width, int& height)
     }
 }
 
+}  // namespace
+
+// What Compose puts at one point: the windows in the same order, the last
+// one that covers it wins.
+bool ComposedPixel(int x, int y, uint32_t& rgb)
+{
+    const int width = GetSystemMetrics(SM_CXSCREEN);
+    const int height = GetSystemMetrics(SM_CYSCREEN);
+    if (x < 0 || y < 0 || x >= width || y >= height)
+        return false;
+    rgb = 0;
+    const POINT at{x, y};
+    Guard g(StateLock());
+    auto pixelOf = [&](const Window& w) {
+        RECT c = ClientRectScreen(w);
+        if (PtInRect(&c, at)) {
+            const size_t i = size_t(y - c.top) * size_t(w.fb.width) + size_t(x - c.left);
+            if (x - c.left < w.fb.width && y - c.top < w.fb.height && i < w.fb.pixels.size())
+                rgb = w.fb.pixels[i] & 0xFFFFFFu;
+        } else if (PtInRect(&w.rect, at)) {
+            rgb = (y < c.top && y >= w.rect.top + 3) ? 0x000080u : 0xC0C0C0u;
+        }
+    };
+    std::vector<HWND> all = AllWindows();
+    auto& z = ZOrder();
+    for (auto it = z.rbegin(); it != z.rend(); ++it) {
+        Window* w = Find(*it);
+        if (!w || !w->visible || w->iconic)
+            continue;
+        pixelOf(*w);
+        std::vector<Window*> parents{w};
+        for (size_t i = 0; i < parents.size(); ++i)
+            for (HWND h : all)
+                if (Window* c = Find(h); c && c->parent == Handle(parents[i]) && (c->style & WS_CHILD) && c->visible) {
+                    pixelOf(*c);
+                    parents.push_back(c);
+                }
+    }
+    return true;
+}
+
+namespace {
+
 // Lock of P() held.
 void Present_(PresenterState& p)
 {

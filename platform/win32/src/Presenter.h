@@ -30,5 +30,8 @@ std::unique_ptr<CPresenterBackend> MakeSdlBackend(float scale);
 void PresenterTextInput(bool on);
 // The display comes to the front (a program of the user's asked for it).
 void PresenterRaise();
+// The composed desktop's pixel (0x00RRGGBB) at a point: false off the
+// desktop. No lock held.
+bool ComposedPixel(int x, int y, uint32_t& rgb);
 
 }  // namespace win32

@@ -13,6 +13,7 @@
 #include "shell/GlobalMenus.h"
 
 #include "ShowPageTestSupport.h"
+#include "TextFxPaletteSupport.h"
 
 #include <anim/AnimPlugIn.h>
 #include <elements/CCoElement.h>
@@ -88,6 +89,8 @@ std::string DialogResources(const std::string& leftOut)
         dialog += e(name, "image", "600 440 630 470");
     for (const char* name : {"left silver", "top silver", "right silver", "bottom silver"})
         dialog += e(name, "element", "0 0 4 4");
+    if (leftOut != "palette")
+        dialog += PaletteTemplate({});
     std::string central = e("central imel", "image", "0 0 320 240",
         e("central imel overlay", "image", "0 0 320 240") + e("central imel pebbles", "element", "0 0 320 240"));
     std::string animate = e("up left container", "element", "10 10 20 70") +
@@ -296,6 +299,7 @@ TEST_F(TextFxSetupTest, ValueTextsShowTheStyle)
         style.lineSpacing = c.lineSpacing;
         style.shadowOpacity = c.shadow;
         style.alignment = c.alignment;
+        style.size = 24;
         style.colour = 0xFF102030;
         dialog->UpdateValueTexts();
         EXPECT_EQ(Shown(dialog->currentStyle), c.style);
