@@ -54,14 +54,19 @@ CElement* CElSelector::DragSelected(CElement* container, const C2iVector& start,
     auto pointer = [&] { return root->UlvraDesktopToLocal(appl->PointerLoc()); };
     drag.Start(root);
     C2iVector last = root->UlvraDesktopToLocal(start);
-    // The program's drag loops poll the button and pump nothing.
-    do {
+    auto follow = [&] {
         const C2iVector now = pointer();
         if (now.x != last.x || now.y != last.y) {
             drag.MoveBy(C2iVector(now.x - last.x, now.y - last.y));
             last = now;
         }
-    } while (appl->EitherButtonStillDown());
+    };
+    // The program's drag loops poll the button and pump nothing.
+    do
+        follow();
+    while (appl->EitherButtonStillDown());
+    // Where the button went up.
+    follow();
     return drag.Drop(root, last);
 }
 
@@ -91,7 +96,8 @@ long CElSelector::Press(CElement* container, const C2iVector& point, unsigned lo
     }
     if (!appl || !CElSystem::Get().Alive(child))
         return kUlvraNoError;
-    const C2iVector start = appl->PointerLoc();
+    // From where the press was, not from where the pointer is by now.
+    const C2iVector start = container->LocalToUlvraDesktop(point);
     while (appl->EitherButtonStillDown()) {
         const C2iVector now = appl->PointerLoc();
         if (std::labs(long(now.x) - start.x) >= kDragSlop || std::labs(long(now.y) - start.y) >= kDragSlop) {
