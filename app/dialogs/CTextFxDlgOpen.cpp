@@ -112,7 +112,7 @@ long CTextFxDlg::SetupFontDefaults()
     }
     LOGFONTA font{};
     if (!fonts || !fonts->Font(index, font))
-        return Finish(kUlvraErrUnexpectedType);
+        return Finish(kUlvraErrNotFound);
     CTextInfo& s = *style;
     s.fontIndex = s.previousFontIndex = index;
     std::strncpy(s.faceName, font.lfFaceName, CTextInfo::kFaceSize - 1);
