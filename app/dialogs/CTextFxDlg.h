@@ -343,6 +343,10 @@ public:
     long BuildMenus();
     // The picker button leaves the dialog for the floater, above the menus.
     long FloatPicker();
+    // The directory palette shown with its background categories (the one
+    // shown before the templates were) or with the templates.
+    long ShowPaletteBackgrounds();
+    long ShowPaletteTemplates();
     // The current-value texts rewritten from textStyle.
     void UpdateValueTexts();
     // Entry n of "Font Align Strings" / "Font Style Strings" of the

@@ -181,9 +181,13 @@ long CTextFxDlg::StoreFavourite(long n)
         return Told(kStoreText, Finish(err));
     // The page goes to a new file beside the favourite, which takes the old
     // favourite's place only once it is whole.
+    CFileSp folder;
     CFileSp written;
-    if (long err = CFile::MakeTemporarySpecSimilarTo(target, written))
-        return Told(kStoreText, Finish(err));
+    long made = CFile::FolderOf(target, folder);
+    if (!made)
+        made = CFile::MakeTemporarySpecSimilarTo(folder, written);
+    if (made)
+        return Told(kStoreText, Finish(made));
     auto fail = [&](long err) {
         CFile scrap(written);
         if (scrap.Exists() == kUlvraNoError)

@@ -190,38 +190,6 @@ long FadeOutProc(CElement* element, CElement** hit, const C2iVector&, CPlatformD
     return Dialog() ? Dialog()->ToggleFade(0) : 0;
 }
 
-// The palette with its background categories: back to the one shown before
-// the templates.
-long BackgroundsPressProc(CElement* element, CElement** hit, const C2iVector&, CPlatformData*)
-{
-    if (hit)
-        *hit = element;
-    CTextFxDlg* dialog = Dialog();
-    CDirectoryPalette* palette = CTextFxDlg::s_directoryPalette;
-    if (!dialog || !palette)
-        return 0;
-    if (palette->category == CDirectoryPalette::kTemplateCategory)
-        if (long err = palette->SwitchCategory(dialog->paletteCategory))
-            return err;
-    return palette->Show(dialog, 1);
-}
-
-long TemplatesPressProc(CElement* element, CElement** hit, const C2iVector&, CPlatformData*)
-{
-    if (hit)
-        *hit = element;
-    CTextFxDlg* dialog = Dialog();
-    CDirectoryPalette* palette = CTextFxDlg::s_directoryPalette;
-    if (!dialog || !palette)
-        return 0;
-    if (palette->category != CDirectoryPalette::kTemplateCategory) {
-        dialog->paletteCategory = palette->category;
-        if (long err = palette->SwitchCategory(CDirectoryPalette::kTemplateCategory))
-            return err;
-    }
-    return palette->Show(dialog, 1);
-}
-
 // ---- the menus' rows ----------------------------------------------------------------------------
 
 long RowValue(const CElement* row)
@@ -374,7 +342,8 @@ void CTextFxDlg::InstallProcs()
         {fontColorSelect, &PressedProc<&CTextFxDlg::PickTextColour>},
         {currentColor, &PressedProc<&CTextFxDlg::PickTextColour>},
         {backgroundColorButton, &PressedProc<&CTextFxDlg::PickBackgroundColour>},
-        {backgroundsButton, &BackgroundsPressProc}, {templatesButton, &TemplatesPressProc},
+        {backgroundsButton, &PressedProc<&CTextFxDlg::ShowPaletteBackgrounds>},
+        {templatesButton, &PressedProc<&CTextFxDlg::ShowPaletteTemplates>},
         {diceButton, &PressedProc<&CTextFxDlg::Dice>}, {fxInFade, &FadeInProc}, {fxOutFade, &FadeOutProc}};
     for (const auto& p : presses)
         SetPress(p.element, p.procedure);
@@ -440,6 +409,31 @@ long CTextFxDlg::Setup(CImage* tile, CFiveFavs* textFavourites)
         shown->SetTxLocalString(none ? none->name : "", 0, 1, 1, 1, 0);
     progress.Advance("", 4);
     return 0;
+}
+
+long CTextFxDlg::ShowPaletteBackgrounds()
+{
+    CDirectoryPalette* palette = s_directoryPalette;
+    if (!palette)
+        return kUlvraNoError;
+    // Back to the background category shown before the templates.
+    if (palette->category == CDirectoryPalette::kTemplateCategory)
+        if (long err = palette->SwitchCategory(paletteCategory))
+            return err;
+    return palette->Show(this, 1);
+}
+
+long CTextFxDlg::ShowPaletteTemplates()
+{
+    CDirectoryPalette* palette = s_directoryPalette;
+    if (!palette)
+        return kUlvraNoError;
+    if (palette->category != CDirectoryPalette::kTemplateCategory) {
+        paletteCategory = palette->category;
+        if (long err = palette->SwitchCategory(CDirectoryPalette::kTemplateCategory))
+            return err;
+    }
+    return palette->Show(this, 1);
 }
 
 long CTextFxDlg::FloatPicker()
