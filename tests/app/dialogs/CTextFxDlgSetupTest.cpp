@@ -89,8 +89,9 @@ std::string DialogResources(const std::string& leftOut)
         dialog += e(name, "image", "600 440 630 470");
     for (const char* name : {"left silver", "top silver", "right silver", "bottom silver"})
         dialog += e(name, "element", "0 0 4 4");
+    std::string lists;
     if (leftOut != "palette")
-        dialog += PaletteTemplate({});
+        dialog += PaletteTemplate({}, lists);
     std::string central = e("central imel", "image", "0 0 320 240",
         e("central imel overlay", "image", "0 0 320 240") + e("central imel pebbles", "element", "0 0 320 240"));
     std::string animate = e("up left container", "element", "10 10 20 70") +
@@ -102,6 +103,7 @@ std::string DialogResources(const std::string& leftOut)
         e("animate room", "element", "0 0 640 480", animate) + e("floater", "element", "0 0 640 480"));
     s += "element \"text editor\" {\n kind text\n rect 0 0 300 24\n font \"Liberation Sans\" 14\n"
          " colour 0x000000\n attr \"background\" \"0xFFFFFF\"\n}\n";
+    s += lists;
     s += Texts("Font Style Strings", {"Plain", "Bold", "Italic", "Underline", "Outline", "Mixed"});
     s += Texts("Font Align Strings", {"Left", "Centred", "Right"});
     return s;

@@ -31,18 +31,27 @@ inline std::string PaletteTexts(const std::vector<std::string>& entries)
     return s + "}\n";
 }
 
-// The palette's template, to go inside the dialog's element.
-inline std::string PaletteTemplate(const std::vector<PaletteCategory>& categories)
+// A named list of the file's top level.
+inline std::string PaletteList(const std::string& name, const std::vector<std::string>& entries)
+{
+    return "texts \"" + name + "\" " + PaletteTexts(entries.empty() ? std::vector<std::string>{""} : entries).substr(6);
+}
+
+// The palette's template, to go inside the dialog's element; the lists its
+// elements name go to lists, for the file's top level.
+inline std::string PaletteTemplate(const std::vector<PaletteCategory>& categories, std::string& lists)
 {
     std::string s = "element \"palette\" {\nkind element\nrect 0 0 640 480\nhidden\n";
     for (size_t n = 0; n < 6; ++n) {
         const PaletteCategory empty{{""}, {""}};
         const PaletteCategory& c = n < categories.size() ? categories[n] : empty;
         s += "element \"category" + std::to_string(n) + "\" {\nkind element\nrect 0 0 640 480\nhidden\nlazy\n";
-        s += "element \"selectLayer\" {\nkind text\nrect 100 100 220 196\nimage 1 2\ncolour 0x00000000\n" +
-             PaletteTexts(c.names.empty() ? std::vector<std::string>{""} : c.names) + "}\n";
-        s += "element \"description\" {\nkind text\nrect 0 0 10 10\nhidden\n" +
-             PaletteTexts(c.descriptions.empty() ? std::vector<std::string>{""} : c.descriptions) + "}\n";
+        const std::string names = "palette names " + std::to_string(n);
+        const std::string descriptions = "palette descriptions " + std::to_string(n);
+        lists += PaletteList(names, c.names) + PaletteList(descriptions, c.descriptions);
+        s += "element \"selectLayer\" {\nkind text\nrect 100 100 220 196\nimage 1 2\ncolour 0x00000000\ntexts \"" +
+             names + "\"\n}\n";
+        s += "element \"description\" {\nkind text\nrect 0 0 10 10\nhidden\ntexts \"" + descriptions + "\"\n}\n";
         s += "}\n";
     }
     s += "element \"shadowLayer\" {\nkind element\nrect 0 0 640 480\n";
