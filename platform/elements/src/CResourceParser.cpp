@@ -532,6 +532,11 @@ std::optional<Fault> Parser::ListEntry(Frame& frame, std::vector<Token>& t)
 {
     if (t[0].kind != ETok::kNumber || t.size() < 2)
         return Fault{kResErrFormat, "a list entry is its number and one or more quoted texts"};
+    // A full list is refused for its size, as every other count is; the
+    // number's range alone would call the next entry damaged.
+    if (frame.list.Entries() >= CResourceFile::kMaxEntries)
+        return Fault{kResErrInvalidSize, "a list has more than " + std::to_string(CResourceFile::kMaxEntries) +
+                                             " entries"};
     int64_t index;
     if (auto f = Integer(t[0], 0, CResourceFile::kMaxEntries - 1, "the entry number", index))
         return f;

@@ -171,6 +171,79 @@ TEST_F(PebbleSizerTest, APebbleAtTheLowerLimitStaysWhileTheOthersShrink)
     EXPECT_NEAR(big->Location().Width(), 32, 1.0);
 }
 
+// Each pixel limit at its value (the step is taken) and one past (the
+// pebble keeps its size), in the 640 by 360 container. Rectangles are top,
+// left, bottom, right.
+TEST_F(PebbleSizerTest, EachPixelLimitAtItsValueAndOnePast)
+{
+    ASSERT_EQ(sizer->Setup(panel.get(), 1), 0);
+    const struct {
+        const char* what;
+        unsigned long button;
+        CiRect at;
+        bool taken;
+    } cases[] = {
+        {"grown to 320 wide", 0, CiRect(10, 10, 50, 266), true},
+        {"grown to 321 wide", 0, CiRect(10, 10, 50, 267), false},
+        {"grown to 240 high", 0, CiRect(10, 10, 202, 50), true},
+        {"grown to 241 high", 0, CiRect(10, 10, 203, 50), false},
+        {"shrunk to 8 wide", 2, CiRect(10, 10, 50, 20), true},
+        {"shrunk to 7 wide", 2, CiRect(10, 10, 50, 19), false},
+        {"shrunk to 6 high", 2, CiRect(10, 10, 18, 50), true},
+        {"shrunk to 5 high", 2, CiRect(10, 10, 17, 50), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CPebbleNet(container, 1, 1).DeleteAll();
+        CImElement* pebble = PebbleAt("p", c.at);
+        ASSERT_NE(pebble, nullptr);
+        ASSERT_EQ(pebble->Location().Width(), c.at.Width());
+        ASSERT_EQ(pebble->Location().Height(), c.at.Height());
+        EXPECT_EQ(Press(c.button), 0);
+        const float factor = c.button == 0 ? CPebbleSizer::kGrow : CPebbleSizer::kShrink;
+        EXPECT_FLOAT_EQ(Scale(pebble), c.taken ? factor : 1.0f);
+        if (c.taken) {
+            EXPECT_NEAR(pebble->Location().Width(), c.at.Width() * factor, 1.0);
+            EXPECT_NEAR(pebble->Location().Height(), c.at.Height() * factor, 1.0);
+        } else {
+            EXPECT_EQ(pebble->Location(), c.at);
+        }
+    }
+}
+
+// What a pebble's state makes of it: selected pebbles (1) set the centre
+// and are scaled, pebbles in state 2 are scaled about the selected ones'
+// centre without moving it, and the others are left alone; a press with
+// only state-2 pebbles changes nothing.
+TEST_F(PebbleSizerTest, EachPebbleStateHasItsOwnPart)
+{
+    ASSERT_EQ(sizer->Setup(panel.get(), 1), 0);
+    const struct {
+        unsigned char state;
+        bool scaled;
+        long centre;  // across
+    } states[] = {{0, false, 120}, {1, true, 220}, {2, true, 120}, {3, false, 120}};
+    for (const auto& st : states) {
+        SCOPED_TRACE(int(st.state));
+        CPebbleNet(container, 1, 1).DeleteAll();
+        // The selected pebble's centre across is 120; with the other one
+        // selected too, the centre is halfway to its 320.
+        CImElement* anchor = PebbleAt("anchor", CiRect(100, 100, 140, 140));
+        CImElement* other = PebbleAt("other", CiRect(200, 300, 240, 340), st.state);
+        ASSERT_TRUE(anchor && other);
+        EXPECT_EQ(Press(0), 0);
+        EXPECT_FLOAT_EQ(Scale(other), st.scaled ? 1.25f : 1.0f);
+        EXPECT_EQ(other->Location().left, st.scaled ? st.centre + long(std::trunc((300 - st.centre) * 1.25f)) : 300);
+        EXPECT_EQ(anchor->Location().left, st.centre + long(std::trunc((100 - st.centre) * 1.25f)));
+    }
+    CPebbleNet(container, 1, 1).DeleteAll();
+    CImElement* alone = PebbleAt("alone", CiRect(200, 300, 240, 340), 2);
+    ASSERT_NE(alone, nullptr);
+    EXPECT_EQ(Press(0), 0);
+    EXPECT_FLOAT_EQ(Scale(alone), 1.0f);
+    EXPECT_EQ(alone->Location(), CiRect(200, 300, 240, 340));
+}
+
 TEST_F(PebbleSizerTest, WithNothingSelectedThePanelHidesAndAPressChangesNothing)
 {
     ASSERT_EQ(sizer->Setup(panel.get(), 1), 0);

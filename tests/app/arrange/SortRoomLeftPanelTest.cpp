@@ -351,7 +351,9 @@ TEST_F(SortRoomLeftPanelTest, TheSavedRecordHoldsTheShownDotsAndRefusesWhatItCan
         uint32_t value;
     } bad[] = {
         { "chosen dot 7", 20, 7 },
+        { "chosen dot 5, one past the last", 20, 5 },
         { "chosen dot -2", 20, 0xFFFFFFFEu },
+        { "the last dot's picture 3", 16, 3 },
         { "a picture 3", 8, 3 },
         { "a picture of all ones", 0, 0xFFFFFFFFu },
     };
@@ -364,6 +366,21 @@ TEST_F(SortRoomLeftPanelTest, TheSavedRecordHoldsTheShownDotsAndRefusesWhatItCan
         EXPECT_EQ(stack.Size(), 0u) << c.name;
         EXPECT_EQ(panel.Chosen(), -1) << c.name;
         EXPECT_EQ(Dots(true), (std::array<long, 5> { 1, 0, 0, 1, 2 })) << c.name;
+    }
+    // The bounds themselves are taken: the last dot chosen or none, a
+    // dot's picture 2.
+    const struct {
+        int32_t chosen;
+        uint32_t lastPicture;
+    } good[] = {{4, 2}, {-1, 2}, {0, 0}};
+    for (const auto& g : good) {
+        unsigned char right[CSortRoomLeftPanel::kStateSize] = {};
+        UlvraPutBE32_(right + 16, g.lastPicture);
+        UlvraPutBE32_(right + 20, uint32_t(g.chosen));
+        ASSERT_EQ(stack.Push(right, sizeof right), 0);
+        EXPECT_EQ(panel.LoadState(&stack), 0) << g.chosen;
+        EXPECT_EQ(panel.Chosen(), g.chosen);
+        EXPECT_EQ(Dots(true)[4], long(g.lastPicture)) << g.chosen;
     }
     // Short of a record: the pop's error, the stack as it was.
     ASSERT_EQ(stack.Push(record, 87), 0);

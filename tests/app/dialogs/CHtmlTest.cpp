@@ -152,6 +152,13 @@ TEST_F(HtmlTest, TemplateLoadsOnceAndRefusesEmptyOrMissingFiles)
     std::string page;
     EXPECT_EQ(html->FillTemplate(page), 0);
     EXPECT_EQ(page, "first");
+
+    // The largest template is read whole; a byte more is refused before
+    // anything is read.
+    for (const unsigned long extra : {0ul, 1ul}) {
+        auto large = Writer(std::string(CHtml::kMaxTemplateSize + extra, 'x'), "large.htm");
+        EXPECT_EQ(large->LoadTemplate(), extra ? long(kUlvraErrInvalidSize) : 0L) << extra;
+    }
 }
 
 TEST_F(HtmlTest, CopiesOnlyFilesInsideTheTemplateFolder)

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -114,7 +115,14 @@ TEST_F(TransFavTest, ShortOrDamagedBlocks)
     std::vector<unsigned char> unterminated(64, 'A');
     unterminated.insert(unterminated.end(), {0x3E, 0x80, 0, 0});
     std::vector<unsigned char> speedOnly = {0x3F, 0x80, 0, 0};
+    std::vector<unsigned char> justAbove = Record("Cut", std::bit_cast<uint32_t>(std::nextafter(1.0f, 2.0f)));
+    std::vector<unsigned char> justBelow = Record("Cut", std::bit_cast<uint32_t>(std::nextafter(0.0f, -1.0f)));
+    std::vector<unsigned char> longest(63, 'A');
+    longest.insert(longest.end(), {0, 0x3E, 0x80, 0, 0});
     const Case cases[] = {
+        {"a speed just above 1 is the fastest", justAbove, 8, "Cut", 1.0f, "Dissolve", 0.5f},
+        {"a speed just below 0 is the slowest", justBelow, 8, "Cut", 0.0f, "Dissolve", 0.5f},
+        {"a name of 63 characters and its terminator is kept whole", longest, 8, "", 0.25f, "Dissolve", 0.5f},
         {"empty stack: nothing changes", {}, 8, "Dissolve", 0.5f, "Dissolve", 0.5f},
         {"one record: favourite 4 only", Record("Cut", 0x3E800000u), 8, "Cut", 0.25f, "Dissolve", 0.5f},
         {"a speed without its name keeps the old name", speedOnly, 8, "Dissolve", 1.0f, "Dissolve", 0.5f},

@@ -7,6 +7,8 @@
 
 #include <foundation/CStack.h>
 
+#include <vector>
+
 namespace orvane::test {
 namespace {
 
@@ -80,6 +82,17 @@ TEST_F(SoundFavouritesTest, TheFavouritesGoOnAStackAsFiveRecords)
     ASSERT_EQ(LoadSoundFavs(&stack), 0);
     EXPECT_EQ(GetSoundFav(4)->cdTrack, 44);
     EXPECT_EQ(GetSoundFav(0)->cdTrack, 11);
+
+    // A record a byte short is no record: every favourite stays, and so
+    // does the stack.
+    ASSERT_EQ(one.Save(stack), 0);
+    std::vector<unsigned char> record(CSoundFxData::kRecordSize);
+    ASSERT_EQ(stack.Pop(record.data(), CSoundFxData::kRecordSize), 0);
+    GetSoundFav(4)->cdTrack = 4;
+    ASSERT_EQ(stack.Push(record.data() + 1, CSoundFxData::kRecordSize - 1), 0);
+    ASSERT_EQ(LoadSoundFavs(&stack), 0);
+    EXPECT_EQ(GetSoundFav(4)->cdTrack, 4);
+    EXPECT_EQ(stack.Size(), CSoundFxData::kRecordSize - 1);
 }
 
 TEST_F(SoundFavouritesTest, AFavouriteWhoseFileMovedIsFoundInItsFolder)

@@ -12,6 +12,7 @@
 
 #include <foundation/UlvraErrors.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -128,6 +129,29 @@ TEST_F(ShowPageReaderTest, DamagedPagesGiveAnErrorOrLeaveOutWhatCannotBeRead)
     EXPECT_NE(reader->ParseFile(0), 0);
 }
 
+
+// The element count at its limit and one past: the same 1001 index words,
+// counted as 1000 (every one of them read and drawn) and as 1001 (refused
+// at the count, before any element).
+TEST_F(ShowPageReaderTest, TheElementCountAtItsLimitAndOnePast)
+{
+    const Bytes past = ReadBytes(InputDir("pagereader") / "malformed" / "element_count_1001.shp");
+    const unsigned char count1001[4] = {0, 0, 0x03, 0xE9};
+    auto at = std::find_end(past.begin(), past.end(), count1001, count1001 + 4);
+    ASSERT_NE(at, past.end());
+    Bytes limit = past;
+    limit[size_t(at - past.begin()) + 3] = 0xE8;
+    WriteBytes(dir.File("elements_1000.shp"), limit);
+
+    auto refused = Reader(Input("malformed/element_count_1001.shp"), 480);
+    EXPECT_EQ(refused->ParseFile(0), kUlvraErrInvalidFormat);
+    auto taken = Reader(CFileSp(dir.File("elements_1000.shp").c_str()), 480);
+    ASSERT_EQ(taken->ParseFile(0), 0);
+    long calls = 0;
+    const std::vector<uint32_t> pixels = ReadAll(*taken, &calls);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 0xDEADBEEFu), 0) << "every row delivered";
+}
 
 using PageLinkTest = DocumentTest;
 

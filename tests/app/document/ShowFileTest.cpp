@@ -470,6 +470,118 @@ TEST_F(ShowFile, AStackShortOfItsRecordsIsAnErrorAndKeepsTheSlidesBefore)
     }
 }
 
+// A blank slide's record as a show file holds it: the block and three
+// absent parts; blockBytes cuts the block.
+void PushBlankRecord(CStack& stack, unsigned long blockBytes = CSeqElement::kBlockSize)
+{
+    const Bytes block(blockBytes, 0);
+    ASSERT_EQ(stack.Push(block.data(), blockBytes), 0);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(PushNativeWord(stack, 0), 0);
+}
+
+void PushCount(CStack& stack, uint32_t n)
+{
+    unsigned char bytes[4];
+    UlvraPutBE32_(bytes, n);
+    ASSERT_EQ(stack.Push(bytes, 4), 0);
+}
+
+struct SReadSlides {
+    long result;
+    unsigned long slides;
+    unsigned long left;  // bytes left on the stack: where the read stopped
+};
+
+SReadSlides ReadSlides(CStack& stack)
+{
+    CSequence sequence(CDynParms(64, 64, 1.0f), CMemPool::Objects());
+    SReadSlides out{ReadShowSlides(stack, sequence, -1, nullptr), sequence.Count(), stack.Size()};
+    for (unsigned long i = 0; i < sequence.Count(); ++i)
+        CFilmstrip::DeleteSlide(sequence[i]);
+    return out;
+}
+
+// Each bound of the show's records at its value and one past. Every
+// refusal is 2; where it came is told by the slides read and the bytes left.
+TEST_F(ShowFile, EachBoundAtItsValueAndOnePast)
+{
+    // The settings under the trailer: 32 bytes, and one short.
+    for (const unsigned long settings : {32ul, 31ul}) {
+        CStack stack;
+        const Bytes zeros(settings, 0);
+        ASSERT_EQ(stack.Push(zeros.data(), settings), 0);
+        unsigned char trailer[kShowTrailerSize] = {};
+        std::memcpy(trailer, kShowVersion, std::strlen(kShowVersion));
+        ASSERT_EQ(stack.Push(trailer, sizeof trailer), 0);
+        unsigned long loop = 9, click = 9, kind = 9, page = 9;
+        float delay = 9;
+        const long err = ReadShowHeader(stack, loop, click, delay, kind, page, false);
+        EXPECT_EQ(err, settings == 32 ? 0L : long(kUlvraErrInvalidFormat)) << settings;
+        // Refused past the trailer, at the settings, none of them taken.
+        EXPECT_EQ(stack.Size(), settings == 32 ? 0 : settings) << settings;
+        EXPECT_EQ(loop, settings == 32 ? 0u : 9u) << settings;
+    }
+
+    // A count whose least records fill the bytes left, and the same count
+    // a byte short: refused at the count, before any slide.
+    for (const unsigned long shortBy : {0ul, 1ul}) {
+        CStack stack;
+        PushBlankRecord(stack, CSeqElement::kBlockSize - shortBy);
+        PushBlankRecord(stack);
+        PushBlankRecord(stack);
+        PushCount(stack, 3);
+        const SReadSlides read = ReadSlides(stack);
+        EXPECT_EQ(read.result, shortBy ? long(kUlvraErrInvalidFormat) : 0L) << shortBy;
+        EXPECT_EQ(read.slides, shortBy ? 0u : 3u) << shortBy;
+        EXPECT_EQ(read.left, shortBy ? 3 * CSeqElement::kLeastRecord - 1 : 0u) << shortBy;
+    }
+
+    // The most slides a show holds, and one more with the bytes for it.
+    for (const long count : {kMaxShowSlides, kMaxShowSlides + 1}) {
+        CStack stack;
+        const Bytes records = [&] {
+            CStack one;
+            PushBlankRecord(one);
+            Bytes record(CSeqElement::kLeastRecord);
+            one.Pop(record.data(), CSeqElement::kLeastRecord);
+            Bytes all;
+            all.reserve(size_t(count) * record.size());
+            for (long i = 0; i < count; ++i)
+                all.insert(all.end(), record.begin(), record.end());
+            return all;
+        }();
+        ASSERT_EQ(stack.Push(records.data(), static_cast<unsigned long>(records.size())), 0);
+        PushCount(stack, uint32_t(count));
+        const SReadSlides read = ReadSlides(stack);
+        EXPECT_EQ(read.result, count > kMaxShowSlides ? long(kUlvraErrInvalidFormat) : 0L) << count;
+        EXPECT_EQ(read.slides, count > kMaxShowSlides ? 0u : static_cast<unsigned long>(count)) << count;
+    }
+}
+
+// A part marked present needs its whole record below the mark: at the
+// record's size the part is read and the slide stops at the next field;
+// a byte short it stops at the mark itself, which stays on the stack.
+TEST_F(ShowFile, APresentPartAndTheSlideBlockAtTheirSizes)
+{
+    for (const unsigned long shortBy : {0ul, 1ul}) {
+        CStack stack;
+        const Bytes sound(CSoundFxData::kRecordSize - shortBy, 0);
+        ASSERT_EQ(stack.Push(sound.data(), static_cast<unsigned long>(sound.size())), 0);
+        ASSERT_EQ(PushNativeWord(stack, 1), 0);
+        CSeqElement slide;
+        EXPECT_EQ(slide.Load(stack), kUlvraErrInvalidFormat) << shortBy;
+        EXPECT_EQ(stack.Size(), shortBy ? sound.size() + 4 : 0u) << shortBy;
+    }
+    for (const unsigned long shortBy : {0ul, 1ul}) {
+        CStack stack;
+        PushBlankRecord(stack, CSeqElement::kBlockSize - shortBy);
+        CSeqElement slide;
+        EXPECT_EQ(slide.Load(stack), shortBy ? long(kUlvraErrInvalidFormat) : 0L) << shortBy;
+        EXPECT_EQ(stack.Size(), shortBy ? CSeqElement::kBlockSize - shortBy : 0u) << shortBy;
+    }
+}
+
 TEST_F(ShowFile, PreviewLinksAreCopiesOfThreeSlidesCountedRound)
 {
     show->ResetToBlankSlides();

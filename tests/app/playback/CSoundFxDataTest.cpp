@@ -148,6 +148,8 @@ TEST_F(SoundRecord, TheCategoryIsCorrectedOnLoad)
         {0x48, 7, 7, "old numbering: the CD stays"},
         {0x48, 3, 3, "old numbering: a sound folder stays"},
         {0x120, 3, 8, "a media-folder file is in category 8"},
+        {0x100, 8, 8, "current numbering: the media folder, the highest"},
+        {0x100, 9, 8, "one above 8"},
         {0x100, 12, 8, "above 8"},
         {0x100, 0x7FFFFFFF, 8, "far above 8"},
         {0x100, -3, -3, "a negative one stays: signed"},

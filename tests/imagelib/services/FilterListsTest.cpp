@@ -142,6 +142,21 @@ TEST(FilterLists, SortingOrdersByLabelIgnoringCaseAndKeepsAtMost128)
     EXPECT_EQ(CountFilterPairs(many.data(), long(many.size())), kOmbrixMaxFilterPairs);
     EXPECT_STREQ(GetFilterLabel(1, many.data(), long(many.size())), "F022 (*.022)");
     EXPECT_STREQ(GetFilterLabel(128, many.data(), long(many.size())), "F149 (*.149)");
+
+    // At the limit every pair stays; one past, the last of the list goes.
+    for (const long pairs : {kOmbrixMaxFilterPairs, kOmbrixMaxFilterPairs + 1}) {
+        std::fill(many.begin(), many.end(), 0);
+        used = 0;
+        for (long i = 0; i < pairs; ++i) {
+            char name[24], extension[24];
+            std::snprintf(name, sizeof name, "F%03ld", i);
+            std::snprintf(extension, sizeof extension, ".%03ld", i);
+            ASSERT_EQ(AppendFilterEntry(name, extension, many.data(), used, long(many.size())), 0);
+        }
+        ASSERT_EQ(SortFilterPairs(many.data(), used), 0);
+        EXPECT_EQ(CountFilterPairs(many.data(), long(many.size())), kOmbrixMaxFilterPairs) << pairs;
+        EXPECT_STREQ(GetFilterLabel(kOmbrixMaxFilterPairs, many.data(), long(many.size())), "F127 (*.127)") << pairs;
+    }
 }
 
 class DialogFilterLists : public PictureTest {};

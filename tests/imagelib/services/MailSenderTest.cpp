@@ -154,6 +154,22 @@ TEST_F(MailSender, RecipientTextsAreSplitResolvedAndChecked)
     EXPECT_STREQ(joined, "ann@example.org;bob@example.net");
     sender.GetReceips(joined, 20);
     EXPECT_STREQ(joined, "ann@example.org");
+    // An address goes in while it, the text before it and one more
+    // character stay below the size: 15 characters need 17, the second
+    // address after "ann@example.org;" 33.
+    const struct {
+        long size;
+        const char* joined;
+    } bounds[] = {
+        {17, "ann@example.org"}, {16, ""}, {33, "ann@example.org;bob@example.net"}, {32, "ann@example.org"}, {1, ""},
+    };
+    for (const auto& b : bounds) {
+        std::string buffer(size_t(b.size) + 1, '\x7F');
+        ASSERT_EQ(sender.GetReceips(buffer.data(), b.size), 0) << b.size;
+        EXPECT_STREQ(buffer.c_str(), b.joined) << b.size;
+        EXPECT_EQ(buffer[size_t(b.size)], '\x7F') << b.size << ": nothing written past the size";
+    }
+    EXPECT_EQ(sender.GetReceips(joined, 0), kUlvraErrUnexpectedStatus);
     ASSERT_EQ(sender.AddReceips(two, 1), 0);
     sender.GetReceips(joined, sizeof joined);
     EXPECT_STREQ(joined, "carol@example.com;dave@example.com");

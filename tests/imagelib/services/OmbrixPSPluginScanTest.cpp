@@ -220,6 +220,31 @@ TEST_F(PSPluginScan, ADamagedCacheIsRebuiltByAScan)
     }
 }
 
+// The cache's record count at its limit and one past, from bytes of the
+// size the count asks; a file one byte larger than the largest cache is
+// refused before it is read.
+TEST_F(PSPluginScan, TheCacheRecordCountAtItsLimitAndOnePast)
+{
+    for (const long count : {kPSPluginMaxRecords, kPSPluginMaxRecords + 1}) {
+        std::vector<unsigned char> bytes(kPSPluginCacheHeadSize + size_t(count) * kPSPluginRecordSize, 0);
+        bytes[0] = uint8_t(kPSPluginCacheVersion);
+        for (int i = 0; i < 4; ++i)
+            bytes[4 + size_t(i)] = uint8_t(uint32_t(count) >> (8 * i));
+        EXPECT_EQ(ReadPSPluginCacheBytes(bytes.data(), bytes.size()),
+                  count > kPSPluginMaxRecords ? long(kUlvraErrDamaged) : 0L)
+            << count;
+        EXPECT_EQ(PSPluginScanCount(), count > kPSPluginMaxRecords ? 0 : count) << count;
+        FreePSPluginScanBuffer();
+        if (count > kPSPluginMaxRecords) {
+            bytes.resize(kPSPluginCacheHeadSize + size_t(kPSPluginMaxRecords) * kPSPluginRecordSize + 1);
+            WriteBytes(Cache(), bytes);
+            EXPECT_EQ(ReadPSPluginCacheFile(SpecOf(Cache().string())), kUlvraErrDamaged);
+            EXPECT_EQ(PSPluginScanCount(), 0);
+        }
+    }
+    std::filesystem::remove(Cache());
+}
+
 TEST_F(PSPluginScan, ACacheOlderThanTheExclusionListIsIgnored)
 {
     Install("Invert.8bf");

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -306,7 +307,159 @@ TEST(CResourceFile, EnforcesSizeLimits)
         list += std::to_string(i) + " \"\"\n";
     ASSERT_EQ(Parse(list + "}\n", set, &error), 0) << error.Describe();
     EXPECT_EQ(set.TextList(1)->Entries(), CResourceFile::kMaxEntries);
-    EXPECT_EQ(Parse(list + std::to_string(CResourceFile::kMaxEntries) + " \"\"\n}\n", set, &error), kResErrDamaged);
+    EXPECT_EQ(Parse(list + std::to_string(CResourceFile::kMaxEntries) + " \"\"\n}\n", set, &error), kResErrInvalidSize);
+}
+
+// Each bound at its value and one past it, the refusal's code and line.
+TEST(CResourceFile, EachBoundAtItsValueAndOnePast)
+{
+    const std::string h = "orvane-resources 1\n";
+    auto element = [&](const std::string& body) { return h + "element \"a\" {\n" + body + "\n}\n"; };
+    auto imaged = [&](const std::string& body) {
+        return h + "image 1 \"a.png\"\nelement \"a\" {\n" + body + "\n}\n";
+    };
+    // A file of exactly n bytes, of comment lines within the line limit.
+    auto fileOf = [&](size_t n) {
+        std::string t = h;
+        while (t.size() < n) {
+            const size_t line = std::min(n - t.size(), CResourceFile::kMaxLineBytes);
+            t += "#" + std::string(line - 1, 'x');
+            t.back() = '\n';
+        }
+        return t;
+    };
+    // 1000 top elements with their children, n elements in all.
+    auto elements = [&](long n) {
+        std::string t = h;
+        for (long top = 0; n > 0; ++top) {
+            t += "element \"t" + std::to_string(top) + "\" {\n";
+            --n;
+            for (long k = 0; k < 99 && n > 0; ++k, --n)
+                t += "element \"c" + std::to_string(k) + "\" {\n}\n";
+            t += "}\n";
+        }
+        return t;
+    };
+    auto numbers = [](long n) {
+        std::string t;
+        for (long i = 0; i < n; ++i)
+            t += " 1";
+        return t;
+    };
+    auto attributes = [](long n) {
+        std::string t;
+        for (long i = 0; i < n; ++i)
+            t += "attr \"k" + std::to_string(i) + "\" \"v\"\n";
+        return t;
+    };
+    // An atom of n bytes of zeros, in quoted lines within the text limit.
+    auto atom = [&](size_t bytes) {
+        std::string t = h + "atom \"T\" \"n\" {\n";
+        size_t chars = bytes / 3 * 4;
+        while (chars > 0) {
+            const size_t piece = std::min<size_t>(chars, 32000);
+            t += "\"" + std::string(piece, 'A') + "\"\n";
+            chars -= piece;
+        }
+        return t + "}\n";
+    };
+    const std::string name255(255, 'n');
+    const size_t text = CResourceFile::kMaxTextBytes;
+    struct Case {
+        const char* name;
+        std::string atLimit;
+        std::string past;
+        long code;
+        long line;
+    } const cases[] = {
+        {"file bytes", fileOf(CResourceFile::kMaxFileBytes), fileOf(CResourceFile::kMaxFileBytes + 1),
+         kResErrInvalidSize, 0},
+        {"line bytes", h + "#" + std::string(CResourceFile::kMaxLineBytes - 1, 'x') + "\n",
+         h + "#" + std::string(CResourceFile::kMaxLineBytes, 'x') + "\n", kResErrInvalidSize, 2},
+        {"text bytes", h + "texts 1 {\n0 \"" + std::string(text, 'x') + "\"\n}\n",
+         h + "texts 1 {\n0 \"" + std::string(text + 1, 'x') + "\"\n}\n", kResErrInvalidSize, 3},
+        {"joined entry bytes", h + "texts 1 {\n0 \"" + std::string(text - 1, 'x') + "\" \"y\"\n}\n",
+         h + "texts 1 {\n0 \"" + std::string(text, 'x') + "\" \"y\"\n}\n", kResErrInvalidSize, 3},
+        {"elements in all", elements(CResourceFile::kMaxElements), elements(CResourceFile::kMaxElements + 1),
+         kResErrInvalidSize, 2 * CResourceFile::kMaxElements + 2},
+        {"images of an element", imaged("image" + numbers(256)),
+         imaged("image" + numbers(257)), kResErrInvalidSize, 4},
+        {"images of an element, over lines", imaged("image" + numbers(255) + "\nimage 1"),
+         imaged("image" + numbers(256) + "\nimage 1"), kResErrInvalidSize, 5},
+        {"attributes of an element", element(attributes(64)), element(attributes(65)), kResErrInvalidSize, 67},
+        {"atom bytes", atom(size_t(3) << 20), atom((size_t(3) << 20) + 3), kResErrInvalidSize,
+         2 + long((size_t(4) << 20) / 32000) + 1},
+        {"element name", h + "element \"" + name255 + "\" {\n}\n", h + "element \"" + name255 + "n\" {\n}\n",
+         kResErrInvalidSize, 2},
+        {"list name", h + "texts \"" + name255 + "\" {\n}\n", h + "texts \"" + name255 + "n\" {\n}\n",
+         kResErrInvalidSize, 2},
+        {"image file name", h + "image 1 \"" + std::string(251, 'f') + ".png\"\n",
+         h + "image 1 \"" + std::string(252, 'f') + ".png\"\n", kResErrDamaged, 2},
+        {"atom type", h + "atom \"" + name255 + "\" \"n\" {\n}\n", h + "atom \"" + name255 + "n\" \"n\" {\n}\n",
+         kResErrDamaged, 2},
+        {"list number", h + "texts 2147483647 {\n}\n", h + "texts 2147483648 {\n}\n", kResErrDamaged, 2},
+        {"image number", h + "image 2147483647 \"a.png\"\n", h + "image 2147483648 \"a.png\"\n", kResErrDamaged, 2},
+        {"text index", element("index 32767"), element("index 32768"), kResErrDamaged, 3},
+        {"rect, highest", element("rect 0 0 1000000 1000000"), element("rect 0 0 1000000 1000001"), kResErrDamaged,
+         3},
+        {"rect, lowest", element("rect -1000000 -1000000 0 0"), element("rect -1000001 -1000000 0 0"),
+         kResErrDamaged, 3},
+        {"font size, largest", element("font \"x\" 1000"), element("font \"x\" 1000.001"), kResErrDamaged, 3},
+        {"font size, smallest", element("font \"x\" 1"), element("font \"x\" 0.999"), kResErrDamaged, 3},
+        {"opacity, largest", element("opacity 1"), element("opacity 1.0001"), kResErrDamaged, 3},
+        {"opacity, smallest", element("opacity 0"), element("opacity -0.0001"), kResErrDamaged, 3},
+        {"shadow offset, largest", element("shadow 1000 1000 0 0"), element("shadow 1000 1001 0 0"),
+         kResErrDamaged, 3},
+        {"shadow offset, smallest", element("shadow -1000 -1000 0 0"), element("shadow -1001 -1000 0 0"),
+         kResErrDamaged, 3},
+        {"shadow blur", element("shadow 0 0 100 1"), element("shadow 0 0 101 1"), kResErrDamaged, 3},
+        {"shadow blur, smallest", element("shadow 0 0 0 1"), element("shadow 0 0 -1 1"), kResErrDamaged, 3},
+        {"state", element("state 255"), element("state 256"), kResErrDamaged, 3},
+        {"user data slot", element("userdata 3 0"), element("userdata 4 0"), kResErrDamaged, 3},
+        {"user data, largest", element("userdata 0 4294967295"), element("userdata 0 4294967296"), kResErrDamaged,
+         3},
+        {"user data, smallest", element("userdata 0 -2147483648"), element("userdata 0 -2147483649"),
+         kResErrDamaged, 3},
+        {"priority, largest", element("priority 4294967295"), element("priority 4294967296"), kResErrDamaged, 3},
+        {"priority, smallest", element("priority -2147483648"), element("priority -2147483649"), kResErrDamaged,
+         3},
+        {"positioner flags", element("positioner flags 255 255 255 255"), element("positioner flags 255 255 255 256"),
+         kResErrDamaged, 3},
+        {"positioner reference, smallest", element("positioner reference 0 0"),
+         element("positioner reference 0 -1"), kResErrDamaged, 3},
+        {"positioner offset, largest", element("positioner offset 1000000 0"),
+         element("positioner offset 1000001 0"), kResErrDamaged, 3},
+    };
+    for (const auto& c : cases) {
+        CResourceSet set;
+        CResError error;
+        EXPECT_EQ(Parse(c.atLimit, set, &error), 0) << c.name << ": " << error.Describe();
+        EXPECT_EQ(Parse(c.past, set, &error), c.code) << c.name << ": " << error.Describe();
+        EXPECT_EQ(error.line, c.line) << c.name << ": " << error.Describe();
+    }
+}
+
+// The entries of a list at their limit, and one past: a size refusal, as
+// for every other count.
+TEST(CResourceFile, ListEntriesAtTheirLimit)
+{
+    const std::string h = "orvane-resources 1\n";
+    for (const bool inlineList : {false, true}) {
+        SCOPED_TRACE(inlineList ? "a list of an element" : "a list of the file");
+        std::string list = h + (inlineList ? "element \"a\" {\ntexts {\n" : "texts 1 {\n");
+        for (long i = 0; i < CResourceFile::kMaxEntries; ++i)
+            list += std::to_string(i) + " \"\"\n";
+        const std::string close = inlineList ? "}\n}\n" : "}\n";
+        CResourceSet set;
+        CResError error;
+        ASSERT_EQ(Parse(list + close, set, &error), 0) << error.Describe();
+        EXPECT_EQ(Parse(list + std::to_string(CResourceFile::kMaxEntries) + " \"\"\n" + close, set, &error),
+                  kResErrInvalidSize);
+        EXPECT_EQ(error.line, CResourceFile::kMaxEntries + (inlineList ? 4 : 3));
+        // A number past the limit where another is due is still out of order.
+        EXPECT_EQ(Parse(h + "texts 1 {\n" + std::to_string(CResourceFile::kMaxEntries) + " \"\"\n}\n", set, &error),
+                  kResErrDamaged);
+    }
 }
 
 TEST(CResourceFile, WriterRoundTrips)
@@ -455,6 +608,107 @@ TEST(CResPicture, DecodesToArgb)
         EXPECT_EQ(picture.Width(), c.width) << c.file;
         EXPECT_EQ(picture.Height(), c.height) << c.file;
         EXPECT_EQ(picture.Pixels(), c.pixels) << c.file;
+    }
+}
+
+// A PNG of 8-bit grey rows, all 0x80, in stored deflate blocks; rows
+// leaves out rows from the data, so that a large header can come with
+// little data.
+std::vector<uint8_t> GreyPng(uint32_t w, uint32_t h, uint32_t rows)
+{
+    auto crc = [](const uint8_t* p, size_t n) {
+        uint32_t c = 0xFFFFFFFFu;
+        for (size_t i = 0; i < n; ++i) {
+            c ^= p[i];
+            for (int k = 0; k < 8; ++k)
+                c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+        }
+        return ~c;
+    };
+    auto be32 = [](std::vector<uint8_t>& b, uint32_t v) {
+        for (int i = 3; i >= 0; --i)
+            b.push_back(uint8_t(v >> (8 * i)));
+    };
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    auto chunk = [&](const char* type, const std::vector<uint8_t>& data) {
+        be32(png, uint32_t(data.size()));
+        std::vector<uint8_t> body(type, type + 4);
+        body.insert(body.end(), data.begin(), data.end());
+        png.insert(png.end(), body.begin(), body.end());
+        be32(png, crc(body.data(), body.size()));
+    };
+    std::vector<uint8_t> ihdr;
+    be32(ihdr, w);
+    be32(ihdr, h);
+    ihdr.insert(ihdr.end(), {8, 0, 0, 0, 0});
+    chunk("IHDR", ihdr);
+    std::vector<uint8_t> raw;
+    for (uint32_t y = 0; y < rows; ++y) {
+        raw.push_back(0);
+        raw.insert(raw.end(), w, 0x80);
+    }
+    std::vector<uint8_t> z = {0x78, 0x01};
+    size_t at = 0;
+    do {
+        const size_t n = std::min<size_t>(raw.size() - at, 65535);
+        z.push_back(at + n == raw.size() ? 1 : 0);
+        z.insert(z.end(), {uint8_t(n), uint8_t(n >> 8), uint8_t(~n), uint8_t(~n >> 8)});
+        z.insert(z.end(), raw.begin() + long(at), raw.begin() + long(at + n));
+        at += n;
+    } while (at < raw.size());
+    uint32_t a = 1, b = 0;
+    for (uint8_t v : raw) {
+        a = (a + v) % 65521;
+        b = (b + a) % 65521;
+    }
+    be32(z, b << 16 | a);
+    chunk("IDAT", z);
+    chunk("IEND", {});
+    return png;
+}
+
+// Sides and pixel count at their limits and one past. A picture at the
+// pixel limit gets past the size check and is refused only for its data
+// being far too short for its rows (2), where one past is refused for its
+// size (22).
+TEST(CResPicture, SidesPixelsAndFileBytesAtTheirLimits)
+{
+    const uint32_t side = CResPicture::kMaxSide;
+    const uint32_t most = uint32_t(CResPicture::kMaxPixels / side);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> png;
+        long result;
+    } const cases[] = {
+        {"width at the limit", GreyPng(side, 1, 1), 0},
+        {"width one past", GreyPng(side + 1, 1, 1), kResErrInvalidSize},
+        {"height at the limit", GreyPng(1, side, side), 0},
+        {"height one past", GreyPng(1, side + 1, side + 1), kResErrInvalidSize},
+        {"pixels at the limit, rows missing", GreyPng(side, most, 1), kResErrFormat},
+        {"pixels one row past", GreyPng(side, most + 1, 1), kResErrInvalidSize},
+    };
+    for (const auto& c : cases) {
+        CResPicture picture;
+        EXPECT_EQ(picture.Decode(c.png.data(), c.png.size()), c.result) << c.name;
+        if (c.result == 0) {
+            EXPECT_EQ(uint64_t(picture.Width()) * picture.Height(), side) << c.name;
+            EXPECT_EQ(picture.Pixels().back(), 0xFF808080u) << c.name;
+        }
+    }
+    // A file of the largest size is read (what follows the picture's end is
+    // never decoded); a byte more is refused before it is read.
+    TempDir dir;
+    const std::string path = dir.File("large.png");
+    std::vector<uint8_t> small = GreyPng(2, 2, 2);
+    for (const auto& [extra, result] : {std::pair{uint64_t(0), kResNoError}, std::pair{uint64_t(1), kResErrInvalidSize}}) {
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(small.data()), std::streamsize(small.size()));
+        }
+        std::filesystem::resize_file(path, CResPicture::kMaxFileBytes + extra);
+        CResPicture picture;
+        EXPECT_EQ(picture.Load(path), result) << extra;
+        EXPECT_EQ(picture.Width(), result == 0 ? 2u : 0u) << extra;
     }
 }
 

@@ -144,6 +144,11 @@ TEST_F(MailLayer, AddressesThatCouldInjectAreRefused)
     };
     for (auto& c : cases)
         EXPECT_EQ(MailIsSafeAddress(c.address), c.safe) << c.address;
+    // The longest address a mail path holds, and one character more.
+    const std::string longest = std::string(254 - 12, 'a') + "@example.org";
+    EXPECT_TRUE(MailIsSafeAddress(longest));
+    EXPECT_FALSE(MailIsSafeAddress("a" + longest));
+    EXPECT_EQ(ParseMailAddressBook("Long = " + longest + "\nLonger = a" + longest + "\n").size(), 1u);
     // A zero byte would cut the address where it is checked but not where
     // it is written.
     using namespace std::string_literals;

@@ -191,3 +191,117 @@ TEST(PIModuleResources, ADamagedSideFileOffersNothing)
 }
 
 }  // namespace
+
+namespace {
+
+// A side file written here, so that it can hold what the writer refuses.
+struct SSideEntry {
+    std::string type;
+    std::string name;
+    uint16_t id;
+    uint32_t dataBytes;
+};
+
+std::vector<unsigned char> SideFile(const std::vector<SSideEntry>& entries, uint32_t count)
+{
+    std::vector<unsigned char> b = {'P', 'I', 'R', 'S'};
+    auto u16 = [&b](uint32_t v) {
+        b.push_back(uint8_t(v));
+        b.push_back(uint8_t(v >> 8));
+    };
+    auto u32 = [&b](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b.push_back(uint8_t(v >> (8 * i)));
+    };
+    u32(1);
+    u32(count);
+    for (const SSideEntry& e : entries) {
+        u16(uint32_t(e.type.size()));
+        b.insert(b.end(), e.type.begin(), e.type.end());
+        u16(uint32_t(e.name.size()));
+        if (e.name.empty())
+            u16(e.id);
+        else
+            b.insert(b.end(), e.name.begin(), e.name.end());
+        u32(e.dataBytes);
+        b.resize(b.size() + e.dataBytes, 0x5A);
+    }
+    return b;
+}
+
+std::vector<unsigned char> OneEntry(const SSideEntry& e) { return SideFile({e}, 1); }
+
+std::vector<unsigned char> Numbered(uint32_t n)
+{
+    return SideFile(std::vector<SSideEntry>(n, SSideEntry{"PIPL", "", 1, 0}), n);
+}
+
+// A file of exactly n bytes in four resources, none over its own limit.
+std::vector<unsigned char> FileOf(uint64_t n)
+{
+    const uint32_t entry = 2 + 4 + 2 + 2 + 4;
+    const uint32_t last = uint32_t(n - 12 - 4 * entry - 3 * uint64_t(kPIMaxResourceSize));
+    std::vector<SSideEntry> entries(3, SSideEntry{"PIPL", "", 1, kPIMaxResourceSize});
+    entries.push_back({"PIPL", "", 2, last});
+    return SideFile(entries, 4);
+}
+
+}  // namespace
+
+// Each bound of a side file at its value and one past. Every refusal is the
+// same damaged-data answer: the count of what was read says the rest.
+TEST(PIModuleResources, SideFileBoundsAtTheirValueAndOnePast)
+{
+    struct SCase {
+        const char* bound;
+        const char* type;
+        std::function<std::vector<unsigned char>()> atLimit;
+        std::function<std::vector<unsigned char>()> past;
+    } const cases[] = {
+        {"resources", "PIPL", [] { return Numbered(kPIMaxResources); }, [] { return Numbered(kPIMaxResources + 1); }},
+        {"type length", "TTT", [] { return OneEntry({std::string(255, 'T'), "", 1, 0}); },
+         [] { return OneEntry({std::string(256, 'T'), "", 1, 0}); }},
+        {"type length, shortest", "T", [] { return OneEntry({"T", "", 1, 0}); }, [] { return OneEntry({"", "", 1, 0}); }},
+        {"name length", "PIPL", [] { return OneEntry({"PIPL", std::string(255, 'n'), 0, 0}); },
+         [] { return OneEntry({"PIPL", std::string(256, 'n'), 0, 0}); }},
+        {"number, lowest", "PIPL", [] { return OneEntry({"PIPL", "", 1, 0}); }, [] { return OneEntry({"PIPL", "", 0, 0}); }},
+        {"data length", "PIPL", [] { return OneEntry({"PIPL", "", 1, kPIMaxResourceSize}); },
+         [] { return OneEntry({"PIPL", "", 1, kPIMaxResourceSize + 1}); }},
+        {"file length", "PIPL", [] { return FileOf(kPIMaxResourceFileSize); },
+         [] { return FileOf(kPIMaxResourceFileSize + 1); }},
+    };
+    CPIModuleResources resources;
+    for (const SCase& c : cases) {
+        const std::vector<unsigned char> good = c.atLimit();
+        ASSERT_EQ(resources.OpenBytes(good.data(), good.size()), ERROR_SUCCESS) << c.bound;
+        const std::string type = c.type == std::string("TTT") ? std::string(255, 'T') : c.type;
+        EXPECT_GT(resources.Count(type.c_str()), 0u) << c.bound;
+        const std::vector<unsigned char> bad = c.past();
+        EXPECT_EQ(resources.OpenBytes(bad.data(), bad.size()), ERROR_INVALID_DATA) << c.bound;
+        EXPECT_EQ(resources.Count(type.c_str()), 0u) << c.bound;
+    }
+    // The longest type and name come back whole; "#65535" is the highest
+    // number a name can stand for, "#65536" stays a name.
+    const std::vector<unsigned char> longest = OneEntry({std::string(255, 'T'), std::string(255, 'n'), 0, 1});
+    ASSERT_EQ(resources.OpenBytes(longest.data(), longest.size()), ERROR_SUCCESS);
+    SPIResourceView view;
+    ASSERT_TRUE(resources.At(std::string(255, 't').c_str(), 0, view));
+    EXPECT_EQ(view.name, std::string(255, 'n'));
+    EXPECT_EQ(view.size, 1u);
+    for (const auto& [name, id] : {std::pair{"#65535", 65535}, std::pair{"#65536", 0}}) {
+        const std::vector<unsigned char> named = OneEntry({"PIPL", name, 0, 0});
+        ASSERT_EQ(resources.OpenBytes(named.data(), named.size()), ERROR_SUCCESS) << name;
+        ASSERT_TRUE(resources.At("PIPL", 0, view)) << name;
+        EXPECT_EQ(view.id, id) << name;
+        EXPECT_EQ(view.name, id ? "" : name) << name;
+    }
+    // The same bounds hold for a file on disk, whose size is checked before
+    // it is read.
+    TempDir dir;
+    const std::string path = dir.File("big.rsrc");
+    for (const uint64_t extra : {0u, 1u}) {
+        const std::vector<unsigned char> bytes = FileOf(kPIMaxResourceFileSize + extra);
+        orvane::test::WriteBytes(path, bytes);
+        EXPECT_EQ(resources.OpenFile(path.c_str()), extra ? ERROR_INVALID_DATA : ERROR_SUCCESS) << extra;
+    }
+}

@@ -101,4 +101,25 @@ TEST_F(PIRegistryFile, TheDefaultValueComesFromTheConfigurationFolder)
     EXPECT_EQ(PIQueryClassesRootDefault("Photoshop.Application\\Path", value, sizeof value), LONG(ERROR_FILE_NOT_FOUND));
 }
 
+// The file's size and the caller's buffer at their limits and one past.
+TEST_F(PIRegistryFile, TheFileAndTheBufferAtTheirLimits)
+{
+    const std::string line = "Photoshop.Application\\Path = /opt/ps\n";
+    for (const size_t extra : {size_t(0), size_t(1)}) {
+        Write(line + std::string((64u << 10) - line.size() + extra, '#'));
+        char value[260] = "stale";
+        EXPECT_EQ(PIQueryClassesRootDefault("Photoshop.Application\\Path", value, sizeof value),
+                  LONG(extra ? ERROR_FILE_NOT_FOUND : ERROR_SUCCESS))
+            << "a file of 64 KiB and " << extra << " bytes";
+        EXPECT_STREQ(value, extra ? "" : "/opt/ps");
+    }
+    Write(line);
+    // "/opt/ps" and its terminator: 8 bytes.
+    char value[8];
+    EXPECT_EQ(PIQueryClassesRootDefault("Photoshop.Application\\Path", value, 8), LONG(ERROR_SUCCESS));
+    EXPECT_STREQ(value, "/opt/ps");
+    EXPECT_EQ(PIQueryClassesRootDefault("Photoshop.Application\\Path", value, 7), LONG(ERROR_MORE_DATA));
+    EXPECT_STREQ(value, "");
+}
+
 }  // namespace

@@ -129,6 +129,7 @@ TEST_F(Dialogs, CancelsRefusalsAndErrors)
         {"missing folder", true, 0x826, IDOK, dir.File("no/such.jpg"), 0, 260, FALSE, 0},
         {"too long for the buffer", false, 0x1824, IDOK, existing, 0, DWORD(existing.size()), FALSE,
          FNERR_BUFFERTOOSMALL},
+        {"the buffer's size exactly", false, 0x1824, IDOK, existing, 0, DWORD(existing.size() + 1), TRUE, 0},
         {"dialog failure", false, 0x1824, IDOK, existing, CDERR_DIALOGFAILURE, 260, FALSE, CDERR_DIALOGFAILURE},
         {"save of a new file", true, 0x826, IDOK, dir.File("new.jpg"), 0, 260, TRUE, 0},
     };
@@ -165,6 +166,44 @@ TEST_F(Dialogs, SaveAddsTheDefaultExtension)
     EXPECT_EQ(std::string(name), dir.File("show.shw"));
     EXPECT_STREQ(title, "show.sh");  // cut to its buffer
     EXPECT_EQ(script.asked.at(0).kind, kWin32SaveFile);
+    char whole[9];
+    name[0] = 0;
+    ofn.lpstrFileTitle = whole;
+    ofn.nMaxFileTitle = sizeof whole;
+    ASSERT_TRUE(GetSaveFileNameA(&ofn));
+    EXPECT_STREQ(whole, "show.shw");  // a buffer of its size and the terminator
+}
+
+// A hook that refuses the names it is given a number of times.
+int gRefusalsLeft = 0;
+
+UINT_PTR RefusingHook(HWND hook, UINT message, WPARAM, LPARAM lParam)
+{
+    if (message != WM_NOTIFY || reinterpret_cast<const OFNOTIFYA*>(lParam)->hdr.code != CDN_FILEOK)
+        return 0;
+    const bool refuse = gRefusalsLeft-- > 0;
+    SetWindowLongA(hook, DWL_MSGRESULT, refuse ? 1 : 0);
+    return refuse ? 1 : 0;
+}
+
+// A refused name is asked for again, eight times in all: the eighth answer
+// may still be taken, a ninth is never asked for.
+TEST_F(Dialogs, RefusedNamesAreAskedForAgainEightTimesAtMost)
+{
+    script.path = dir.File("again.jpg");
+    for (const auto& [refusals, taken] : {std::pair{7, true}, std::pair{8, false}}) {
+        script.asked.clear();
+        gRefusalsLeft = refusals;
+        char name[260] = "";
+        OPENFILENAMEA ofn = Request(name, sizeof name, OFN_EXPLORER | OFN_ENABLEHOOK | 0x800, nullptr);
+        ofn.lpfnHook = RefusingHook;
+        EXPECT_EQ(GetSaveFileNameA(&ofn) != FALSE, taken) << refusals;
+        EXPECT_EQ(script.asked.size(), 8u) << refusals;
+        if (taken) {
+            EXPECT_EQ(std::string(name), script.path);
+        }
+    }
+    gRefusalsLeft = 0;
 }
 
 TEST_F(Dialogs, MessageBoxAnswersWithTheScriptsButtonAndHeadlessWithTheDefault)

@@ -89,6 +89,14 @@ TEST_F(Drops, DamagedBlocksGiveNoNames)
         {"too short for the record", {20, 0, 0}, 0},
         {"list offset past the block", {200, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'a', 0, 0}, 0},
         {"list offset inside the record", {4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'a', 0, 0}, 0},
+        {"list offset one short of the record", {19, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'a', 0, 0},
+         0},
+        {"the list's end the block's last byte", {20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'a', 0, 0},
+         1},
+        {"the list's end one past the block", {20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'a', 0}, 0},
+        {"a list offset of the block's size", {22, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'a', 0}, 0},
+        {"a record of 19 bytes", std::vector<unsigned char>(19, 0), 0},
+        {"a record of 20 bytes and no list", {20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0},
         {"a name without its end", {20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'a', 'b'}, 0},
         {"wide names", {20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 'a', 0, 0xE9, 0, 0, 0, 0, 0}, 1},
     };
@@ -111,6 +119,10 @@ TEST_F(Drops, DamagedBlocksGiveNoNames)
     EXPECT_EQ(DragQueryFileA(drop, 0, small, sizeof small), 5u);
     EXPECT_STREQ(small, "/a/lo");
     EXPECT_EQ(DragQueryFileA(drop, 1, small, sizeof small), 0u);
+    // A buffer of the name and its terminator takes it whole.
+    char whole[17];
+    EXPECT_EQ(DragQueryFileA(drop, 0, whole, sizeof whole), 16u);
+    EXPECT_STREQ(whole, "/a/long/name.jpg");
     DragFinish(drop);
 }
 

@@ -117,13 +117,20 @@ TEST_F(PlaySoundTest, OnlyRatesThatSoundFilesUseAreTaken)
     const struct {
         uint32_t rate;
         bool plays;
-    } cases[] = {{999, false}, {8000, true}, {384000, true}, {384001, false}, {5767492, false}, {0x7FFFFFFFu, false}};
+    } cases[] = {{999, false},      {1000, true},     {8000, true},           {384000, true},
+                 {384001, false},   {5767492, false}, {0x7FFFFFFFu, false}};
     for (const auto& c : cases) {
         auto wave = ToneWave(0.05);
         for (int i = 0; i < 4; ++i)
             wave[24 + size_t(i)] = uint8_t(c.rate >> (8 * i));
         WriteBytes(dir.File("rate.wav"), wave);
         EXPECT_EQ(PlaySoundA(dir.File("rate.wav").c_str(), nullptr, kAsync) != FALSE, c.plays) << c.rate;
+        sndPlaySoundA(nullptr, SND_NODEFAULT | SND_ASYNC);
+    }
+    // Up to eight channels.
+    for (const auto& [channels, plays] : {std::pair{1, true}, std::pair{8, true}, std::pair{9, false}}) {
+        WriteBytes(dir.File("channels.wav"), ToneWave(0.05, 22050, channels));
+        EXPECT_EQ(PlaySoundA(dir.File("channels.wav").c_str(), nullptr, kAsync) != FALSE, plays) << channels;
         sndPlaySoundA(nullptr, SND_NODEFAULT | SND_ASYNC);
     }
 }
