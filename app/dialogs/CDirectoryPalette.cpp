@@ -173,38 +173,39 @@ long CDirectoryPalette::ShowCategory(long n)
     if (n < 0 || n >= kCategories)
         return kUlvraErrInvalidParameter;
     CElement* container = categories[n];
+    long built = kUlvraNoError;
     if (container->DescendentCount() == 0) {
-        const long built = container->ConstructDescendents(1, 1);
+        built = container->ConstructDescendents(1, 1);
         paletteTitle->SetImage(n, 0, 1, 1, 0);
         if (n == kTemplateCategory)
             backButton->SetImage(1, 0, 1, 1, 0);
         else
             categoryButtons[n]->SetImage(1, 0, 1, 1, 0);
-        container->Show(0);
-        selectLayer = nullptr;
-        description = nullptr;
-        if (long err = Find(container, "selectLayer", selectLayer))
-            return err;
-        if (long err = Find(container, "description", description))
-            return err;
-        selectLayer->SetUserData(0, reinterpret_cast<intptr_t>(this));
-        selectLayer->SetButtonProc(&SelectLayerPressProc);
-        if (n == kTemplateCategory) {
-            for (CImElement* button : categoryButtons)
-                button->Hide(0);
-            includeBackground->Show(0);
-            selectLayer->SetImage(includeBackground->ImageIndex() != 0 ? 1 : 0, 0, 1, 1, 1);
-        } else {
-            for (CImElement* button : categoryButtons)
-                button->Show(0);
-            includeBackground->Hide(0);
-        }
-        SetName("");
-        backButton->SetImage(0, 0, 1, 1, 0);
-        palette->Invalidated(1);
-        if (built)
-            return built;
     }
+    container->Show(0);
+    selectLayer = nullptr;
+    description = nullptr;
+    if (long err = Find(container, "selectLayer", selectLayer))
+        return err;
+    if (long err = Find(container, "description", description))
+        return err;
+    selectLayer->SetUserData(0, reinterpret_cast<intptr_t>(this));
+    selectLayer->SetButtonProc(&SelectLayerPressProc);
+    if (n == kTemplateCategory) {
+        for (CImElement* button : categoryButtons)
+            button->Hide(0);
+        includeBackground->Show(0);
+        selectLayer->SetImage(includeBackground->ImageIndex() != 0 ? 1 : 0, 0, 1, 1, 1);
+    } else {
+        for (CImElement* button : categoryButtons)
+            button->Show(0);
+        includeBackground->Hide(0);
+    }
+    SetName("");
+    backButton->SetImage(0, 0, 1, 1, 0);
+    palette->Invalidated(1);
+    if (built)
+        return built;
     category = n;
     return kUlvraNoError;
 }
