@@ -3,6 +3,7 @@
 // dimmed looks of its buttons, and its controls hidden and shown again.
 #include "dialogs/CTextFxDlg.h"
 
+#include "dialogs/CDirectoryPalette.h"
 #include "dialogs/CFiveFavs.h"
 #include "playback/CAnimMgr.h"
 #include "playback/CFontScanner.h"
@@ -239,6 +240,44 @@ TEST_F(TextFxSetupTest, AMissingElementStopsSetupWith14)
         ASSERT_NO_FATAL_FAILURE(MakeRoom(name));
         EXPECT_EQ(RunSetup(), kUlvraErrUnexpectedType);
     }
+}
+
+TEST_F(TextFxSetupTest, WithoutItsPaletteSetupFailsWith9AndMakesNone)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeRoom("palette"));
+    EXPECT_EQ(RunSetup(), kUlvraErrOutOfMemory);
+    EXPECT_EQ(CTextFxDlg::s_directoryPalette, nullptr);
+}
+
+TEST_F(TextFxSetupTest, TheDialogsOwnButtonsActWhenPressed)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeRoom());
+    ASSERT_EQ(RunSetup(), 0);
+    // Setup leaves the favourite dots to the room: the dialog takes them
+    // when it opens.
+    EXPECT_EQ(favourites->dialogProc, nullptr);
+    EXPECT_EQ(dialog->textLayer->Link(), dialog->floater);
+    EXPECT_EQ(dialog->textLayer->CustomProc(), &CTextFxDlg::TextLayerDropProc);
+    EXPECT_EQ(dialog->textLayer->ButtonProc(), &CTextFxDlg::TextLayerPressProc);
+    EXPECT_EQ(dialog->textStyle->size, 40) << "the defaults of new text";
+    const auto press = [](CElement* element) {
+        CElement* hit = nullptr;
+        EXPECT_EQ(element->ButtonProc()(element, &hit, C2iVector(1, 1), nullptr), 0) << element->Name();
+        EXPECT_EQ(hit, element) << element->Name();
+    };
+    press(dialog->fxInFade);
+    EXPECT_EQ(dialog->fxInFade->UserData(0), 1);
+    press(dialog->fxOutFade);
+    press(dialog->fxOutFade);
+    EXPECT_EQ(dialog->fxOutFade->UserData(0), 0);
+    // The templates, then back to the background category shown before.
+    CDirectoryPalette* palette = CTextFxDlg::s_directoryPalette;
+    ASSERT_EQ(palette->SwitchCategory(3), 0);
+    press(dialog->templatesButton);
+    EXPECT_TRUE(palette->IsShown());
+    EXPECT_EQ(palette->category, CDirectoryPalette::kTemplateCategory);
+    press(dialog->backgroundsButton);
+    EXPECT_EQ(palette->category, 3);
 }
 
 TEST_F(TextFxSetupTest, TheFontListScrollsByDraggingOnlyPastFifteenFonts)
