@@ -32,7 +32,10 @@ constexpr unsigned long kNameRoom = 512;
 void Tell(long text)
 {
     const char* shown = AppString(text);
-    AskTablet(shown ? shown : "", false);
+    // Before the rooms stand there is no tablet: the error box tells it.
+    if (AskTablet(shown ? shown : "", false) == kUlvraErrUnexpectedStatus)
+        if (CAppl* appl = CAppl::Appl())
+            appl->NotifyError(shown ? shown : "");
 }
 
 // A file of the palette: folder and name joined, beside the program.

@@ -42,7 +42,6 @@
 
 namespace {
 
-constexpr float kPageSpeed = 0.5f;
 constexpr long kSaveFailedText = 37;
 constexpr long kUndoFailedText = 149;
 
