@@ -11,7 +11,7 @@
 #include "playback/CLayoutPage.h"
 #include "playback/CTextInfo.h"
 #include "playback/CTxElem.h"
-#include "shell/CPopUpMenu.h"
+#include "widgets/CPopUpMenu.h"
 #include "shell/CUndoData.h"
 
 #include <anim/AnimPlugIn.h>

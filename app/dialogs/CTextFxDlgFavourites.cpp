@@ -4,8 +4,8 @@
 // dialog. Nothing else records which favourites exist.
 #include "dialogs/CTextFxDlg.h"
 
-#include "arrange/CFilmstrip.h"
-#include "arrange/FileKinds.h"
+#include "document/CFilmstrip.h"
+#include "document/FileKinds.h"
 #include "dialogs/CFiveFavs.h"
 #include "document/CImArchive.h"
 #include "document/CImLinkMgr.h"

@@ -4,8 +4,8 @@
 // Cancel leaves the slide as it was. Also the style new texts start with.
 #include "dialogs/CTextFxDlg.h"
 
-#include "arrange/CFilmstrip.h"
-#include "arrange/FileKinds.h"
+#include "document/CFilmstrip.h"
+#include "document/FileKinds.h"
 #include "dialogs/CFiveFavs.h"
 #include "document/CImLinkMgr.h"
 #include "document/CNanoFilmstrip.h"
@@ -20,7 +20,7 @@
 #include "shell/CUndoData.h"
 #include "shell/CZavideza.h"
 #include "shell/EditDialogState.h"
-#include "shell/EditRoomPreviews.h"
+#include "widgets/EditRoomPreviews.h"
 
 #include <elements/CImElement.h>
 #include <elements/CTeCanvas.h>

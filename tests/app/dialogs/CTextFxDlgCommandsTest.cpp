@@ -4,7 +4,7 @@
 // and their undo; dragging texts; the fade toggles; the dice.
 #include "dialogs/CTextFxDlg.h"
 
-#include "shell/CPopUpMenu.h"
+#include "widgets/CPopUpMenu.h"
 #include "shell/CUndoData.h"
 
 #include "TextFxTestSupport.h"

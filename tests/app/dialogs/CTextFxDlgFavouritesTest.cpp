@@ -3,7 +3,7 @@
 // survives a store that fails, and applied to slides without the dialog.
 #include "dialogs/CTextFxDlg.h"
 
-#include "arrange/FileKinds.h"
+#include "document/FileKinds.h"
 #include "shell/AppString.h"
 
 #include "AviFixtures.h"

@@ -8,7 +8,7 @@
 #include "document/CImLinkMgr.h"
 #include "playback/CElem.h"
 #include "playback/CLayoutPage.h"
-#include "shell/GlobalMenus.h"
+#include "menus/GlobalMenus.h"
 #include "shell/LabelFitting.h"
 
 #include "ShowPageTestSupport.h"
