@@ -255,6 +255,14 @@ long CSavedFile::ListForDeletion(const CFileSp& copy)
     return toDelete.AddItems(&copy, 1) ? 0L : long(kUlvraErrOutOfMemory);
 }
 
+long CSavedFile::UnlistForDeletion(const CFileSp& copy)
+{
+    for (unsigned long i = toDelete.Count(); i-- > 0;)
+        if (std::strcmp(toDelete[i].Path(), copy.Path()) == 0)
+            toDelete.RemoveItems(i, 1);
+    return 0;
+}
+
 long CSavedFile::DeleteMediaCopies()
 {
     for (unsigned long i = 0; i < toDelete.Count(); ++i)

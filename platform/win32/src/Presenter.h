@@ -39,6 +39,9 @@ std::unique_ptr<CPresenterBackend> MakeSdlBackend(float scale, std::string& prob
 void PresenterTextInput(bool on);
 // The display comes to the front (a program of the user's asked for it).
 void PresenterRaise();
+// The composed desktop's pixel (0x00RRGGBB) at a point: false off the
+// desktop. No lock held.
+bool ComposedPixel(int x, int y, uint32_t& rgb);
 
 // Waiting for input, shared by the backends. A waiter takes a ticket before
 // it looks at its queue; a wake (another thread posted a message or injected

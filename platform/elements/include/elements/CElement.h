@@ -227,6 +227,11 @@ public:
     CElStateProc StateProc() const { return stateProc; }
     void SetStateProc(CElStateProc p) { stateProc = p; }
 
+    // The element this element's children float in while they are dragged
+    // (CElDragRecord): in front of everything, not clipped by this one.
+    CElement* Link() const { return link; }
+    void SetLink(CElement* element) { link = element; }
+
     // The screen image of the tree's root (null off a canvas) and the root's
     // hold-screen flag: while it is set the tree is composed into the image
     // but not put on the window; clearing it puts what changed there.
@@ -298,6 +303,7 @@ private:
     CElCustomProc customProc = nullptr;
     CElRenderProc renderProc = nullptr;
     CElStateProc stateProc = nullptr;
+    CElement* link = nullptr;
     // Set on a root that a canvas composes.
     CElScreen* screen = nullptr;
 };
