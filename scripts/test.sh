@@ -111,6 +111,26 @@ wait "$display_pid" 2>/dev/null || true
 display_pid=""
 [[ $status -eq 0 ]] || exit 1
 
+# The optimised program as a person uses it: each walk under tests/e2e starts
+# it on a display of its own, drives it with the pointer and the keys, and
+# keeps its screenshots (the failing step's too) in the build folder.
+stage "end-to-end walks"
+walks="$build/e2e"
+rm -rf "$walks"
+for walk in "$root"/tests/e2e/*.py; do
+  name="$(basename "$walk" .py)"
+  [[ "$name" == e2e ]] && continue
+  if timeout --kill-after=10 "${ORVANE_WALK_LIMIT:-600}" env -u ORVANE_PRESENTER -u SDL_VIDEODRIVER \
+       /usr/bin/python3 "$walk" "$release/bin/orvane" "$walks/$name" >"$walks-$name.log" 2>&1; then
+    echo "walk $name: passed"
+  else
+    echo "walk $name: FAILED (screenshots in $walks/$name)"
+    tail -20 "$walks-$name.log"
+    status=1
+  fi
+done
+[[ $status -eq 0 ]] || exit 1
+
 left="$(ls -A "$scratch")"
 if [[ -n "$left" ]]; then
   echo "the run left these in the temporary folder:"
