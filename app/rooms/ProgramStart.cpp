@@ -9,6 +9,7 @@
 #include "playback/PreRenderThread.h"
 #include "playback/ProgramReaders.h"
 #include "rooms/DroppedFiles.h"
+#include "rooms/EditRoom.h"
 #include "rooms/MapRoom.h"
 #include "shell/ProgramServices.h"
 
@@ -49,4 +50,5 @@ void FillProgramServices()
     strips.hideWithTransition = &HideWithUITransition;
 
     ImLinkMgrServices().registerProgramReaders = &RegisterProgramReaders;
+    InstallEditRoom();
 }

@@ -28,9 +28,7 @@ bool HoldAndRelease(CImage* image)
     return holder.IsHeld();
 }
 
-}  // namespace
-
-long MakeAppSpoolImage(CImage*& out, const CImCreation& creation, const CImParms& parms)
+long MakeImageIn(CImage*& out, const CImCreation& creation, const CImParms& parms, CSpoolSys* into)
 {
     out = nullptr;
     CSpoolSys* from = creation.System();
@@ -38,9 +36,7 @@ long MakeAppSpoolImage(CImage*& out, const CImCreation& creation, const CImParms
         return kUlvraErrUnexpectedStatus;
     if (from->Identify() != CSpoolSys::kResourceEnvId)
         return kUlvraErrUnexpectedType;
-    CAppl* appl = CAppl::Appl();
-    CSpoolSys* app = appl ? appl->SpoolEnv() : nullptr;
-    if (!app || from->Pool() != app->Pool())
+    if (!into || from->Pool() != into->Pool())
         return kUlvraErrInvalidParameter;
     CImage* image = new CImage(creation);
     if (!image)
@@ -50,9 +46,9 @@ long MakeAppSpoolImage(CImage*& out, const CImCreation& creation, const CImParms
         err = kUlvraErrFailedCreation;
     else if (!image->Subscribe(parms) || !HoldAndRelease(image))
         err = SubscriptionError(image);
-    // Out of the resource environment, into the application's, where it is
-    // written out and read back like any scratch image.
-    else if (!image->Unsubscribe() || !image->MoveToSystem(app) || !image->Subscribe(AppStorageParms()) ||
+    // Out of the resource environment into the application's system, where
+    // it lives like any scratch image.
+    else if (!image->Unsubscribe() || !image->MoveToSystem(into) || !image->Subscribe(AppStorageParms()) ||
              !HoldAndRelease(image))
         err = SubscriptionError(image);
     if (err) {
@@ -61,4 +57,18 @@ long MakeAppSpoolImage(CImage*& out, const CImCreation& creation, const CImParms
     }
     out = image;
     return 0;
+}
+
+}  // namespace
+
+long MakeAppSpoolImage(CImage*& out, const CImCreation& creation, const CImParms& parms)
+{
+    CAppl* appl = CAppl::Appl();
+    return MakeImageIn(out, creation, parms, appl ? appl->SpoolEnv() : nullptr);
+}
+
+long MakeDiscardEnvImage(CImage*& out, const CImCreation& creation, const CImParms& parms)
+{
+    CAppl* appl = CAppl::Appl();
+    return MakeImageIn(out, creation, parms, appl ? appl->DiscardEnv() : nullptr);
 }
