@@ -66,8 +66,8 @@ def glass(width, height, radius=14):
 
 
 def field(width, height, radius=5):
-    """A light sunken field, for the lists: their rows are dark text."""
-    return pixels(width, height, app.panel(width, height, radius, (214, 220, 232), (236, 240, 246), (120, 132, 158), 1))
+    """A dark sunken field, for the lists: their rows are light text."""
+    return pixels(width, height, app.panel(width, height, radius, (16, 19, 28), (30, 35, 48), (120, 132, 158), 1))
 
 
 # ---- the corner buttons ----------------------------------------------------------

@@ -273,8 +273,12 @@ long CInTransDlg::BuildTransitionList(const char* rowTextName)
     if (!list->IsValid())
         return kUlvraErrOutOfMemory;
     list->rowHeight = kRowHeight;
-    if (list->ListMenu())
-        list->ListMenu()->maxRowHeight = kRowHeight;
+    if (CPopUpMenu* rows = list->ListMenu()) {
+        rows->maxRowHeight = kRowHeight;
+        // The list lies on a dark field: its names are light.
+        rows->SetLabelColour(0xE8ECF4);
+        rows->labelOpacity = 0.9f;
+    }
     list->cells = cellTable;
     if (long err = list->LoadDisplayNames("anTranString.dat"))
         return err;

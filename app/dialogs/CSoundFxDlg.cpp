@@ -231,8 +231,12 @@ long CSoundFxDlg::BuildSoundList()
         return kUlvraErrOutOfMemory;
     }
     menu->rowHeight = kRowHeight;
-    if (menu->ListMenu())
-        menu->ListMenu()->maxRowHeight = kRowHeight;
+    if (CPopUpMenu* rows = menu->ListMenu()) {
+        rows->maxRowHeight = kRowHeight;
+        // The list lies on a dark field: its names are light.
+        rows->SetLabelColour(0xE8ECF4);
+        rows->labelOpacity = 0.9f;
+    }
     menu->cells = soundMgr ? soundMgr->SoundNames() : nullptr;
     menu->BuildItems("sound text", &SoundRowProc, this, 0);
     menu->SetVisibleRows(kVisibleRows);

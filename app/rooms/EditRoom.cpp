@@ -280,6 +280,22 @@ void GiveBackStripProcs()
         strip->Indicator()->SetButtonProc(gRoom.savedIndicatorProc);
 }
 
+// The big strip shares the small strip's sequence and lives among its
+// elements: until the strips' room has put those elements in, the room
+// goes without it and tries again on its next entry.
+long MakeBigStrip()
+{
+    if (GetFilmstrip())
+        return 0;
+    CNanoFilmstrip* show = GetNanoFilmstrip();
+    if (!show)
+        return kUlvraErrOutOfMemory;
+    CElement* strips = show->StripsElement();
+    if (!strips || !strips->FindByPathName("filmstrip container"))
+        return 0;
+    return CreateFilmstrip(gRoom.room, show->Sequence(), show->UndoCopy());
+}
+
 long TakeDownEditRoom() { return DestroyEditRoom(); }
 void TakeDownProc() { TakeDownEditRoom(); }
 
@@ -316,13 +332,8 @@ long BuildEditRoom()
     if (long err = GivePreviewImages())
         return err;
     InstallProcedures();
-    if (!GetFilmstrip()) {
-        CNanoFilmstrip* show = GetNanoFilmstrip();
-        if (!show)
-            return kUlvraErrOutOfMemory;
-        if (long err = CreateFilmstrip(gRoom.room, show->Sequence(), show->UndoCopy()))
-            return err;
-    }
+    if (long err = MakeBigStrip())
+        return err;
     if (long err = MakeTile())
         return err;
     SetPreviewBackgroundTile(gRoom.tile);
@@ -349,6 +360,7 @@ long EnterEditRoom(CRoomElement*, CElement* room, CCFEntryParms&)
             return err;
         }
     }
+    MakeBigStrip();
     gRoom.room->Show(1);
     RefreshEditRoomPreviews(true);
     if (CNanoFilmstrip* show = GetNanoFilmstrip()) {
