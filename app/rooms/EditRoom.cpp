@@ -350,6 +350,18 @@ long BuildEditRoom()
 
 bool IsEditRoomBuilt() { return gRoom.built; }
 
+void FollowCurrentSlide()
+{
+    CNanoFilmstrip* show = GetNanoFilmstrip();
+    if (!show)
+        return;
+    CFilmstrip* big = GetFilmstrip();
+    // Both strips share the slides: the small one marks them while the big
+    // one is not there.
+    CFilmstrip* strip = big ? static_cast<CFilmstrip*>(big) : show;
+    strip->SetCurrentSlide(show->CurrentIndex());
+}
+
 long EnterEditRoom(CRoomElement*, CElement* room, CCFEntryParms&)
 {
     if (!gRoom.built) {
@@ -363,11 +375,9 @@ long EnterEditRoom(CRoomElement*, CElement* room, CCFEntryParms&)
     MakeBigStrip();
     gRoom.room->Show(1);
     RefreshEditRoomPreviews(true);
-    if (CNanoFilmstrip* show = GetNanoFilmstrip()) {
+    if (CNanoFilmstrip* show = GetNanoFilmstrip())
         show->SyncFilmstrip();
-        if (CFilmstrip* big = GetFilmstrip())
-            big->SetCurrentSlide(show->CurrentIndex());
-    }
+    FollowCurrentSlide();
     TakeStripProcs();
     return 0;
 }

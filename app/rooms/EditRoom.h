@@ -74,6 +74,9 @@ long LeaveEditRoom(CRoomElement* map, CElement* room, CCFEntryParms& parms);
 // The favourite panels, the tile and the dialogs go. 0.
 long DestroyEditRoom();
 bool IsEditRoomBuilt();
+// The slide the previews show is the one the dialogs and the dots edit: the
+// strip marks it current as it follows the arrows.
+void FollowCurrentSlide();
 
 // Nothing is saved before the room was built; env null is the application's
 // persistent environment. The first error.

@@ -84,6 +84,7 @@ void RefreshAfterStep()
         appl->FlushQueue();
     if (CNanoFilmstrip* show = GetNanoFilmstrip())
         show->SyncFilmstrip();
+    FollowCurrentSlide();
     RefreshEditRoomPreviews(true);
 }
 
@@ -112,6 +113,7 @@ void Arrow(bool forward)
             show->GoToLast();
         else
             show->GoToFirst();
+        FollowCurrentSlide();
         RefreshEditRoomPreviews(true);
         return;
     }
@@ -263,6 +265,7 @@ long EditRoomKeyProc(CElement* element, CElement** hit, CReceiverData* data)
             else
                 show->GoToLast();
         }
+        FollowCurrentSlide();
         RefreshEditRoomPreviews(true);
         return 0;
     case VK_LEFT:
