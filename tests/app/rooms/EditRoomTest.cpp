@@ -352,6 +352,35 @@ TEST_F(EditRoomTest, UndoAndRedoOfATransitionFromTheRoomsKeys)
     EXPECT_STREQ(Slide(1)->TransitionName(), "Cut");
 }
 
+TEST_F(EditRoomTest, WithoutTheBigStripTheSlideTheArrowsReachIsTheOneTheTransitionDialogEdits)
+{
+    // Until the strips' room has put its elements in, the edit room goes
+    // without the big strip: the small one must mark the current slide, or
+    // the dialog's choice reaches no slide at all.
+    CElement* strips = show->StripsElement();
+    CElement* box = strips ? strips->FindByPathName("filmstrip container") : nullptr;
+    ASSERT_NE(box, nullptr);
+    strips->DestroyDescendent(box, 1, 0);
+    Enter();
+    ASSERT_EQ(GetFilmstrip(), nullptr);
+    ASSERT_TRUE(IsEditRoomBuilt());
+    Key(VK_RIGHT);
+    Key(VK_RIGHT);
+    RunQueue();
+    ASSERT_EQ(show->CurrentIndex(), 2);
+    OpenCorner(kCornerOutTransition);
+    COutTransDlg* out = GetEditRoomOutTransDlg();
+    ASSERT_NE(out, nullptr);
+    show->modified = false;
+    out->list->SelectByName("Cut");
+    out->Commit();
+    std::string changed;
+    for (unsigned long i = 0; i < 4; ++i)
+        changed += std::strcmp(Slide(i)->TransitionName(), "Cut") == 0 ? 'x' : '.';
+    EXPECT_EQ(changed, "..x.");
+    EXPECT_TRUE(show->modified);
+}
+
 // ---- the favourites ----------------------------------------------------------------------------
 
 TEST_F(EditRoomTest, AFavouriteDotAppliesItsFavouriteWhileItsDialogIsClosed)
