@@ -75,7 +75,8 @@ long CTextFxDlg::SetBackgroundPicture(CImLink* link)
     if (long err = LoadLinkImage(loaded, link))
         return Finish(err);
     std::unique_ptr<CImage> picture(loaded);
-    if (!picture)
+    // Readers leave the alpha clear: the page shows the picture opaque.
+    if (!picture || !picture->SetIVsA(255))
         return Finish(kUlvraErrOutOfMemory);
     if (long err = page->RemovePicture(true))
         return Finish(err);

@@ -232,7 +232,8 @@ long CTextFxDlg::NewPictureSlidePage(CSeqElement* slide)
     if (long err = LoadLinkImage(loaded, slide->ImLink()))
         return Finish(err);
     std::unique_ptr<CImage> picture(loaded);
-    if (!picture)
+    // Readers leave the alpha clear: the page shows the picture opaque.
+    if (!picture || !picture->SetIVsA(255))
         return Finish(kUlvraErrOutOfMemory);
     CImFlip flip;
     if (picture->Width() >= unsigned(CLayoutPage::kReferenceWidth) ||

@@ -218,6 +218,10 @@ long CTextFxDlg::CaptureUnderOverlay()
         composed->SetActiveArea(area);
         CSgStSaver keepFlat(flat, C2iVector(0, 0), 1);
         flat->CopyIVs(composed);
+        // What the screen shows is opaque, whatever alpha its composing
+        // leaves: the page goes back into the room's preview and the strips.
+        if (!flat->SetIVsA(255))
+            return kUlvraErrOutOfMemory;
         result = kUlvraNoError;
     }
     if (result != kUlvraNoError) {
