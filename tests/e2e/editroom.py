@@ -4,7 +4,9 @@ from the command line, the edit room entered from its label, the previews
 stepping with the arrow keys, the first slide given the Barn Doors
 transition out of it in the transition dialog, and the show played: the
 doors open from the first slide onto the second (both slides' colours on
-screen at once, as no blend gives), then the room again, at rest.
+screen at once, as no blend gives). Then a text typed on the first slide
+in the text fx dialog, done, and the played show shows it on the slide;
+the room again, at rest.
 
     /usr/bin/python3 tests/e2e/editroom.py build/release/bin/orvane OUTDIR
 """
@@ -31,6 +33,15 @@ DIALOG = Box(340, 380, 540, 410)        # the transition dialog's plate under it
 BARN_DOORS_ROW = (385, 184)             # the list's first row: its names are sorted
 DONE = (610, 392)
 SCREEN_TOP = Box(200, 150, 824, 250)    # the played slide's top band, above its disc
+SCREEN_SIDE = Box(200, 300, 380, 360)   # the played slide's left, beside its disc
+TEXT_CORNER = (84, 95)
+TEXT_DIALOG = Box(150, 480, 330, 540)   # the text fx dialog's plate, low left
+TEXT_DONE = (827, 531)
+# Where a text typed on an empty page goes: the page's top middle, in the
+# room's preview and in the played show.
+PREVIEW_TEXT = Box(440, 130, 580, 180)
+SCREEN_TEXT = Box(420, 170, 604, 230)
+WHITE = (255, 255, 255)
 
 
 def near(colour, wanted, tolerance=30.0):
@@ -53,11 +64,14 @@ def write_show(folder):
     return target
 
 
-def share(picture, box, wanted):
-    """The part of the box's pixels near the wanted colour."""
-    region = picture.crop(tuple(box)).resize((64, 32))
+def share(picture, box, wanted, whole=False):
+    """The part of the box's pixels near the wanted colour: of a smaller copy
+    (quick, for many frames), or of every pixel (for thin strokes as text)."""
+    region = picture.crop(tuple(box))
+    if not whole:
+        region = region.resize((64, 32))
     pixels = list(region.getdata())
-    return sum(near(p, wanted, 40.0) for p in pixels) / len(pixels)
+    return sum(near(p, wanted, 60.0) for p in pixels) / len(pixels)
 
 
 def walk(session):
@@ -134,6 +148,38 @@ def walk(session):
         session.wait_for(central_is(RED), 15, "the edit room did not come back after the show")
         session.settle()
         session.shot("edit room after show")
+
+    with session.step("a text typed on the first slide in the text fx dialog"):
+        session.click(*TEXT_CORNER)
+        session.wait_for(lambda: sum(mean_colour(session.grab(), TEXT_DIALOG)) < 180, 10,
+                         "the text fx dialog did not open")
+        session.settle()
+        session.type("Hello")
+        session.key("Return")
+        session.settle()
+        session.shot("text typed")
+        session.click(*TEXT_DONE)
+        session.wait_for(lambda: sum(mean_colour(session.grab(), TEXT_DIALOG)) > 180, 10,
+                         "the text fx dialog did not close")
+        picture = session.settle()
+        session.shot("text page in the room")
+        if share(picture, PREVIEW_TEXT, WHITE, True) < 0.01 or share(picture, PREVIEW_TEXT, RED) < 0.5:
+            raise StepFailed("the room's preview does not show the text on the slide's picture")
+
+    with session.step("the played show shows the text page on the first slide"):
+        session.key("p")
+        session.wait_for(lambda: near(mean_colour(session.grab(), SCREEN_SIDE), RED), 15,
+                         "the show did not start on the first slide")
+        frame = session.settle()
+        session.shot("show text page")
+        if share(frame, SCREEN_TEXT, WHITE, True) < 0.01:
+            raise StepFailed("the played slide shows no text")
+        if share(frame, SCREEN_TEXT, RED) < 0.5:
+            raise StepFailed("the played slide lost its picture under the text")
+        session.key("Escape")
+        session.wait_for(lambda: sum(mean_colour(session.grab(), TEXT_DIALOG)) > 180, 15,
+                         "the edit room did not come back after the show")
+        session.settle()
 
     with session.step("at rest in the edit room the program takes under 2% of a core"):
         used = session.cpu_percent(10.0)
