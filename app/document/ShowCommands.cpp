@@ -324,6 +324,8 @@ long OpenShow(const CFileSp* spec, CNanoFilmstrip*)
     if (CFilmstrip* big = GetFilmstrip(); big && big != show)
         big->UpdateCounters();
     RedrawFilmstrips();
+    // Opened while the edit room is shown, its previews show the new show.
+    PostPreviewRefresh();
     return 0;
 }
 

@@ -296,6 +296,14 @@ long MakeBigStrip()
     return CreateFilmstrip(gRoom.room, show->Sequence(), show->UndoCopy());
 }
 
+// The strips' refresh of the previews: the slide they show is the one the
+// room marks, also when a show was opened while the room is shown.
+long RefreshRoomPreviews(bool redraw)
+{
+    FollowCurrentSlide();
+    return RefreshEditRoomPreviews(redraw);
+}
+
 long TakeDownEditRoom() { return DestroyEditRoom(); }
 void TakeDownProc() { TakeDownEditRoom(); }
 
@@ -344,6 +352,7 @@ long BuildEditRoom()
     if (long err = MakeFavouritePanels())
         return err;
     InstallEditRoomPreviews(true);
+    FilmstripServices().refreshEditRoomPreviews = &RefreshRoomPreviews;
     gRoom.built = true;
     return 0;
 }
@@ -391,6 +400,8 @@ long LeaveEditRoom(CRoomElement*, CElement*, CCFEntryParms&)
 long DestroyEditRoom()
 {
     GiveBackStripProcs();
+    if (FilmstripServices().refreshEditRoomPreviews == &RefreshRoomPreviews)
+        FilmstripServices().refreshEditRoomPreviews = nullptr;
     InstallEditRoomPreviews(false);
     if (PreviewBackgroundTile() == gRoom.tile)
         SetPreviewBackgroundTile(nullptr);

@@ -381,6 +381,22 @@ TEST_F(EditRoomTest, WithoutTheBigStripTheSlideTheArrowsReachIsTheOneTheTransiti
     EXPECT_TRUE(show->modified);
 }
 
+TEST_F(EditRoomTest, TheStripsRefreshMarksTheSlideThePreviewsShow)
+{
+    // As after a show opened while the room is shown: nothing is marked and
+    // the strips ask for the previews.
+    Enter();
+    ASSERT_NE(FilmstripServices().refreshEditRoomPreviews, nullptr);
+    for (unsigned long i = 0; i < 4; ++i)
+        Slide(i)->state = CSeqElement::kPlain;
+    show->MoveIndicator(2);
+    ASSERT_EQ(FilmstripServices().refreshEditRoomPreviews(true), 0);
+    EXPECT_EQ(Slide(2)->state, CSeqElement::kCurrent);
+    EXPECT_TRUE(SameColour(Middle(Preview("central imel")), SlideColour(2)));
+    TakeDownRoomSystem();
+    EXPECT_EQ(FilmstripServices().refreshEditRoomPreviews, nullptr) << "the room's refresh goes with the room";
+}
+
 // ---- the favourites ----------------------------------------------------------------------------
 
 TEST_F(EditRoomTest, AFavouriteDotAppliesItsFavouriteWhileItsDialogIsClosed)
