@@ -293,7 +293,7 @@ def speaker():
 
 
 def mixer_button():
-    return pixels(16, 20, app.panel(16, 20, 4, (236, 240, 248), (170, 180, 200), (250, 250, 255), 1))
+    return pixels(20, 20, app.panel(20, 20, 4, (236, 240, 248), (170, 180, 200), (250, 250, 255), 1))
 
 
 def main():

@@ -11,6 +11,7 @@
 #include "playback/CPlaybackShortcuts.h"
 #include "shell/CurrentRoom.h"
 
+#include <elements/CElSystem.h>
 #include <elements/CElement.h>
 #include <elements/CImElement.h>
 #include <elements/CRoomElement.h>
@@ -126,7 +127,9 @@ protected:
 
 TEST_F(PlayShow, TheShowPlaysToItsEndAndEverythingComesBack)
 {
-    // Nothing to play on.
+    // Nothing to play on: the program's own black screen is put aside.
+    while (CElement* shipped = CElSystem::Get().FindByName("blackout"))
+        shipped->SetName("program's blackout");
     EXPECT_EQ(PlayCurrentShow(false, false), kUlvraErrUnexpectedType);
     MakeElements();
     // The last page stays, paused, until a key lifts the pause.
