@@ -4,7 +4,8 @@
 // once.
 #include "arrange/CPebbleNet.h"
 #include "document/CImLinkMgr.h"
-#include "shell/MapRoom.h"
+#include "rooms/MapRoom.h"
+#include "rooms/ProgramStart.h"
 
 #include "FuzzAppl.h"
 #include "FuzzReach.h"
@@ -20,6 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static CLinkFuzzAppl* appl = [] {
         UlvraSysInitialize_(0, 1);
+        // The program's readers, as the program's start installs them.
+        FillProgramServices();
         return new CLinkFuzzAppl("fuzz map room");
     }();
     if (!appl->IsValid())

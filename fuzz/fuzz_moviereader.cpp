@@ -1,6 +1,6 @@
 // The program's reader of movies: the bytes as an AVI file, parsed as the
 // image library parses a picture (frame 0 made opaque), then every row read.
-#include "document/CShowMovieGrabber.h"
+#include "playback/CShowMovieGrabber.h"
 
 #include "FuzzAppl.h"
 

@@ -1,7 +1,7 @@
 // The program's reader of text pages: the bytes as a Show Page file, parsed
 // as the image library parses a picture (the page read and drawn at
 // 640 x 480), then every row read.
-#include "document/CShowPageReader.h"
+#include "playback/CShowPageReader.h"
 
 #include "FuzzAppl.h"
 

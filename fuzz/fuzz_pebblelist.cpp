@@ -3,6 +3,7 @@
 // was read is written back once.
 #include "arrange/CPebbleNet.h"
 #include "document/CImLinkMgr.h"
+#include "rooms/ProgramStart.h"
 
 #include "FuzzAppl.h"
 #include "FuzzReach.h"
@@ -19,6 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static CLinkFuzzAppl* appl = [] {
         UlvraSysInitialize_(0, 1);
+        // The program's readers, as the program's start installs them.
+        FillProgramServices();
         return new CLinkFuzzAppl("fuzz pebbles");
     }();
     if (!appl->IsValid())

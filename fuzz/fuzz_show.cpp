@@ -4,6 +4,7 @@
 #include "document/CImLinkMgr.h"
 #include "document/CNanoFilmstrip.h"
 #include "document/ShowFile.h"
+#include "rooms/ProgramStart.h"
 
 #include "FuzzReach.h"
 #include "FuzzAppl.h"
@@ -22,6 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static CLinkFuzzAppl* appl = [] {
         UlvraSysInitialize_(0, 1);
+        // The program's readers, as the program's start installs them.
+        FillProgramServices();
         return new CLinkFuzzAppl("fuzz show");
     }();
     if (!appl->IsValid())

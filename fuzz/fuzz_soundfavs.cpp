@@ -3,7 +3,7 @@
 // and read again unchanged.
 #include "dialogs/SoundFavourites.h"
 
-#include "playback/CSoundFxData.h"
+#include "document/CSoundFxData.h"
 
 #include "FuzzReach.h"
 

@@ -1,7 +1,7 @@
 // Puts the bytes on a byte stack and reads slide sound records off its top
 // until one fails; every record read is written back once and read again,
 // which must give the same record.
-#include "playback/CSoundFxData.h"
+#include "document/CSoundFxData.h"
 
 #include "FuzzReach.h"
 

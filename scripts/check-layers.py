@@ -2,7 +2,8 @@
 """Fails when a source file includes a header of a layer above its own.
 
 Each rule lists, for one library, its folders from the bottom up: a file may
-include headers of its own folder and of the folders below it only.
+include headers of its own folder and of the folders below it only. Files
+beside the folders (the program's app/main.cpp) stand above them all.
 """
 import pathlib
 import re
@@ -11,6 +12,7 @@ import sys
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 RULES = {
     "imagelib": ["frame", "formats", "services", "links"],
+    "app": ["shell", "document", "playback", "arrange", "widgets", "menus", "dialogs", "rooms"],
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([A-Za-z0-9_]+)/')
 

@@ -1,6 +1,6 @@
 #include "arrange/CPebbleSizer.h"
 
-#include "arrange/CFilmstrip.h"
+#include "document/CFilmstrip.h"
 #include "arrange/CPebbleNet.h"
 #include "arrange/CPebbleSysOps.h"
 #include "document/CPebbleInfo.h"

@@ -1,6 +1,6 @@
 #include "arrange/CPebbleSysOps.h"
 
-#include "arrange/CFilmstrip.h"
+#include "document/CFilmstrip.h"
 #include "arrange/CPebbleNet.h"
 #include "arrange/CSorting.h"
 #include "arrange/PebbleCreation.h"

@@ -1,7 +1,7 @@
 #include "arrange/CSorting.h"
 
 #include "arrange/CPebbleNet.h"
-#include "arrange/FileKinds.h"
+#include "document/FileKinds.h"
 #include "document/CPebbleInfo.h"
 #include "playback/CRandSeed.h"
 

@@ -2,7 +2,7 @@
 
 #include "arrange/CPebbleNet.h"
 #include "arrange/CPebbleScatter.h"
-#include "arrange/FileKinds.h"
+#include "document/FileKinds.h"
 #include "document/CImLinkMgr.h"
 #include "document/CPebbleInfo.h"
 #include "document/ProgramImages.h"

@@ -9,12 +9,12 @@
 #include "playback/CImTransMgr.h"
 #include "playback/CTabCell.h"
 #include "playback/CUITrans.h"
-#include "shell/CPopUpMenu.h"
-#include "shell/CTabScrollMenu.h"
+#include "widgets/CPopUpMenu.h"
+#include "widgets/CTabScrollMenu.h"
 #include "shell/CUndoData.h"
 #include "shell/CZavideza.h"
 #include "shell/EditDialogState.h"
-#include "shell/EditRoomPreviews.h"
+#include "widgets/EditRoomPreviews.h"
 #include "shell/ElementHelpers.h"
 
 #include <elements/CCoElement.h>

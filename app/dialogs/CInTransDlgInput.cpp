@@ -5,11 +5,11 @@
 
 #include "dialogs/COutTransDlg.h"
 #include "document/CNanoFilmstrip.h"
-#include "shell/CPopUpMenu.h"
-#include "shell/CTabScrollMenu.h"
+#include "widgets/CPopUpMenu.h"
+#include "widgets/CTabScrollMenu.h"
 #include "shell/CUndoData.h"
 #include "shell/CZavideza.h"
-#include "shell/EditRoomPreviews.h"
+#include "widgets/EditRoomPreviews.h"
 #include "shell/ElementHelpers.h"
 
 #include <elements/CImElement.h>

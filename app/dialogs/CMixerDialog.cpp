@@ -3,7 +3,7 @@
 #include "document/CNanoFilmstrip.h"
 #include "document/CSeqElement.h"
 #include "playback/CMixer.h"
-#include "playback/CSoundFxData.h"
+#include "document/CSoundFxData.h"
 #include "playback/CSoundMgr.h"
 #include "playback/CUITrans.h"
 #include "shell/ElementHelpers.h"

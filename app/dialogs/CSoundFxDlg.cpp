@@ -1,6 +1,6 @@
 #include "dialogs/CSoundFxDlg.h"
 
-#include "arrange/CFilmstrip.h"
+#include "document/CFilmstrip.h"
 #include "dialogs/CFiveFavs.h"
 #include "dialogs/CMixerDialog.h"
 #include "document/CNanoFilmstrip.h"
@@ -8,8 +8,8 @@
 #include "playback/CCDController.h"
 #include "playback/CSoundMgr.h"
 #include "playback/CUITrans.h"
-#include "shell/CPopUpMenu.h"
-#include "shell/CTabScrollMenu.h"
+#include "widgets/CPopUpMenu.h"
+#include "widgets/CTabScrollMenu.h"
 #include "shell/CUndoData.h"
 #include "shell/EditDialogState.h"
 #include "shell/ElementHelpers.h"

@@ -10,7 +10,7 @@
 // image 1 when on; the speaker is opaque while previews are on.
 #pragma once
 
-#include "playback/CSoundFxData.h"
+#include "document/CSoundFxData.h"
 
 #include <foundation/CBaseObject.h>
 #include <foundation/CSpoolTable.h>

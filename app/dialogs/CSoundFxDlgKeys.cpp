@@ -3,9 +3,9 @@
 // move through the list and the left and right arrows through the slides.
 #include "dialogs/CSoundFxDlg.h"
 
-#include "arrange/CFilmstrip.h"
+#include "document/CFilmstrip.h"
 #include "document/CNanoFilmstrip.h"
-#include "shell/CTabScrollMenu.h"
+#include "widgets/CTabScrollMenu.h"
 #include "shell/CUndoData.h"
 #include "shell/ElementHelpers.h"
 

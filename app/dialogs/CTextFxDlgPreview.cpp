@@ -7,10 +7,10 @@
 #include "playback/CAnimString.h"
 #include "playback/CTextInfo.h"
 #include "playback/CTxElem.h"
-#include "shell/CFontSizeMenu.h"
+#include "dialogs/CFontSizeMenu.h"
 #include "shell/CHostUlvraApp.h"
-#include "shell/CPopUpMenu.h"
-#include "shell/CPopUpScrollMenu.h"
+#include "widgets/CPopUpMenu.h"
+#include "widgets/CPopUpScrollMenu.h"
 
 #include <elements/CCoElement.h>
 #include <elements/CElScreen.h>

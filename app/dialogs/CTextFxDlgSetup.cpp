@@ -5,13 +5,13 @@
 #include "dialogs/CFiveFavs.h"
 #include "playback/CAnimMgr.h"
 #include "playback/CFontScanner.h"
-#include "shell/CFontSizeMenu.h"
-#include "shell/CPopUpMenu.h"
-#include "shell/CPopUpScrollMenu.h"
+#include "dialogs/CFontSizeMenu.h"
+#include "widgets/CPopUpMenu.h"
+#include "widgets/CPopUpScrollMenu.h"
 #include "shell/CZavideza.h"
 #include "shell/DataResourceEnv.h"
 #include "shell/ElementHelpers.h"
-#include "shell/GlobalMenus.h"
+#include "menus/GlobalMenus.h"
 #include "shell/LabelFitting.h"
 
 #include <anim/AnimPlugIn.h>

@@ -6,7 +6,7 @@
 #include "dialogs/CFiveFavs.h"
 #include "playback/CTextInfo.h"
 #include "shell/AppString.h"
-#include "shell/CPopUpMenu.h"
+#include "widgets/CPopUpMenu.h"
 #include "shell/LabelFitting.h"
 
 #include <elements/CCoElement.h>

@@ -3,7 +3,7 @@
 #include "dialogs/CInTransDlg.h"
 #include "document/CSeqElement.h"
 #include "shell/CUndoData.h"
-#include "shell/CTabScrollMenu.h"
+#include "widgets/CTabScrollMenu.h"
 
 #include <foundation/CHolder.h>
 #include <foundation/CSpoolTable.h>

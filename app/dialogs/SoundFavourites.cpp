@@ -1,7 +1,7 @@
 #include "dialogs/SoundFavourites.h"
 
 #include "document/FileSpecHelpers.h"
-#include "playback/CSoundFxData.h"
+#include "document/CSoundFxData.h"
 #include "playback/CSoundMgr.h"
 
 #include <foundation/CStack.h>

@@ -2,9 +2,7 @@
 
 #include "document/CSavedFile.h"
 #include "document/FileSpecHelpers.h"
-#include "document/ProgramReaders.h"
 
-#include <formats/COmbrix_InternalRW.h>
 #include <frame/COmbrix_Options.h>
 #include <frame/OmbrixFrame.h>
 #include <links/CImLink.h>
@@ -30,6 +28,7 @@ namespace {
 using CLinkTable = CSpoolDynTable<CImLink*>;
 
 CImLinkMgr* gManager = nullptr;
+CImLinkMgrServices gServices;
 CLinkTable* gTable = nullptr;
 
 constexpr unsigned long kTableStep = 64;
@@ -47,15 +46,6 @@ CLinkTable* NewLinkTable(unsigned long step)
         return nullptr;
     }
     return table;
-}
-
-void RegisterReader(long type, long extension, const char* name, ReaderFactory factory)
-{
-    // The library keeps its registry for the whole process: a reader
-    // registered once is there for every later manager.
-    if (COmbrix_InternalRW::FindReaderIndexByType(type, 0) >= 0)
-        return;
-    COmbrix_InternalRW::InitializeReader_Custom(type, extension, name, factory);
 }
 
 // A new link of the table for the file, whose content then replaces the
@@ -119,12 +109,14 @@ CImLinkMgr::CImLinkMgr()
     // The library's registry is built when it starts: the program's readers
     // go in after that.
     CImLink::Initialize();
-    RegisterReader(kShowPageType, kShowPageExtension, "Nolvex Layout page format", &CreateShowPageReader);
-    RegisterReader(kMovieType, kMovieExtension, "AVI Movie format", &CreateShowMovieGrabber);
+    if (gServices.registerProgramReaders)
+        gServices.registerProgramReaders();
     valid = 1;
 }
 
 CImLinkMgr::~CImLinkMgr() { valid = 0; }
+
+CImLinkMgrServices& ImLinkMgrServices() { return gServices; }
 
 long CImLinkMgr::AddLink(CImLink* link)
 {

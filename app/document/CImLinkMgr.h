@@ -20,10 +20,18 @@ class CImLink;
 template <typename T>
 class CSpoolDynTable;
 
+// The program's own page and movie readers read through the player's
+// classes above the document: the program's start installs their
+// registration, which every new manager runs.
+struct CImLinkMgrServices {
+    void (*registerProgramReaders)() = nullptr;
+};
+CImLinkMgrServices& ImLinkMgrServices();
+
 class CImLinkMgr : public CBaseObject {
 public:
     // Registers the program's page and movie readers with the image
-    // library (once per process: the library keeps them).
+    // library (once per process: the library keeps them), when installed.
     CImLinkMgr();
     CImLinkMgr(const CImLinkMgr&) = delete;
     CImLinkMgr& operator=(const CImLinkMgr&) = delete;

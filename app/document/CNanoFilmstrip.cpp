@@ -1,6 +1,6 @@
 #include "document/CNanoFilmstrip.h"
 
-#include "arrange/FilmstripProcs.h"
+#include "document/FilmstripProcs.h"
 
 #include "document/CSavedFile.h"
 #include "document/CSeqElement.h"

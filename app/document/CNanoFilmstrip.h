@@ -9,7 +9,7 @@
 // is the window's first slide.
 #pragma once
 
-#include "arrange/CFilmstrip.h"
+#include "document/CFilmstrip.h"
 
 #include <foundation/CDynTable.h>
 #include <foundation/CFileSp.h>

@@ -1,11 +1,12 @@
 #include "document/CSeqElement.h"
 
-#include "arrange/FileKinds.h"
+#include "document/FileKinds.h"
 #include "document/CImLinkMgr.h"
 #include "document/CNanoFilmstrip.h"
 #include "document/CSavedFile.h"
 #include "document/FileSpecHelpers.h"
 #include "document/ShowFile.h"
+#include "shell/AppSpoolImage.h"
 #include "shell/AppString.h"
 #include "shell/AskTablet.h"
 
@@ -51,30 +52,10 @@ struct SHighlightTable {
 
 const SHighlightTable gHighlight;
 
-// The persistent storage that the application's scratch images have.
-CImParms AppStorageParms()
-{
-    return CImParms(0, CImResRef(0L, 1), CSmRef(CSmRef::kNoEntry, CSmRef::kNoEntry), &CImage::StorageP,
-                    &CSpoolSys::SSCFProc, 0x3FFFFFFF);
-}
-
 CSpoolSys* AppSpoolSystem()
 {
     CAppl* appl = CAppl::Appl();
     return appl ? appl->SpoolEnv() : nullptr;
-}
-
-// The subscription's own code, or 13 when it gave none.
-long SubscriptionError(CImage* image)
-{
-    const long err = image->SmResult();
-    return err ? err : long(kUlvraErrFailedCreation);
-}
-
-bool HoldAndRelease(CImage* image)
-{
-    CHolder holder(image);
-    return holder.IsHeld();
 }
 
 // A link read from the record, or the table's link of the same file, which
@@ -454,38 +435,6 @@ long CSeqElement::ResolveMediaCopyIn(CSavedFile* showFile)
 }
 
 // ---- the cells' shared pictures --------------------------------------------------------
-
-long MakeAppSpoolImage(CImage*& out, const CImCreation& creation, const CImParms& parms)
-{
-    out = nullptr;
-    CSpoolSys* from = creation.System();
-    if (!from || !from->IsValid())
-        return kUlvraErrUnexpectedStatus;
-    if (from->Identify() != CSpoolSys::kResourceEnvId)
-        return kUlvraErrUnexpectedType;
-    CSpoolSys* app = AppSpoolSystem();
-    if (!app || from->Pool() != app->Pool())
-        return kUlvraErrInvalidParameter;
-    CImage* image = new CImage(creation);
-    if (!image)
-        return kUlvraErrOutOfMemory;
-    long err = 0;
-    if (!image->IsValid())
-        err = kUlvraErrFailedCreation;
-    else if (!image->Subscribe(parms) || !HoldAndRelease(image))
-        err = SubscriptionError(image);
-    // Out of the resource environment, into the application's, where it is
-    // written out and read back like any scratch image.
-    else if (!image->Unsubscribe() || !image->MoveToSystem(app) || !image->Subscribe(AppStorageParms()) ||
-             !HoldAndRelease(image))
-        err = SubscriptionError(image);
-    if (err) {
-        delete image;
-        return err;
-    }
-    out = image;
-    return 0;
-}
 
 long LoadSlideCellImages(CSpoolSys* env)
 {

@@ -8,7 +8,7 @@
 // media-copy link): the link in use is then the copy.
 #pragma once
 
-#include "playback/CSoundFxData.h"
+#include "document/CSoundFxData.h"
 
 #include <foundation/CBaseObject.h>
 #include <foundation/CImVector.h>
@@ -162,9 +162,3 @@ CImage* SlideCellOverlay();
 CImVector SlideBlankColour();
 // The current slide's look: entry i is the green value i brightened.
 const unsigned char* SlideHighlightTable();
-
-// An image made from a resource and moved into the application's spool
-// system, so that it outlives the environment it came from. 15, 14 and 16
-// as above, 13 for an image that is not valid, or the subscription's error;
-// out is null on failure.
-long MakeAppSpoolImage(CImage*& out, const CImCreation& creation, const CImParms& parms);

@@ -28,7 +28,7 @@
 // the same on every machine.
 #pragma once
 
-#include "arrange/CFilmstrip.h"
+#include "document/CFilmstrip.h"
 
 #include <cstdint>
 

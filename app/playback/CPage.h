@@ -5,7 +5,7 @@
 // too.
 #pragma once
 
-#include "playback/CSoundFxData.h"
+#include "document/CSoundFxData.h"
 
 #include <foundation/CBaseObject.h>
 #include <foundation/CFileSp.h>

@@ -1,6 +1,6 @@
 #include "playback/CPlayer.h"
 
-#include "shell/CPlaybackShortcuts.h"
+#include "playback/CPlaybackShortcuts.h"
 
 #include "playback/CCDController.h"
 #include "playback/CImTransMgr.h"

@@ -1,6 +1,6 @@
 #include "playback/CShow.h"
 
-#include "arrange/FileKinds.h"
+#include "document/FileKinds.h"
 #include "document/CNanoFilmstrip.h"
 #include "document/CSavedFile.h"
 #include "document/CSeqElement.h"

@@ -3,7 +3,7 @@
 #include "document/CSavedFile.h"
 #include "document/FileSpecHelpers.h"
 #include "playback/CCDController.h"
-#include "playback/CSoundFxData.h"
+#include "document/CSoundFxData.h"
 #include "playback/CTabCell.h"
 #include "shell/AppString.h"
 #include "shell/CFileSearch.h"

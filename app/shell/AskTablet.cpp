@@ -1,7 +1,7 @@
 #include "shell/AskTablet.h"
 
 #include "shell/ElementHelpers.h"
-#include "playback/PreRenderThread.h"
+#include "shell/ProgramServices.h"
 
 #include <elements/CElement.h>
 #include <elements/CImElement.h>
@@ -161,7 +161,7 @@ long AskTablet(const char* text, bool withCancel)
 {
     // The pre-render thread cannot wait for an answer: the UI thread, which
     // owns the input, waits for it. The text is told there; not answered.
-    if (DeferPromptOfPreRender(text))
+    if (auto defer = ProgramServices().deferPromptOfPreRender; defer && defer(text))
         return kUlvraErrQuiet;
     CPointerSys pointerSystem;
     if (!gAskTablet || !CAppl::Appl())
@@ -202,7 +202,7 @@ long AskTablet(const char* text, bool withCancel)
 
 long AskTabletChoice(const char* text, const char* actLabel, const char* dontActLabel, const char* cancelLabel)
 {
-    if (DeferPromptOfPreRender(text))
+    if (auto defer = ProgramServices().deferPromptOfPreRender; defer && defer(text))
         return kUlvraErrQuiet;
     CPointerSys pointerSystem;
     if (!gAskTablet || !CAppl::Appl())

@@ -1,7 +1,7 @@
 #include "shell/CHostUlvraApp.h"
 
-#include "playback/CExTeCanvas.h"
 #include "shell/AskTablet.h"
+#include "shell/ProgramServices.h"
 #include "shell/ProgressSlate.h"
 #include "shell/RoomBackground.h"
 
@@ -77,8 +77,9 @@ long CHostUlvraApp::BringUpRoomSystem(const char* mainResource, const char* spla
         return kUlvraErrNotFound;
     CResourceEnv* env = nullptr;
     root->LastSetupResEnv(env);
-    if (long err = MakeTextEditorCanvas(env))
-        return err;
+    if (auto make = ProgramServices().makeTextEditorCanvas)
+        if (long err = make(env))
+            return err;
     if (CElement* gradient = root->FindByPathName("wesk gradient")) {
         if (!dynamic_cast<CImElement*>(gradient))
             return kUlvraErrOutOfMemory;
@@ -108,7 +109,8 @@ void CHostUlvraApp::TakeDownRoomSystem()
     slateId = 0;
     delete mainCanvas;
     mainCanvas = nullptr;
-    DeleteTextEditorCanvas();
+    if (auto end = ProgramServices().deleteTextEditorCanvas)
+        end();
     FreeRoomBackground();
     roomSystemUp = 0;
 }

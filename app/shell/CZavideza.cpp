@@ -1,20 +1,10 @@
 #include "shell/CZavideza.h"
 
-#include "arrange/CPebbleNet.h"
-#include "arrange/CPebbleScatter.h"
-#include "arrange/CPebbleSizer.h"
-#include "arrange/CPebbleSysOps.h"
-#include "arrange/FileKinds.h"
-#include "arrange/PebbleCreation.h"
-#include "document/CImLinkMgr.h"
-#include "document/ShowCommands.h"
-#include "playback/CUITrans.h"
-#include "playback/PreRenderThread.h"
 #include "shell/AskTablet.h"
 #include "shell/DataResourceEnv.h"
 #include "shell/EditDialogState.h"
 #include "shell/ImageServices.h"
-#include "shell/MapRoom.h"
+#include "shell/ProgramServices.h"
 
 #include <elements/CElSystem.h>
 #include <elements/CElement.h>
@@ -47,116 +37,13 @@ constexpr const char* kAskStringsList = "Ask Strings";
 constexpr const char* kMainCanvas = "zavideza";
 constexpr const char* kSplash = "splash screen";
 
-// The files of one drop arrive one call each; their pebbles are made once.
-bool gGroupOpen = false;
-long gGroupCount = 0;
-
-// A show named on the command line, opened once the program runs.
-CFileSp gCommandLineShow;
-
-long OpenCommandLineShow(CCFEntryParms&)
-{
-    OpenShow(&gCommandLineShow, nullptr);
-    SwitchToRoom(kRoomSort);
-    return 0;
-}
-
 long NoDropListWork(unsigned long) { return 0; }
-
-// The pebbles of a completed group: gathered on a spiral and shrunk to fit
-// a diagonal of 256 pixels.
-long MakeGroupPebbles()
-{
-    SetPebbleNewGroup(true);
-    if (long err = CreatePebblesForNewLinks(1))
-        return err;
-    CPebbleSysOps* ops = GetPebbleSysOps();
-    if (!ops)
-        return 0;
-    ops->GatherSpiral(1, 0);
-    CiRect bounds;
-    ops->SelectionBounds(bounds, 1, 0);
-    const uint64_t w = uint64_t(std::max<int64_t>(0, int64_t(bounds.right) - bounds.left));
-    const uint64_t h = uint64_t(std::max<int64_t>(0, int64_t(bounds.bottom) - bounds.top));
-    const uint64_t squares = std::min<uint64_t>(w * w + h * h, 0xFFFFFFFFu);
-    const uint32_t diagonal = CMath::isqrt_(uint32_t(squares), 0);
-    if (diagonal == 0)
-        return 0;
-    const float scale = std::clamp(256.0f / float(diagonal), 0.0f, 1.0f);
-    if (scale != 1.0f)
-        return ScalePebbles(SharedPebbleContainer(), scale, 1);
-    return 0;
-}
+long NoDroppedFileWork(const CFileSp*, unsigned char, long, unsigned long) { return 0; }
 
 }  // namespace
 
 bool ScratchInTemporaryFolder(unsigned long long freeBytes) { return freeBytes > kTemporarySpaceNeeded; }
 bool EnoughApplicationSpace(unsigned long long freeBytes) { return freeBytes >= kApplicationSpaceNeeded; }
-
-void ResetDroppedGroup()
-{
-    gGroupOpen = false;
-    gGroupCount = 0;
-}
-bool DroppedGroupOpen() { return gGroupOpen; }
-long DroppedGroupCount() { return gGroupCount; }
-
-long OnDroppedFile(const CFileSp* spec, unsigned char isFolder, long, unsigned long userValue)
-{
-    if (!spec)
-        return kUlvraErrInvalidParameter;
-    CPointerBusy busy;
-    const bool commandLine = userValue != 0;
-    if (!isFolder && (IsShowSequenceFile(*spec) || IsStandAloneShowFile(*spec))) {
-        if (commandLine) {
-            gCommandLineShow = *spec;
-            if (CAppl* appl = CAppl::Appl())
-                appl->PostToASQ(&OpenCommandLineShow, CCFEntryParms());
-            return 0;
-        }
-        CFileSp show = *spec;
-        if (long err = OpenShow(&show, nullptr))
-            return err;
-        SwitchToRoom(kRoomSort);
-        return 0;
-    }
-    if (!gGroupOpen) {
-        MarkLinkCount();
-        gGroupOpen = true;
-    }
-    CImLinkMgr* links = GetImLinkMgr();
-    auto* table = GetImLinkTable();
-    if (!links || !table)
-        return kUlvraErrOutOfMemory;
-    {
-        CHolder holder(table, 1);
-        if (!holder.IsHeld())
-            return kUlvraErrOutOfMemory;
-        CFileSp file = *spec;
-        if (isFolder) {
-            if (long err = links->AcquireFolder(&file))
-                return err;
-        } else {
-            CImLink* link = nullptr;
-            if (long err = links->AcquireFile(link, file))
-                return err;
-        }
-    }
-    ++gGroupCount;
-    sGroupOfFilesDrop* group = GetInfoForLastDroppedGroupOfFiles();
-    if (group && group->groupUnderWay && gGroupCount < group->total)
-        return 0;
-    if (group) {
-        group->total = 0;
-        group->groupUnderWay = 0;
-    }
-    ResetDroppedGroup();
-    if (long err = MakeGroupPebbles())
-        return err;
-    if (!commandLine)
-        SwitchToRoom(kRoomIn);
-    return 0;
-}
 
 CZavideza::CZavideza(const CPlatformParms& parms, const char* commandLine)
     : CHostUlvraApp(parms), commandLine(commandLine)
@@ -255,7 +142,8 @@ void CZavideza::StartingExtras()
             file.Delete();
         }
     }
-    SetUITransitionsOn(!SpaceDown());
+    if (auto set = ProgramServices().setUITransitionsOn)
+        set(!SpaceDown());
 }
 
 void CZavideza::RunBegin()
@@ -291,9 +179,10 @@ long CZavideza::StartRooms()
     case 2: CIntlSupport::SetLanguage(kIntlChinese); break;
     default: CIntlSupport::SetLanguage(kIntlEuropean); break;
     }
+    const CProgramServices& services = ProgramServices();
     long err = CImLink::Initialize();
-    if (!err)
-        err = InitializeImLinkMgr();
+    if (!err && services.startImageLinks)
+        err = services.startImageLinks();
     if (err) {
         Tell(err);
         Stop();
@@ -306,11 +195,12 @@ long CZavideza::StartRooms()
         return kUlvraErrOutOfMemory;
     }
     commandText = commandLine ? commandLine : "";
-    dragNDrop = new CDragNDrop(commandText.data(), MainCanvas()->DestWindow(), &NoDropListWork, &OnDroppedFile,
-                               &NoDropListWork);
-    ResetDroppedGroup();
+    dragNDrop = new CDragNDrop(commandText.data(), MainCanvas()->DestWindow(), &NoDropListWork,
+                               services.droppedFile ? services.droppedFile : &NoDroppedFileWork, &NoDropListWork);
+    if (services.resetDroppedGroup)
+        services.resetDroppedGroup();
     roomsBuilt = true;
-    if ((err = BuildRoomSystem())) {
+    if (services.buildRoomSystem && (err = services.buildRoomSystem())) {
         Tell(err);
         Stop();
         return err;
@@ -322,8 +212,11 @@ void CZavideza::RunEnd()
 {
     AVIFileExit();
     if (roomsBuilt) {
-        ::TakeDownRoomSystem();
-        TerminateImLinkMgr();
+        const CProgramServices& services = ProgramServices();
+        if (services.takeDownRoomSystem)
+            services.takeDownRoomSystem();
+        if (services.endImageLinks)
+            services.endImageLinks();
         CImLink::Terminate();
         roomsBuilt = false;
     }
@@ -354,7 +247,8 @@ bool CZavideza::MayStop()
         return false;
     }
     // Cancelled, or the save asked for failed: the program keeps running.
-    return AskSaveChanges() != kUlvraErrCancelled;
+    auto ask = ProgramServices().askSaveChanges;
+    return !ask || ask() != kUlvraErrCancelled;
 }
 
 void CZavideza::Stop()
@@ -374,14 +268,15 @@ void CZavideza::Dispatch()
 {
     CPlatform::Dispatch();
     // During a playback every pump lets the pre-render thread draw a page.
-    YieldPlayerMutex();
+    if (auto yield = ProgramServices().yieldPlayerBaton)
+        yield();
 }
 
 bool CZavideza::UserCancelDown() { return IsKeyDown(VK_ESCAPE); }
 
 void CZavideza::NotifyError(const char* text)
 {
-    if (DeferPromptOfPreRender(text))
+    if (auto defer = ProgramServices().deferPromptOfPreRender; defer && defer(text))
         return;
     char shown[kErrorTextSize] = {};
     if (text)

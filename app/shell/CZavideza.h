@@ -24,20 +24,6 @@ inline constexpr unsigned long long kApplicationSpaceNeeded = 20971520;
 bool ScratchInTemporaryFolder(unsigned long long freeBytes);
 bool EnoughApplicationSpace(unsigned long long freeBytes);
 
-// The user value of the files named on the command line.
-inline constexpr unsigned long kCommandLineDrop = 0x53544159;  // 'STAY'
-
-// Each file dropped on the window (user value 0) or named on the command
-// line: a show is opened (at once, or after start-up for the command line)
-// and the sort room shown; pictures and folders join the link table, and
-// the pebbles of a whole group are made once it is complete. Non-zero
-// skips the rest of the files.
-long OnDroppedFile(const CFileSp* spec, unsigned char isFolder, long index, unsigned long userValue);
-// Forgets an open group of dropped files (its count and flag).
-void ResetDroppedGroup();
-bool DroppedGroupOpen();
-long DroppedGroupCount();
-
 class CZavideza : public CHostUlvraApp {
 public:
     // The product's title, the application's name.

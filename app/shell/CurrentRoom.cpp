@@ -1,6 +1,6 @@
 #include "shell/CurrentRoom.h"
 
-#include "shell/MapRoom.h"
+#include "shell/ProgramServices.h"
 
 namespace {
 
@@ -10,16 +10,10 @@ long gRoom = kInRoomIndex;
 
 long CurrentRoomIndex()
 {
-    auto* map = dynamic_cast<CRoomElement*>(GetMapRoom());
-    if (!map)
-        return gRoom;
-    CElement* current = map->CurrentChild();
-    if (!current)
-        return kRoomNone;
-    for (long i = 0; i < kRoomCount; ++i)
-        if (GetRoomElement(i) == current)
-            return i;
-    return kRoomIn;
+    long index = gRoom;
+    if (auto shows = ProgramServices().mapRoomShows; shows && shows(index))
+        return index;
+    return gRoom;
 }
 
 void SetCurrentRoomIndex(long index) { gRoom = index; }

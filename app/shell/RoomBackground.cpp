@@ -1,6 +1,6 @@
 #include "shell/RoomBackground.h"
 
-#include "document/CSeqElement.h"
+#include "shell/AppSpoolImage.h"
 
 #include <elements/CImElement.h>
 #include <elements/CResourceEnv.h>

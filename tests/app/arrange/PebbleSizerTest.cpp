@@ -2,7 +2,7 @@
 // container (640 by 360).
 #include "PebbleTestSupport.h"
 
-#include "arrange/CFilmstrip.h"
+#include "document/CFilmstrip.h"
 #include "arrange/CPebbleSizer.h"
 #include "arrange/CPebbleSysOps.h"
 

@@ -2,7 +2,7 @@
 // (60 blank slides, not on screen) and the application's undo slot.
 #include "PebbleTestSupport.h"
 
-#include "arrange/CFilmstrip.h"
+#include "document/CFilmstrip.h"
 #include "arrange/CPebbleSysOps.h"
 #include "arrange/CSorting.h"
 #include "document/CNanoFilmstrip.h"

@@ -4,7 +4,7 @@
 #include "TransDlgTestSupport.h"
 
 #include "dialogs/CTransFav.h"
-#include "shell/CPopUpMenu.h"
+#include "widgets/CPopUpMenu.h"
 #include "shell/CUndoData.h"
 
 #include <elements/CCoElement.h>

@@ -6,7 +6,7 @@
 
 #include "dialogs/CTransFav.h"
 #include "dialogs/CUndoTransitionData.h"
-#include "shell/CPopUpMenu.h"
+#include "widgets/CPopUpMenu.h"
 #include "shell/CUndoData.h"
 
 #include <links/CImLink.h>

@@ -4,8 +4,8 @@
 // beside their controls.
 #include "dialogs/CTextFxDlg.h"
 
-#include "shell/CFontSizeMenu.h"
-#include "shell/CPopUpMenu.h"
+#include "dialogs/CFontSizeMenu.h"
+#include "widgets/CPopUpMenu.h"
 #include "shell/DataResourceEnv.h"
 
 #include "TextFxTestSupport.h"

@@ -7,10 +7,10 @@
 #include "playback/CAnimMgr.h"
 #include "playback/CFontScanner.h"
 #include "playback/CTextInfo.h"
-#include "shell/CFontSizeMenu.h"
-#include "shell/CPopUpMenu.h"
-#include "shell/CPopUpScrollMenu.h"
-#include "shell/GlobalMenus.h"
+#include "dialogs/CFontSizeMenu.h"
+#include "widgets/CPopUpMenu.h"
+#include "widgets/CPopUpScrollMenu.h"
+#include "menus/GlobalMenus.h"
 
 #include "ShowPageTestSupport.h"
 

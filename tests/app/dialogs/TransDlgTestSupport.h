@@ -12,7 +12,7 @@
 #include "document/CSeqElement.h"
 #include "playback/CImTransMgr.h"
 #include "playback/CUITrans.h"
-#include "shell/CTabScrollMenu.h"
+#include "widgets/CTabScrollMenu.h"
 #include "shell/EditDialogState.h"
 
 #include "EditRoomTestSupport.h"

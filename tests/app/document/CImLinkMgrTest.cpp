@@ -2,7 +2,7 @@
 
 #include "document/CImLinkMgr.h"
 #include "document/CSavedFile.h"
-#include "document/ProgramReaders.h"
+#include "playback/ProgramReaders.h"
 
 #include <formats/CImFile.h>
 #include <formats/COmbrix_InternalRW.h>

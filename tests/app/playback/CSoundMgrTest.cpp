@@ -1,7 +1,7 @@
 #include "playback/CSoundMgr.h"
 
 #include "playback/CCDController.h"
-#include "playback/CSoundFxData.h"
+#include "document/CSoundFxData.h"
 #include "playback/CTabCell.h"
 
 #include "TestCdDrive.h"

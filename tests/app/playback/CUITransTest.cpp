@@ -6,7 +6,7 @@
 #include "../document/ShowOnCanvasSupport.h"
 #include "TransitionTestSupport.h"
 
-#include "arrange/CFilmstrip.h"
+#include "document/CFilmstrip.h"
 
 #include <elements/CCoElement.h>
 #include <elements/CHoCanvas.h>

@@ -8,7 +8,7 @@
 #include "playback/CPlayer.h"
 #include "playback/CShow.h"
 #include "playback/PreRenderThread.h"
-#include "shell/CPlaybackShortcuts.h"
+#include "playback/CPlaybackShortcuts.h"
 #include "shell/CurrentRoom.h"
 
 #include <elements/CElement.h>

@@ -1,7 +1,7 @@
 #include "shell/CZavideza.h"
 
 #include "shell/AskTablet.h"
-#include "shell/MapRoom.h"
+#include "rooms/MapRoom.h"
 #include "playback/CUITrans.h"
 #include "shell/WinMain.h"
 

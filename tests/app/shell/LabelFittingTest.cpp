@@ -1,6 +1,6 @@
 #include "shell/LabelFitting.h"
 
-#include "MenuTestSupport.h"
+#include "../widgets/MenuTestSupport.h"
 
 #include <foundation/CIntlSupport.h>
 

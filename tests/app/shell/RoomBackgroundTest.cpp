@@ -2,7 +2,7 @@
 // stretched over the canvas and its margin, multiplied by the texture tile.
 #include "shell/RoomBackground.h"
 
-#include "document/CSeqElement.h"
+#include "shell/AppSpoolImage.h"
 
 #include "TransitionTestSupport.h"
 

@@ -1,0 +1,52 @@
+#include "rooms/ProgramStart.h"
+
+#include "document/CFilmstrip.h"
+#include "document/CImLinkMgr.h"
+#include "document/ShowCommands.h"
+#include "playback/CExTeCanvas.h"
+#include "playback/CUITrans.h"
+#include "playback/PlayShow.h"
+#include "playback/PreRenderThread.h"
+#include "playback/ProgramReaders.h"
+#include "rooms/DroppedFiles.h"
+#include "rooms/MapRoom.h"
+#include "shell/ProgramServices.h"
+
+namespace {
+
+long ShowWithUITransition(CElement* element, const char* transition)
+{
+    return ShowElementWithTransition(element, transition, UITransitionDurations().show);
+}
+
+long HideWithUITransition(CElement* element, const char* transition)
+{
+    return HideElementWithTransition(element, transition, UITransitionDurations().hide);
+}
+
+}  // namespace
+
+void FillProgramServices()
+{
+    CProgramServices& program = ProgramServices();
+    program.buildRoomSystem = &BuildRoomSystem;
+    program.takeDownRoomSystem = &TakeDownRoomSystem;
+    program.startImageLinks = &InitializeImLinkMgr;
+    program.endImageLinks = &TerminateImLinkMgr;
+    program.droppedFile = &OnDroppedFile;
+    program.resetDroppedGroup = &ResetDroppedGroup;
+    program.askSaveChanges = &AskSaveChanges;
+    program.setUITransitionsOn = &SetUITransitionsOn;
+    program.yieldPlayerBaton = &YieldPlayerMutex;
+    program.deferPromptOfPreRender = &DeferPromptOfPreRender;
+    program.makeTextEditorCanvas = &MakeTextEditorCanvas;
+    program.deleteTextEditorCanvas = &DeleteTextEditorCanvas;
+    program.mapRoomShows = &MapRoomShows;
+
+    CFilmstripPlaybackServices& strips = FilmstripPlaybackServices();
+    strips.playCurrentShow = &PlayCurrentShow;
+    strips.showWithTransition = &ShowWithUITransition;
+    strips.hideWithTransition = &HideWithUITransition;
+
+    ImLinkMgrServices().registerProgramReaders = &RegisterProgramReaders;
+}

@@ -1,0 +1,9 @@
+#include "shell/ProgramServices.h"
+
+namespace {
+
+CProgramServices gServices;
+
+}  // namespace
+
+CProgramServices& ProgramServices() { return gServices; }
