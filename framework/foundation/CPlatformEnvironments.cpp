@@ -158,7 +158,9 @@ long CPlatform::ResolveApplRelative(const char* name, CFileSp& spec)
 
     if (!SetCurrentDirectoryA(module))
         return UlvraWinE_();
-    CFileSp fresh(rel);
+    // An empty name is the program's folder itself (the image library asks
+    // for it so); the path functions refuse an empty path.
+    CFileSp fresh(*rel ? rel : module);
     if (long err = fresh.Result())
         return err;
     spec = fresh;

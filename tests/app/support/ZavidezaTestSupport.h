@@ -36,7 +36,7 @@ class TestZavideza : public CZavideza {
 public:
     static CPlatformParms Parms() { return OrvanePlatformParms(256ul << 20, GetModuleHandleA(nullptr)); }
 
-    TestZavideza() : CZavideza(Parms())
+    explicit TestZavideza(const char* commandLine = nullptr) : CZavideza(Parms(), commandLine)
     {
         objects = std::make_unique<CSpoolEnv>(nullptr, nullptr, CDynParms(16, 16), CSpoolSys::kSortByAccess, 0);
         spObjectsEnv = objects.get();
@@ -81,6 +81,9 @@ public:
     }
 
     using CHostUlvraApp::BringUpRoomSystem;
+    // The run's start and end, as CAppl::Run calls them.
+    using CZavideza::RunBegin;
+    using CZavideza::RunEnd;
 };
 
 // What the presenter shows, read back from it as the display has it (the

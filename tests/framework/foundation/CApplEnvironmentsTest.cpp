@@ -216,6 +216,10 @@ TEST_F(EnvTest, ApplicationRelativeNamesLieBesideTheModule)
     ASSERT_EQ(app->ResolveApplRelative("|keloos|data|x.dat", spec), 0);
     EXPECT_EQ(fs::path(spec.Path()), folder / "keloos" / "data" / "x.dat");
 
+    // No name at all: the folder itself.
+    ASSERT_EQ(app->ResolveApplRelative("", spec), 0);
+    EXPECT_EQ(fs::path(spec.Path()), folder / "");
+
     // A name that cannot be made into a path leaves the module's folder in the spec.
     EXPECT_NE(app->ResolveApplRelative(std::string(300, 'x').c_str(), spec), 0);
     EXPECT_EQ(std::string(spec.Path()), folder.string() + "/");
