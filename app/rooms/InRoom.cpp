@@ -501,6 +501,12 @@ long InRoomKeyProc(CElement* element, CElement** hit, CReceiverData* data)
             return 0;
         }
     }
+    // Escape puts away a menu that is up (the menus take no keys of their own).
+    if (key == VK_ESCAPE && (IsMainMenuShowing() || IsEditMenuShowing())) {
+        Claim(element, hit);
+        CloseMainMenus();
+        return 0;
+    }
     if (key == VK_DELETE || key == VK_BACK) {
         Claim(element, hit);
         if (gIn.tip)
