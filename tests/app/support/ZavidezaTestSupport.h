@@ -57,13 +57,16 @@ public:
     std::vector<UINT> windowsMessages;
     std::unique_ptr<CSpoolEnv> objects;
 
-    // Called from each pass of the main loop of a run.
+    // Called from each pass of the main loop of a run, and of a nested loop.
     std::function<void()> onProcess;
+    std::function<void()> onNested;
 
     void Process() override
     {
         if (Nesting() == 0 && onProcess)
             onProcess();
+        if (Nesting() > 0 && onNested)
+            onNested();
         if (Nesting() > 0 && ++nestedPasses >= nestedLimit) {
             nestedPasses = 0;
             StopNested();
