@@ -301,8 +301,7 @@ long BuildInRoom(CElement*)
     }
     PlaceScatter();
 
-    if (CDragNDrop* drop = app->DragNDrop())
-        drop->HandleDroppedFiles_From_StringOfPathnames(nullptr, kCommandLineDrop);
+    app->HandCommandLine();
 
     if (!gIn.tip) {
         CResourceEnv* env = gIn.room->DescendencyRes();
