@@ -20,6 +20,7 @@ from e2e import Box, StepFailed
 COLOURS = [(220, 60, 60), (60, 180, 80), (60, 90, 220), (230, 200, 40), (180, 60, 200)]
 ROOM = Box(0, 44, 720, 700)       # where the pebbles land, clear of the panels
 EMPTY = (900, 450)                # in the room, beside every pebble and panel
+MENU_AT = (760, 250)              # a right click here has room for the menu below and to the right
 # On the 1024 x 768 desktop the program lays itself out on.
 ZUB_SMALL = (681, 736)
 TIMING_ROW = (150, 182)
@@ -74,26 +75,36 @@ def walk(session: e2e.Session):
         session.start(*files)
         session.shot("inroom-start")
 
+    with session.step("five pebbles show the five pictures"):
+        # A plain click beside them lets go of the selection (its glow).
+        room = sbox(ROOM, session)
+
+        def missing(shot):
+            return [i + 1 for i, colour in enumerate(COLOURS) if colour_count(shot, room, colour) < 120]
+
+        # On a loaded machine the room comes up some seconds after the splash.
+        try:
+            session.wait_for(lambda: not missing(session.grab()), 30, "", every=0.5)
+        except StepFailed:
+            pass
+        session.click(*scaled(EMPTY, session))
+        shot = session.settle()
+        session.shot("inroom-pebbles")
+        if missing(shot):
+            raise StepFailed(f"no pebble shows picture(s) {missing(shot)} in the room")
+
     with session.step("at rest the room uses no processor"):
         used = session.cpu_percent(10)
         if used >= 2.0:
             raise StepFailed(f"{used:.1f} % of a core at rest")
 
-    with session.step("five pebbles show the five pictures"):
-        # A plain click beside them lets go of the selection (its glow).
-        session.click(*scaled(EMPTY, session))
-        shot = session.settle()
-        session.shot("inroom-pebbles")
-        room = sbox(ROOM, session)
-        for i, colour in enumerate(COLOURS):
-            seen = colour_count(shot, room, colour)
-            if seen < 120:
-                raise StepFailed(f"picture {i + 1}'s colour covers only {seen} pixels of the room")
-
     with session.step("a right click opens the main menu and Escape closes it"):
         before = session.settle()
-        x, y = scaled(EMPTY, session)
+        x, y = scaled(MENU_AT, session)
         session.click(x, y, button=3)
+        # Into the menu, as a person goes on: left alone beside it, it
+        # closes by itself after a second and a half.
+        session.move(*scaled((MENU_AT[0] + 40, MENU_AT[1] + 60), session))
         time.sleep(0.5)
         opened = session.settle()
         menu = Box(max(0, x - 200), max(0, y - 40), min(session.size[0], x + 200), min(session.size[1], y + 420))
