@@ -3,12 +3,20 @@
 #include "arrange/CPebbleScatter.h"
 #include "document/CNanoFilmstrip.h"
 #include "document/ShowCommands.h"
+#include "document/CImLinkMgr.h"
 #include "shell/CZavideza.h"
 #include "widgets/CPopUpName.h"
 
+#include <elements/CTxElement.h>
 #include <foundation/CStack.h>
+#include <win32/Win32Input.h>
+#include <win32/Win32Time.h>
 
+#include <imaging/CImage.h>
+
+#include <algorithm>
 #include <cmath>
+#include <fstream>
 
 namespace orvane::test {
 namespace {
@@ -207,6 +215,62 @@ TEST_F(InRoomWithThree, InjectedKeysReachTheRoomThroughTheElementLayer)
     });
 }
 
+TEST_F(InRoomWithThree, TheDetailsFollowThePointerAtOnceAndTheNameTipAfterItsDelay)
+{
+    RunProgram([&] {
+        ASSERT_EQ(Pebbles().size(), 3u);
+        auto* fileName = dynamic_cast<CTxElement*>(room->FindByPathName("filename text"));
+        ASSERT_NE(fileName, nullptr);
+        CPopUpName* tip = GetRoomNameTip(kRoomIn);
+        ASSERT_NE(tip, nullptr);
+        // One at a time, so that each lies alone under the pointer.
+        auto alone = [&](size_t shown) {
+            for (size_t k = 0; k < Pebbles().size(); ++k)
+                k == shown ? Pebbles()[k]->Show(1) : Pebbles()[k]->Hide(1);
+            CImElement* p = Pebbles()[shown];
+            return p->LocalToUlvraDesktop(
+                C2iVector(int32_t(p->Location().Width() / 2), int32_t(p->Location().Height() / 2)));
+        };
+        std::vector<std::string> names;
+        for (const auto& file : named)
+            names.push_back(file.filename().string());
+
+        Win32SetTestClock(500000);
+        Win32SetTestClockAutoStep(0);
+        // The pointer resting: the program's passes, a heartbeat each.
+        auto rest = [&](DWORD ms) {
+            for (DWORD t = 0; t < ms; t += 20) {
+                Win32StepTestClock(20);
+                app->Heartbeat(1, 1, 0);
+            }
+        };
+        std::string seen;
+        for (size_t i = 0; i < Pebbles().size(); ++i) {
+            SCOPED_TRACE(i);
+            // Off every pebble first: the next hover shows its own details.
+            Win32InjectMouseMove(900, 700);
+            rest(400);
+            EXPECT_FALSE(tip->IsShowing()) << "off the pebbles the tip has faded";
+            const C2iVector centre = alone(i);
+            Win32InjectMouseMove(centre.x, centre.y);
+            rest(20);
+            const std::string shown = fileName->Text();
+            EXPECT_NE(std::find(names.begin(), names.end(), shown), names.end()) << shown;
+            EXPECT_NE(shown, seen) << "each pebble its own details";
+            seen = shown;
+            // The name waits for the pointer to rest a quarter of a second.
+            rest(100);
+            EXPECT_FALSE(tip->IsShowing());
+            rest(300);
+            EXPECT_TRUE(tip->IsShowing());
+            EXPECT_EQ(tip->TippedElement(), Pebbles()[i]);
+        }
+        for (CImElement* p : Pebbles())
+            p->Show(1);
+        Win32UseSystemClock();
+    });
+}
+
 }  // namespace
 }  // namespace orvane::test
 
@@ -298,6 +362,36 @@ TEST_F(InRoomTest, EachActionButtonWorksThroughItsDialog)
         RunQueue();
     });
 }
+
+#ifdef ORVANE_TWAIN_MANAGER
+TEST_F(InRoomTest, TheScanButtonBringsAPictureFromTheScannerAsAPebble)
+{
+    // SANE's test device behind the scanner source manager, both where the
+    // program looks: the manager in the Windows folder, the device's
+    // settings beside it.
+    const std::filesystem::path windows = config.Path();
+    std::filesystem::copy_file(ORVANE_TWAIN_MANAGER, windows / "twain_32.so");
+    std::ofstream(windows / "twain.conf") << "[test:0]\nmode = Color\ndepth = 8\ntest-picture = Color pattern\n"
+                                             "resolution = 50\nbr-x = 40\nbr-y = 30\n";
+    ScopedEnv sane("SANE_CONFIG_DIR", InputDir("sane").c_str());
+    RunProgram([&] {
+        LightButton(kScanButton);
+        Press(buttons->Button(kScanButton), 44, 40);
+        ASSERT_EQ(Pebbles().size(), 1u);
+        CPebbleInfo* info = GetPebbleInfo(Pebbles()[0]);
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(long(info->kind), long(CPebbleInfo::kPicture));
+        ASSERT_NE(info->link, nullptr);
+        // 40 by 30 millimetres at 50 dots an inch.
+        CImage* image = nullptr;
+        ASSERT_EQ(info->link->LoadImage(image), 0);
+        ASSERT_NE(image, nullptr);
+        EXPECT_NEAR(long(image->TotalArea().Width()), 79, 1);
+        EXPECT_NEAR(long(image->TotalArea().Height()), 59, 1);
+        delete image;
+    });
+}
+#endif
 
 TEST(PebbleKinds, ByTheFileExtensionInAnyCase)
 {
