@@ -4,6 +4,7 @@
 #include "rooms/CZUBWidget.h"
 #include "rooms/InRoom.h"
 
+#include "FuzzAppl.h"
 #include "FuzzReach.h"
 
 #include <foundation/CStack.h>
@@ -13,8 +14,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool ready = (UlvraSysInitialize_(0, 1), true);
-    if (!ready)
+    // The byte stack takes its memory from the application's pools.
+    static CFuzzAppl* appl = [] {
+        UlvraSysInitialize_(0, 1);
+        return new CFuzzAppl(CApplParms("fuzz in room", 1ul << 20, 1ul << 20, 4ul << 20));
+    }();
+    if (!appl->IsValid())
         return 0;
     CStack stack;
     if (!stack.IsValid() || stack.Push(data, static_cast<unsigned long>(size)))
