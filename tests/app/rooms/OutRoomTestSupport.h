@@ -14,6 +14,7 @@
 
 #include "document/CNanoFilmstrip.h"
 #include "document/CSeqElement.h"
+#include "playback/CRandSeed.h"
 #include "rooms/CRoomData.h"
 #include "rooms/CSettingsDialog2.h"
 #include "rooms/MapRoom.h"
@@ -55,6 +56,7 @@ protected:
         ASSERT_EQ(app->SetupCodeFragments(nullptr), 0);
         ASSERT_EQ(InitializeImLinkMgr(), 0);
         savedRooms = RoomServices();
+        savedSeed = ProgramRandSeed();
         RoomServices() = CRoomServices();
         InstallOutRoomServices();
         EditDialogState = kEditDialogNone;
@@ -68,6 +70,9 @@ protected:
         Win32InjectKey(VK_MENU, FALSE);
         TakeDownRoomSystem();
         RoomServices() = savedRooms;
+        // The program's generator goes on as if the test had not run: other
+        // tests place pebbles with it.
+        ProgramRandSeed() = savedSeed;
         EditDialogState = kEditDialogNone;
         if (app)
             app->ReleaseCodeFragments();
@@ -231,6 +236,7 @@ protected:
     }
 
     CRoomServices savedRooms;
+    CRandSeed savedSeed;
     CNanoFilmstrip* show = nullptr;
     std::vector<std::filesystem::path> files;
     std::deque<std::string> paths;
