@@ -14,6 +14,7 @@
 #include "rooms/CRoomData.h"
 #include "rooms/CSettingsDialog2.h"
 #include "rooms/MapRoom.h"
+#include "rooms/OutRoomStrip.h"
 #include "shell/AppString.h"
 #include "shell/CGetPutFile.h"
 #include "shell/DataResourceEnv.h"
@@ -325,6 +326,8 @@ long BuildOutRoom(CElement* room)
             return err;
         button->SetButtonProc(kButtonProcs[i]);
     }
+    if (long err = SetUpOutRoomStrip(gOut.strips))
+        return err;
 
     room->SetButtonProc(&OutRoomButtonProc);
     room->SetKeyProc(&OutRoomKeyProc);
@@ -344,6 +347,7 @@ long BuildOutRoom(CElement* room)
 
 void TakeDownOutRoom()
 {
+    TakeDownOutRoomStrip();
     delete gOut.tv;
     delete gOut.web;
     if (gOut.madeWebDialog && gOut.room)
@@ -457,6 +461,7 @@ long OutRoomEnter(CRoomElement*, CElement* room, CCFEntryParms&)
 
 long OutRoomLeave(CRoomElement*, CElement*, CCFEntryParms&)
 {
+    ClearOutRoomStrip();
     CPrintPreview* preview = GetPrintPreview();
     if (preview && preview->IsShown() && preview->PreviewElement())
         preview->PreviewElement()->Hide(1);
@@ -655,10 +660,19 @@ long OutRoomKeyProc(CElement* element, CElement** hit, CReceiverData* data)
     return 0;
 }
 
-long OutRoomPointerProc(CElement*, const C2iVector&)
+long OutRoomPointerProc(CElement* element, const C2iVector& point)
 {
-    if (!CanAct())
+    if (!CanAct()) {
         CloseMainMenus();
+        ClearOutRoomStrip();
+        return 0;
+    }
+    // The strip sleeps under the print preview and the web page dialog.
+    if (PrintPreviewShown() || WebDialogIsOpen || !element) {
+        ClearOutRoomStrip();
+        return 0;
+    }
+    LightOutRoomStrip(element->LocalToUlvraDesktop(point));
     return 0;
 }
 

@@ -17,9 +17,11 @@
 #include "document/ShowCommands.h"
 #include "menus/CMainMenu.h"
 #include "playback/CLayoutPage.h"
+#include "rooms/OutRoomStrip.h"
 #include "shell/AppString.h"
 #include "widgets/CMiniTv.h"
 
+#include <elements/CImElement.h>
 #include <elements/CTxElement.h>
 #include <links/CImLink.h>
 
@@ -576,6 +578,73 @@ TEST_F(OutRoomTest, ThePrintPreviewsLayoutIsKeptBetweenRuns)
     EXPECT_EQ(record.grid, 2);
     EXPECT_EQ(record.namesOn, 1);
     EXPECT_EQ(record.numbersOn, 0);
+}
+
+// The strip's labels come from the room's data file; the pointer over a
+// small button or a large button's picture lights that large button alone,
+// and only a lit ZUB button opens the print preview.
+TEST_F(OutRoomTest, TheStripLightsTheButtonUnderThePointerAndItsZUBButtonOpensThePreview)
+{
+    const std::vector<std::pair<std::string, std::string>> labels = {
+        {"Save", "Save the show"},        {"Player", "Save with its player"}, {"Picture", "Save this picture"},
+        {"Print", "Print this slide"},    {"Print all", "Print all slides"},  {"Web", "Make web pages"},
+        {"Preview", "Print preview"},
+    };
+    CElement* room = GetOutRoomElement();
+    ASSERT_NE(room, nullptr);
+    for (long i = 0; i < long(labels.size()); ++i) {
+        auto* shortLabel = dynamic_cast<CTxElement*>(OutRoomShortLabel(i));
+        auto* verbose = dynamic_cast<CTxElement*>(OutRoomVerboseLabel(i));
+        ASSERT_NE(shortLabel, nullptr) << i;
+        ASSERT_NE(verbose, nullptr) << i;
+        EXPECT_EQ(shortLabel->Text(), labels[size_t(i)].first) << i;
+        EXPECT_EQ(verbose->Text(), labels[size_t(i)].second) << i;
+    }
+
+    auto pointAt = [&](const C2iVector& desktop) {
+        EXPECT_EQ(OutRoomPointerProc(room, room->UlvraDesktopToLocal(desktop)), 0);
+    };
+    auto centre = [](CElement* e) {
+        const CiRect r = e->LocalToUlvraDesktop(e->LocalLocation());
+        return C2iVector((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    };
+    auto litAlone = [&](long lit) {
+        EXPECT_EQ(LitOutRoomButton(), lit);
+        for (long i = 0; i < long(labels.size()); ++i) {
+            const float want = i == lit ? 1.0f : 0.0f;
+            EXPECT_EQ(OutRoomLargeButton(i)->ImOpacity(), want) << "button " << i << " with " << lit << " lit";
+            EXPECT_EQ(dynamic_cast<CTxElement*>(OutRoomVerboseLabel(i))->TxOpacity(), want) << i;
+        }
+    };
+    for (long i = 0; i < long(labels.size()); ++i) {
+        pointAt(centre(OutRoomShortLabel(i)->Parent()));
+        litAlone(i);
+    }
+    // The large button's picture above its small button.
+    CImElement* picture = OutRoomLargeButton(2);
+    const CiRect r = picture->LocalToUlvraDesktop(picture->LocalLocation());
+    pointAt(C2iVector((r.left + r.right) / 2, r.top + 30));
+    litAlone(2);
+    pointAt(C2iVector(r.left - 400, r.top - 300));
+    litAlone(-1);
+
+    AddSlides(2);
+    print.printer = "PDF file";
+    CImElement* zub = OutRoomLargeButton(6);
+    ASSERT_EQ(zub->ButtonProc(), &OutRoomZUBButton);
+    const C2iVector onPicture(44, 40);
+    CElement* hit = nullptr;
+    EXPECT_EQ(zub->ButtonProc()(zub, &hit, onPicture, nullptr), 0);
+    EXPECT_FALSE(PrintPreviewShown()) << "a press on the clear button does nothing";
+    pointAt(centre(zub));
+    ASSERT_EQ(LitOutRoomButton(), 6);
+    EXPECT_EQ(zub->ButtonProc()(zub, &hit, onPicture, nullptr), 0);
+    EXPECT_EQ(hit, zub);
+    EXPECT_TRUE(PrintPreviewShown());
+    EXPECT_EQ(LitOutRoomButton(), -1) << "the preview puts the strip out";
+    // Under the preview the strip stays dark.
+    pointAt(centre(OutRoomShortLabel(0)->Parent()));
+    EXPECT_EQ(LitOutRoomButton(), -1);
 }
 
 TEST_F(OutRoomTest, LeavingTheRoomClosesThePrintPreview)
