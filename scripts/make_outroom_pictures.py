@@ -5,7 +5,9 @@ the long label below) and small buttons (a small picture at the left of the
 short label), the mini TV's bezel, screen and arrows, and the show settings
 dialog: its plate, the radio buttons and check boxes (off, on), the two
 slider tracks with their knobs, the jog slider's arrows, the turtle and the
-rabbit at the ends of the speed slider.
+rabbit at the ends of the speed slider, and the print preview's buttons
+(the four grids, names, numbers, back, forward, cancel and accept), each
+as it rests and as it is pressed or on.
 
 The icons are drawn four times larger with Pillow and scaled down, so their
 edges are smooth; the plates use the rounded panels of make_app_pictures.
@@ -254,6 +256,52 @@ def rabbit(width, height):
     return im.resize((width, height), Image.LANCZOS)
 
 
+def preview_button(kind, on, size=26):
+    """A print preview button: a small rounded plate, lit when on or
+    pressed, with its sign."""
+    if on:
+        base = plate(size, size, 6, (118, 160, 226), (60, 92, 156), (255, 214, 120), 2)
+    else:
+        base = plate(size, size, 6, (84, 94, 118), (48, 54, 72), (160, 172, 196), 1)
+    im, d, s = canvas(size)
+    line = max(SS, s // 12)
+    if kind.startswith("grid"):
+        n = int(kind[4:])
+        left, top, span = 0.22 * s, 0.22 * s, 0.56 * s
+        gap = 0.06 * s if n > 1 else 0
+        cell = (span - gap * (n - 1)) / n
+        for row in range(n):
+            for col in range(n):
+                x0 = left + col * (cell + gap)
+                y0 = top + row * (cell + gap)
+                d.rectangle([x0, y0, x0 + cell, y0 + cell], fill=INK)
+    elif kind == "names":
+        # A picture with its caption lines below.
+        d.rectangle([0.24 * s, 0.2 * s, 0.76 * s, 0.52 * s], fill=INK)
+        d.rectangle([0.2 * s, 0.62 * s, 0.8 * s, 0.62 * s + line], fill=INK)
+        d.rectangle([0.3 * s, 0.74 * s, 0.7 * s, 0.74 * s + line], fill=INK)
+    elif kind == "numbers":
+        # "1 2" under a picture.
+        d.rectangle([0.24 * s, 0.2 * s, 0.76 * s, 0.5 * s], fill=INK)
+        d.line([(0.34 * s, 0.62 * s), (0.4 * s, 0.58 * s), (0.4 * s, 0.82 * s)], fill=INK, width=line)
+        d.line([(0.56 * s, 0.62 * s), (0.62 * s, 0.58 * s), (0.7 * s, 0.62 * s), (0.56 * s, 0.82 * s),
+                (0.72 * s, 0.82 * s)], fill=INK, width=line, joint="curve")
+    elif kind == "cancel":
+        w = int(line * 1.6)
+        d.line([(0.3 * s, 0.3 * s), (0.7 * s, 0.7 * s)], fill=INK, width=w)
+        d.line([(0.7 * s, 0.3 * s), (0.3 * s, 0.7 * s)], fill=INK, width=w)
+    elif kind == "accept":
+        d.line([(0.26 * s, 0.52 * s), (0.44 * s, 0.72 * s), (0.76 * s, 0.3 * s)], fill=ACCENT if not on else INK,
+               width=int(line * 1.8), joint="curve")
+    elif kind in ("back", "forward"):
+        if kind == "back":
+            d.polygon([(0.62 * s, 0.26 * s), (0.62 * s, 0.74 * s), (0.3 * s, 0.5 * s)], fill=INK)
+        else:
+            d.polygon([(0.38 * s, 0.26 * s), (0.38 * s, 0.74 * s), (0.7 * s, 0.5 * s)], fill=INK)
+    base.alpha_composite(im.resize((size, size), Image.LANCZOS))
+    return base
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     for kind in BUTTONS:
@@ -276,6 +324,9 @@ def main():
     save(jog_arrow(16, 1), "jog-right.png")
     save(turtle(24, 16), "turtle.png")
     save(rabbit(22, 18), "rabbit.png")
+    for kind in ("grid1", "grid2", "grid3", "grid4", "names", "numbers", "back", "forward", "cancel", "accept"):
+        save(preview_button(kind, False), "preview-%s.png" % kind)
+        save(preview_button(kind, True), "preview-%s-on.png" % kind)
 
 
 if __name__ == "__main__":
