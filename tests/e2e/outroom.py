@@ -4,7 +4,9 @@ of three one-colour pictures, the room label takes the person to the out
 room, whose mini TV shows the show's slides. Its save button writes the
 show through the desktop's save dialog; the Stand-Alone button opens the
 show settings dialog first, where the loop box is ticked, and writes a
-stand-alone show that loops. A second start of the program with the saved
+stand-alone show that loops. The preview button shows the print preview
+(after the print dialog): the page on white paper, a 2 x 2 grid, and
+cancel. A second start of the program with the saved
 show opens it: the out room shows its pictures again. The room at rest uses
 under 2% of a core.
 
@@ -77,6 +79,26 @@ DIALOG = (512 - 240, 384 - 178)
 
 def in_dialog(x, y):
     return DIALOG[0] + x, DIALOG[1] + y
+
+
+# The print preview of the "PDF file" printer's page: the sheet, its top
+# margin, the 2 x 2 grid and cancel buttons.
+SHEET = (334, 148, 691, 592)
+SHEET_TOP = (344, 152, 681, 200)
+PREVIEW_2X2 = (381, 642)
+PREVIEW_CANCEL = (644, 642)
+
+
+def answer_dialogs(session, most=4):
+    """Accepts each of the desktop's dialogs that comes, as they come."""
+    for _ in range(most):
+        try:
+            window = session.dialog_window(timeout=6.0)
+        except StepFailed:
+            return
+        session.xdo("windowfocus", "--sync", window)
+        session.xdo("key", "--window", window, "Return")
+        time.sleep(1.0)
 
 
 def press_large(session, i):
@@ -184,11 +206,12 @@ def walk(session):
         frame = box(session, DIALOG[0], DIALOG[1], DIALOG[0] + 480, DIALOG[1] + 356)
         if difference(dialog, room, frame) < 12:
             raise StepFailed("no settings dialog came")
-        loop_box = box(session, *in_dialog(252, 154), *in_dialog(456, 176))
+        # The loop box itself, left of its label.
+        loop_box = box(session, *in_dialog(252, 155), *in_dialog(272, 175))
         session.click(*scaled(session, *in_dialog(262, 165)))
         session.move(*scaled(session, *in_dialog(100, 340)))
         ticked = session.settle()
-        if difference(ticked, dialog, loop_box) < 1:
+        if difference(ticked, dialog, loop_box) < 5:
             raise StepFailed("the loop box did not change")
         session.shot("loop ticked")
         session.click(*scaled(session, *in_dialog(405, 321)))
@@ -198,6 +221,30 @@ def walk(session):
         settings = show_settings(lone)
         if settings["count"] != 3 or settings["kind"] != 1 or settings["loop"] != 1:
             raise StepFailed(f"the stand-alone show holds {settings}")
+
+    with session.step("the preview button shows the page on white paper, in grids, and goes"):
+        press_large(session, 6)
+        # The print dialog asks the copies, then whether to go on.
+        answer_dialogs(session)
+        session.move(*scaled(session, 100, 300))
+        preview = session.settle()
+        session.shot("print preview")
+        if min(mean_colour(preview, box(session, *SHEET_TOP))) < 230:
+            raise StepFailed("no white paper at the top of the preview")
+        seen, colour = shows_a_picture(session, preview)
+        if not seen:
+            raise StepFailed(f"the preview's page shows {colour}, none of the pictures")
+        session.click(*scaled(session, *PREVIEW_2X2))
+        session.move(*scaled(session, 100, 300))
+        grid = session.settle()
+        session.shot("print preview 2x2")
+        if difference(grid, preview, box(session, *SHEET)) < 5:
+            raise StepFailed("the page stayed as it was after the 2 x 2 grid")
+        session.click(*scaled(session, *PREVIEW_CANCEL))
+        session.move(*scaled(session, 100, 300))
+        back = session.settle()
+        if difference(back, room, box(session, *SHEET)) > 3:
+            raise StepFailed("the preview did not go away")
 
     with session.step("a second start opens the saved show"):
         session.kill()
