@@ -7,7 +7,8 @@ dialog: its plate, the radio buttons and check boxes (off, on), the two
 slider tracks with their knobs, the jog slider's arrows, the turtle and the
 rabbit at the ends of the speed slider, and the print preview's buttons
 (the four grids, names, numbers, back, forward, cancel and accept), each
-as it rests and as it is pressed or on.
+as it rests and as it is pressed or on; the web page dialog's plate and
+its fields.
 
 The icons are drawn four times larger with Pillow and scaled down, so their
 edges are smooth; the plates use the rounded panels of make_app_pictures.
@@ -302,6 +303,11 @@ def preview_button(kind, on, size=26):
     return base
 
 
+def field(width, height):
+    """A field to type in or to pick from: a dark inset with a light rim."""
+    return plate(width, height, 5, (26, 30, 40), (38, 44, 58), (150, 162, 186), 1)
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     for kind in BUTTONS:
@@ -327,6 +333,8 @@ def main():
     for kind in ("grid1", "grid2", "grid3", "grid4", "names", "numbers", "back", "forward", "cancel", "accept"):
         save(preview_button(kind, False), "preview-%s.png" % kind)
         save(preview_button(kind, True), "preview-%s-on.png" % kind)
+    save(plate(420, 250, 16, (64, 72, 90), (34, 38, 50), (190, 198, 214), 2), "web-plate.png")
+    save(field(264, 26), "web-field.png")
 
 
 if __name__ == "__main__":
