@@ -6,7 +6,8 @@ show through the desktop's save dialog; the Stand-Alone button opens the
 show settings dialog first, where the loop box is ticked, and writes a
 stand-alone show that loops. The preview button shows the print preview
 (after the print dialog): the page on white paper, a 2 x 2 grid, and
-cancel. A second start of the program with the saved
+cancel. The web button's dialog takes a web link typed in it and writes
+the pages into the folder chosen. A second start of the program with the saved
 show opens it: the out room shows its pictures again. The room at rest uses
 under 2% of a core.
 
@@ -87,6 +88,14 @@ SHEET = (334, 148, 691, 592)
 SHEET_TOP = (344, 152, 681, 200)
 PREVIEW_2X2 = (381, 642)
 PREVIEW_CANCEL = (644, 642)
+
+
+# The web page dialog: 420 x 250 in the middle of the room, its web link
+# field and OK.
+WEB_DIALOG = (302, 279, 722, 529)
+WEB_LINK = (570, 374)
+WEB_OK = (647, 496)
+LINK = "https://example.org/trip"
 
 
 def answer_dialogs(session, most=4):
@@ -245,6 +254,35 @@ def walk(session):
         back = session.settle()
         if difference(back, room, box(session, *SHEET)) > 3:
             raise StepFailed("the preview did not go away")
+
+    pages = session.home / "web"
+    with session.step("the web button writes pages with the link typed in its dialog"):
+        pages.mkdir()
+        press_large(session, 5)
+        session.move(*scaled(session, 100, 300))
+        dialog = session.settle()
+        session.shot("web page dialog")
+        if difference(dialog, room, box(session, *WEB_DIALOG)) < 12:
+            raise StepFailed("no web page dialog came")
+        session.click(*scaled(session, *WEB_LINK))
+        time.sleep(0.5)
+        session.type(LINK)
+        session.key("Return")
+        session.move(*scaled(session, 100, 300))
+        session.settle()
+        session.shot("web link typed")
+        session.click(*scaled(session, *WEB_OK))
+        # The folder chooser: the pages go into the folder chosen.
+        session.answer_file_dialog(pages)
+        session.wait_for(lambda: any(pages.glob("*.htm")), 20, "no page was written")
+        session.settle()
+        written = sorted(pages.glob("*.htm"))
+        text = "\n".join(p.read_text(errors="replace") for p in written)
+        if LINK not in text:
+            raise StepFailed(f"the pages {[p.name for p in written]} do not name the link typed")
+        pictures = [p for p in pages.rglob("*") if p.suffix.lower() in (".jpg", ".jpeg")]
+        if len(pictures) < 3:
+            raise StepFailed(f"the pages come with {len(pictures)} pictures, not one a slide")
 
     with session.step("a second start opens the saved show"):
         session.kill()
