@@ -6,7 +6,7 @@ show through the desktop's save dialog; the Stand-Alone button opens the
 show settings dialog first, where the loop box is ticked, and writes a
 stand-alone show that loops. The preview button shows the print preview
 (after the print dialog): the page on white paper, a 2 x 2 grid, and
-cancel. The web button's dialog takes a web link typed in it and writes
+cancel. The picture button saves the slide's picture. The web button's dialog takes a web link typed in it and writes
 the pages into the folder chosen. A second start of the program with the saved
 show opens it: the out room shows its pictures again. The room at rest uses
 under 2% of a core.
@@ -254,6 +254,18 @@ def walk(session):
         back = session.settle()
         if difference(back, room, box(session, *SHEET)) > 3:
             raise StepFailed("the preview did not go away")
+
+    picture = session.home / "slide.bmp"
+    with session.step("the picture button saves the slide's picture"):
+        press_large(session, 2)
+        session.answer_file_dialog(picture)
+        session.wait_for(picture.exists, 15, "no picture was written")
+        session.settle()
+        with Image.open(picture) as written:
+            kind, size = written.format, written.size
+            colour = written.convert("RGB").getpixel((written.width // 2, written.height // 2))
+        if kind != "BMP" or size != (320, 240) or not any(close_to(colour, c, 8) for c in COLOURS):
+            raise StepFailed(f"the saved picture is a {kind} of {size} in {colour}")
 
     pages = session.home / "web"
     with session.step("the web button writes pages with the link typed in its dialog"):
