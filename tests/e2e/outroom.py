@@ -6,13 +6,15 @@ show through the desktop's save dialog; the Stand-Alone button opens the
 show settings dialog first, where the loop box is ticked, and writes a
 stand-alone show that loops. The preview button shows the print preview
 (after the print dialog): the page on white paper, a 2 x 2 grid, and
-cancel. The picture button saves the slide's picture. The web button's dialog takes a web link typed in it and writes
+cancel. The picture button saves the slide's picture, the print button prints it
+to a file. The web button's dialog takes a web link typed in it and writes
 the pages into the folder chosen. A second start of the program with the saved
 show opens it: the out room shows its pictures again. The room at rest uses
 under 2% of a core.
 
     /usr/bin/python3 tests/e2e/outroom.py build/release/bin/orvane OUTDIR
 """
+import re
 import struct
 import sys
 import time
@@ -266,6 +268,26 @@ def walk(session):
             colour = written.convert("RGB").getpixel((written.width // 2, written.height // 2))
         if kind != "BMP" or size != (320, 240) or not any(close_to(colour, c, 8) for c in COLOURS):
             raise StepFailed(f"the saved picture is a {kind} of {size} in {colour}")
+
+    printed = session.home / "slide.pdf"
+    with session.step("the print button prints the slide to a file"):
+        press_large(session, 3)
+        # The copies, the go-ahead, then the file of the "PDF file" printer.
+        for _ in range(4):
+            window = session.dialog_window()
+            if "File" in session.window_name(window):
+                break
+            session.xdo("windowfocus", "--sync", window)
+            session.xdo("key", "--window", window, "Return")
+            time.sleep(1.0)
+        session.answer_file_dialog(printed)
+        session.wait_for(lambda: printed.exists() and printed.read_bytes().rstrip().endswith(b"%%EOF"), 20,
+                         "no printed file was written")
+        session.settle()
+        data = printed.read_bytes()
+        page_count = len(re.findall(rb"/Type\s*/Page(?!s)", data))
+        if not data.startswith(b"%PDF") or page_count != 1:
+            raise StepFailed(f"the printed file has {page_count} pages")
 
     pages = session.home / "web"
     with session.step("the web button writes pages with the link typed in its dialog"):
