@@ -15,6 +15,7 @@
 #include "rooms/ProgramRooms.h"
 #include "rooms/ProgramRooms.h"
 #include "shell/ProgramServices.h"
+#include "rooms/OutRoom.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ long HideWithUITransition(CElement* element, const char* transition)
 
 void FillProgramServices()
 {
+    InstallOutRoomServices();
     CProgramServices& program = ProgramServices();
     program.buildRoomSystem = &BuildRoomSystem;
     program.takeDownRoomSystem = &TakeDownRoomSystem;
