@@ -168,9 +168,9 @@ TEST_F(InRoomWithThree, TheKeysSelectDeleteUndoScaleAndSwitchRooms)
             EXPECT_EQ(Width(other), untouched);
         }
 
-        // 2, 3 and 4 go to the sort, edit and out rooms (refused here, where
-        // those rooms are not built); 1 is the room shown; a key-down of the
-        // digit is no character.
+        // 2, 3 and 4 go to the sort, edit and out rooms (a room not built
+        // yet refuses, and the in room stays); 1 is the room shown; a
+        // key-down of the digit is no character.
         struct {
             RoomKey key;
             long taken;
@@ -185,7 +185,13 @@ TEST_F(InRoomWithThree, TheKeysSelectDeleteUndoScaleAndSwitchRooms)
             EXPECT_EQ(Key(s.key), s.taken);
             EXPECT_EQ(PendingRoomSwitch(), s.pending);
             RunQueue();
-            EXPECT_EQ(CurrentRoomIndex(), kRoomIn);
+            const bool built = s.pending != kRoomNone && RoomServices().rooms[s.pending].enter;
+            EXPECT_EQ(CurrentRoomIndex(), built ? s.pending : kRoomIn);
+            if (CurrentRoomIndex() != kRoomIn) {
+                ASSERT_EQ(SwitchToRoom(kRoomIn), 0);
+                RunQueue();
+                ASSERT_EQ(CurrentRoomIndex(), kRoomIn);
+            }
         }
     });
 }
