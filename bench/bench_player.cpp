@@ -1,14 +1,18 @@
-// The player's two budgets. A transition: Dissolve between two 1920x1080
-// pages, each frame drawn by the plug-in and brought onto a headless window
-// through its update records as the player brings them, then shown by the
-// presenter; frames per second and the spread of the frame times, beside
-// the same frames drawn only (what presenting costs). A page: what the
+// The player's two budgets. A transition: every shipped transition (or those
+// whose name holds --only's text) between two pages of 1920x1080 and of
+// 3840x2160, each frame drawn by the plug-in and brought onto a full-screen
+// headless window through its update records as the player brings them,
+// then what changed shown by the presenter, as pumping the queue shows it;
+// frames per second and the spread of the frame times, beside the same
+// frames drawn only (what presenting costs), and against the budget of 120
+// frames a second at 1920x1080 and 60 at 3840x2160. The display must show
+// the frame drawn before a ratio is printed. A page: what the
 // pre-render thread does for a picture page of a 12 MP camera JPEG (decode,
 // a quarter turn, fit to 640x480), against the shortest page delay, 1 s,
 // in which it must be done for the ring to keep up. The sides run in turns
 // on one core; the ratios close the output.
 //
-//   bench_player [--rounds=N]
+//   bench_player [--rounds=N] [--only=TEXT]
 #include "playback/CImTransMgr.h"
 #include "playback/CPlayer.h"
 
@@ -34,6 +38,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -82,25 +87,71 @@ double Percentile(std::vector<double> v, double p)
     return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
 }
 
-bool Transition(benchrounds::Ratios& ratios, CImTransMgr& manager, CSpoolSys* system, int rounds)
+MSG gMessage;
+
+// Each transition's presented rate and 95th-percentile frame against its
+// budget: 60 frames a second at 3840x2160, 120 at 1920x1080.
+struct SBudget {
+    std::string what;
+    double fps, p95, budgetFps;
+};
+std::vector<SBudget> budgets;
+
+// Shows what changed, as the run loop does when it pumps the queue.
+void Pump()
 {
-    auto from = Picture(system, kFrameW, kFrameH, 1), to = Picture(system, kFrameW, kFrameH, 2);
-    auto screen = Picture(system, kFrameW, kFrameH, 1);
+    while (PeekMessageA(&gMessage, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&gMessage);
+}
+
+// What the display shows against the screen image, colour only: the largest
+// difference of a channel, or -1 when it cannot be read or its size differs.
+int ShownDifference(CImage* screen, unsigned long w, unsigned long h)
+{
+    int width = 0, height = 0;
+    if (!Win32ReadDisplay(nullptr, 0, &width, &height) || width != int(w) || height != int(h))
+        return -1;
+    std::vector<DWORD> shown(size_t(w) * h);
+    if (!Win32ReadDisplay(shown.data(), shown.size(), &width, &height))
+        return -1;
+    CImNavigator nav(screen, nullptr, 0);
+    const CImRowView v = nav.View();
+    int largest = 0;
+    for (unsigned long y = 0; y < h; ++y)
+        for (unsigned long x = 0; x < w; ++x) {
+            const uint32_t a = v.Words(y)[x], b = shown[size_t(y) * w + x];
+            largest = std::max({largest, std::abs(int(a & 0xFF) - int(b & 0xFF)),
+                                std::abs(int((a >> 8) & 0xFF) - int((b >> 8) & 0xFF)),
+                                std::abs(int((a >> 16) & 0xFF) - int((b >> 16) & 0xFF))});
+        }
+    return largest;
+}
+
+// One transition at one size: each frame drawn by the plug-in, brought onto
+// a full-screen headless window through its update records as the player
+// brings them, and what changed composed and shown (presented); beside the
+// same frames drawn only.
+bool Transition(benchrounds::Ratios& ratios, CImTransMgr& manager, CSpoolSys* system, int rounds, unsigned long w,
+                unsigned long h, const char* name)
+{
+    auto from = Picture(system, w, h, 1), to = Picture(system, w, h, 2);
+    auto screen = Picture(system, w, h, 1);
     if (!from || !to || !screen)
         return false;
-    Win32SetDesktopSize(int(kFrameW), int(kFrameH));
+    Win32SetDesktopSize(int(w), int(h));
     WNDCLASSA wc{};
     wc.lpfnWndProc = DefWindowProcA;
     wc.lpszClassName = "bench player";
     RegisterClassA(&wc);
-    HWND window = CreateWindowExA(0, "bench player", "", WS_POPUP | WS_VISIBLE, 0, 0, int(kFrameW), int(kFrameH),
-                                  nullptr, nullptr, nullptr, nullptr);
+    HWND window = CreateWindowExA(0, "bench player", "", WS_POPUP | WS_VISIBLE, 0, 0, int(w), int(h), nullptr,
+                                  nullptr, nullptr, nullptr);
     if (!window)
         return false;
     HDC dc = GetDC(window);
+    Win32PresentNow();
     CPlayer player(nullptr, dc, 0, 0, false, false);
-    CBaseTransition* dissolve = nullptr;
-    if (manager.CreateTransition(dissolve, screen.get(), from.get(), to.get(), "Dissolve") || !dissolve)
+    CBaseTransition* transition = nullptr;
+    if (manager.CreateTransition(transition, screen.get(), from.get(), to.get(), name) || !transition)
         return false;
     // The frames of one transition, as the player steps them by time: here a
     // fixed sweep of 60 progress values.
@@ -110,24 +161,39 @@ bool Transition(benchrounds::Ratios& ratios, CImTransMgr& manager, CSpoolSys* sy
     using Clock = std::chrono::steady_clock;
     auto presented = [&] {
         const auto start = Clock::now();
-        dissolve->SetProgress(float(frame++ % kFrames) / float(kFrames - 1));
-        player.DrawTransitionUpdates(screen.get(), dissolve);
-        Win32PresentNow();
+        screen->ResetActiveArea();
+        transition->SetProgress(float(frame++ % kFrames) / float(kFrames - 1));
+        player.DrawTransitionUpdates(screen.get(), transition);
+        Pump();
         frameTimes.push_back(std::chrono::duration<double>(Clock::now() - start).count());
     };
-    auto drawn = [&] { dissolve->SetProgress(float(frame++ % kFrames) / float(kFrames - 1)); };
-    Side oursPresented{"Dissolve frame drawn and presented", presented};
-    Side oursDrawn{"Dissolve frame drawn only", drawn};
+    auto drawn = [&] {
+        screen->ResetActiveArea();
+        transition->SetProgress(float(frame++ % kFrames) / float(kFrames - 1));
+    };
+    Side oursPresented{std::string(name) + " frame drawn and presented", presented};
+    Side oursDrawn{std::string(name) + " frame drawn only", drawn};
     benchrounds::Alternate({&oursPresented, &oursDrawn}, rounds, kFrames);
-    benchrounds::PrintSides("Dissolve at 1920x1080 on a headless window, in turns on one core (frames/s):",
+    // What was presented must be the frame drawn, or the race means nothing.
+    frame = kFrames / 2;
+    presented();
+    const int off = ShownDifference(screen.get(), w, h);
+    const std::string size = std::to_string(w) + "x" + std::to_string(h);
+    CImTransMgr::DeleteTransition(transition);
+    ReleaseDC(window, dc);
+    DestroyWindow(window);
+    if (off != 0) {
+        std::fprintf(stderr, "%s at %s: the display does not show the frame drawn\n", name, size.c_str());
+        return false;
+    }
+    benchrounds::PrintSides((std::string(name) + " at " + size + " on a headless window (frames/s):").c_str(),
                             {&oursPresented, &oursDrawn}, 1e6, "fps");
     std::printf("  presented frame times: best %.2f ms, median %.2f ms, 95th %.2f ms, worst %.2f ms\n",
                 Percentile(frameTimes, 0) * 1e3, Percentile(frameTimes, 0.5) * 1e3,
                 Percentile(frameTimes, 0.95) * 1e3, Percentile(frameTimes, 1) * 1e3);
-    ratios.Add("Dissolve at 1920x1080 presented, of drawn only", oursPresented, oursDrawn);
-    CImTransMgr::DeleteTransition(dissolve);
-    ReleaseDC(window, dc);
-    DestroyWindow(window);
+    ratios.Add(std::string(name) + " at " + size + " presented, of drawn only", oursPresented, oursDrawn);
+    budgets.push_back({std::string(name) + " at " + size, 1.0 / oursPresented.Median(), Percentile(frameTimes, 0.95),
+                       w > 2000 ? 60.0 : 120.0});
     return true;
 }
 
@@ -189,10 +255,13 @@ bool Page(CSpoolSys* system, const fs::path& folder, int rounds, double& renderS
 
 int main(int argc, char** argv)
 {
-    int rounds = 9;
+    int rounds = 5;
+    std::string only;
     for (int i = 1; i < argc; ++i)
         if (!std::strncmp(argv[i], "--rounds=", 9))
             rounds = std::max(1, std::atoi(argv[i] + 9));
+        else if (!std::strncmp(argv[i], "--only=", 7))
+            only = argv[i] + 7;
     const int cpu = benchrounds::PinToOneCore();
     Win32SelectPresenter(kWin32PresenterHeadless);
     UlvraSysInitialize_(0, 1);
@@ -218,11 +287,26 @@ int main(int argc, char** argv)
                 status = 1;
             } else {
                 std::printf("in turns on core %d, %d rounds\n", cpu, rounds);
-                if (!Transition(ratios, manager, &pictures, rounds) || !Page(&pictures, folder, rounds, render)) {
+                bool ran = true;
+                for (auto [w, h] : {std::pair{1920ul, 1080ul}, {3840ul, 2160ul}})
+                    for (long t = 0; ran && t < manager.TransitionCount(); ++t) {
+                        const char* name = manager.TransitionName(t);
+                        if (!name || (!only.empty() && std::string(name).find(only) == std::string::npos))
+                            continue;
+                        ran = Transition(ratios, manager, &pictures, rounds, w, h, name);
+                    }
+                if (!ran || !Page(&pictures, folder, rounds, render)) {
                     std::fprintf(stderr, "the benchmark could not run\n");
                     status = 1;
                 } else {
                     ratios.Print();
+                    // Above 1: within the budget.
+                    for (const SBudget& b : budgets) {
+                        std::printf("%s presented, frames/s of the budget's %.0f: %.2f\n", b.what.c_str(), b.budgetFps,
+                                    b.fps / b.budgetFps);
+                        std::printf("%s presented, 95th-percentile frame of the budget's %.2f ms: %.2f\n",
+                                    b.what.c_str(), 1e3 / b.budgetFps, (1.0 / b.budgetFps) / b.p95);
+                    }
                     // Above 1: a page is ready within the shortest delay.
                     std::printf("shortest page delay (1 s) of a 12 MP JPEG page's drawing: %.2f\n", 1.0 / render);
                 }
