@@ -104,27 +104,49 @@ void Pump()
         DispatchMessageA(&gMessage);
 }
 
-// What the display shows against the screen image, colour only: the largest
-// difference of a channel, or -1 when it cannot be read or its size differs.
-int ShownDifference(CImage* screen, unsigned long w, unsigned long h)
+// What the display shows, colour only; empty when it cannot be read or its
+// size is not w x h.
+std::vector<uint32_t> Shown(unsigned long w, unsigned long h)
 {
     int width = 0, height = 0;
     if (!Win32ReadDisplay(nullptr, 0, &width, &height) || width != int(w) || height != int(h))
-        return -1;
+        return {};
     std::vector<DWORD> shown(size_t(w) * h);
     if (!Win32ReadDisplay(shown.data(), shown.size(), &width, &height))
-        return -1;
-    CImNavigator nav(screen, nullptr, 0);
-    const CImRowView v = nav.View();
-    int largest = 0;
-    for (unsigned long y = 0; y < h; ++y)
-        for (unsigned long x = 0; x < w; ++x) {
-            const uint32_t a = v.Words(y)[x], b = shown[size_t(y) * w + x];
-            largest = std::max({largest, std::abs(int(a & 0xFF) - int(b & 0xFF)),
-                                std::abs(int((a >> 8) & 0xFF) - int((b >> 8) & 0xFF)),
-                                std::abs(int((a >> 16) & 0xFF) - int((b >> 16) & 0xFF))});
-        }
-    return largest;
+        return {};
+    std::vector<uint32_t> rgb(shown.size());
+    for (size_t i = 0; i < shown.size(); ++i)
+        rgb[i] = shown[i] & 0xFFFFFFu;
+    return rgb;
+}
+
+// The display as it should be after a frame: as it was, with each of the
+// transition's update records laid on in order, from the image it names.
+std::vector<uint32_t> Expected(std::vector<uint32_t> display, unsigned long w, unsigned long h,
+                               const CTransUpdateTable& table, CImage* screen, CImage* from, CImage* to)
+{
+    for (unsigned long i = 0; i < table.Count(); ++i) {
+        const STransUpdateRec& record = table[i];
+        const CiRect source = record.First(), at = record.Kind() == STransUpdateRec::kFill ? source : record.Second();
+        CImage* image = record.Kind() == STransUpdateRec::kDestination ? screen
+                        : record.Kind() == STransUpdateRec::kFrom      ? from
+                        : record.Kind() == STransUpdateRec::kTo        ? to
+                                                                       : nullptr;
+        CImNavigator nav(image ? image : screen, nullptr, 0);
+        const CImRowView v = nav.View();
+        for (long y = std::max(0L, long(at.top)); y < std::min(long(h), long(at.bottom)); ++y)
+            for (long x = std::max(0L, long(at.left)); x < std::min(long(w), long(at.right)); ++x) {
+                uint32_t& d = display[size_t(y) * w + size_t(x)];
+                if (!image) {
+                    d = record.Colour() & 0xFFFFFFu;
+                    continue;
+                }
+                const long sy = source.top + (y - at.top), sx = source.left + (x - at.left);
+                if (sy >= 0 && sx >= 0 && sy < long(v.height) && sx < long(v.width))
+                    d = v.Words(static_cast<unsigned long>(sy))[sx] & 0xFFFFFFu;
+            }
+    }
+    return display;
 }
 
 // One transition at one size: each frame drawn by the plug-in, brought onto
@@ -148,8 +170,15 @@ bool Transition(benchrounds::Ratios& ratios, CImTransMgr& manager, CSpoolSys* sy
     if (!window)
         return false;
     HDC dc = GetDC(window);
+    // The window shows the first page, as it does when a transition starts.
+    screen->Blit(dc, CiRect(0, 0, long(h), long(w)), CiRect(0, 0, long(h), long(w)));
     Win32PresentNow();
     CPlayer player(nullptr, dc, 0, 0, false, false);
+    player.UsePages(from.get(), to.get());
+    struct SGiveBack {
+        CPlayer& player;
+        ~SGiveBack() { player.UsePages(nullptr, nullptr); }
+    } giveBack{player};
     CBaseTransition* transition = nullptr;
     if (manager.CreateTransition(transition, screen.get(), from.get(), to.get(), name) || !transition)
         return false;
@@ -176,16 +205,31 @@ bool Transition(benchrounds::Ratios& ratios, CImTransMgr& manager, CSpoolSys* sy
     benchrounds::Alternate({&oursPresented, &oursDrawn}, rounds, kFrames);
     // What was presented must be the frame drawn, or the race means nothing.
     frame = kFrames / 2;
+    const std::vector<uint32_t> before = Shown(w, h);
     presented();
-    const int off = ShownDifference(screen.get(), w, h);
+    const std::vector<uint32_t> after = Shown(w, h);
+    // A transition without records (a cut) shows nothing until its end.
+    const bool off = before.empty() ||
+                     after != (transition->updateTable ? Expected(before, w, h, *transition->updateTable, screen.get(),
+                                                                  from.get(), to.get())
+                                                       : before);
     const std::string size = std::to_string(w) + "x" + std::to_string(h);
+    if (off) {
+        size_t wrong = 0;
+        const std::vector<uint32_t> expected =
+            transition->updateTable
+                ? Expected(before, w, h, *transition->updateTable, screen.get(), from.get(), to.get())
+                : before;
+        for (size_t i = 0; i < expected.size() && i < after.size(); ++i)
+            wrong += expected[i] != after[i];
+        std::fprintf(stderr, "%s at %s: the display does not show the frame drawn (%zu of %zu pixels differ)\n",
+                     name, size.c_str(), wrong, after.size());
+        CImTransMgr::DeleteTransition(transition);
+        return false;
+    }
     CImTransMgr::DeleteTransition(transition);
     ReleaseDC(window, dc);
     DestroyWindow(window);
-    if (off != 0) {
-        std::fprintf(stderr, "%s at %s: the display does not show the frame drawn\n", name, size.c_str());
-        return false;
-    }
     benchrounds::PrintSides((std::string(name) + " at " + size + " on a headless window (frames/s):").c_str(),
                             {&oursPresented, &oursDrawn}, 1e6, "fps");
     std::printf("  presented frame times: best %.2f ms, median %.2f ms, 95th %.2f ms, worst %.2f ms\n",
