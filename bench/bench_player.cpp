@@ -12,7 +12,7 @@
 // in which it must be done for the ring to keep up. The sides run in turns
 // on one core; the ratios close the output.
 //
-//   bench_player [--rounds=N] [--only=TEXT]
+//   bench_player [--rounds=N] [--only=TEXT] [--no-peer]
 #include "playback/CImTransMgr.h"
 #include "playback/CPlayer.h"
 
@@ -88,6 +88,7 @@ double Percentile(std::vector<double> v, double p)
 }
 
 MSG gMessage;
+constexpr int kPlayerFrames = 60;
 
 // Each transition's presented rate and 95th-percentile frame against its
 // budget: 60 frames a second at 3840x2160, 120 at 1920x1080.
@@ -184,7 +185,7 @@ bool Transition(benchrounds::Ratios& ratios, CImTransMgr& manager, CSpoolSys* sy
         return false;
     // The frames of one transition, as the player steps them by time: here a
     // fixed sweep of 60 progress values.
-    constexpr int kFrames = 60;
+    constexpr int kFrames = kPlayerFrames;
     int frame = 0;
     std::vector<double> frameTimes;
     using Clock = std::chrono::steady_clock;
@@ -238,6 +239,174 @@ bool Transition(benchrounds::Ratios& ratios, CImTransMgr& manager, CSpoolSys* sy
     ratios.Add(std::string(name) + " at " + size + " presented, of drawn only", oursPresented, oursDrawn);
     budgets.push_back({std::string(name) + " at " + size, 1.0 / oursPresented.Median(), Percentile(frameTimes, 0.95),
                        w > 2000 ? 60.0 : 120.0});
+    return true;
+}
+
+// ffmpeg's xfade beside the player: the same two pages as planar 4-byte
+// frames (gbrap, xfade's own format, so that nothing is converted), N
+// transition frames (offset 0, the duration N frames) in one run of ffmpeg
+// on our core with one thread everywhere, its frames thrown away by the null
+// muxer; the same run passing the first input through unchanged is timed in
+// the same round and taken off, so that reading the inputs and ffmpeg's
+// start-up are not counted. Ours: the player's frame (drawn, brought on
+// screen, presented). Both frames at progress 0.5 are checked first: the
+// cross-fade within 2 steps of each channel, the wipe the same pixels but
+// within 2 columns of its edge.
+bool WritePlanar(CImage* image, const fs::path& file, unsigned long w, unsigned long h)
+{
+    CImNavigator nav(image, nullptr, 0);
+    const CImRowView v = nav.View();
+    std::vector<unsigned char> planes(size_t(w) * h * 4);
+    const size_t n = size_t(w) * h;
+    for (unsigned long y = 0; y < h; ++y)
+        for (unsigned long x = 0; x < w; ++x) {
+            const uint32_t p = v.Words(y)[x];
+            const size_t i = size_t(y) * w + x;
+            planes[i] = uint8_t(p >> 8);            // G
+            planes[n + i] = uint8_t(p);             // B
+            planes[2 * n + i] = uint8_t(p >> 16);   // R
+            planes[3 * n + i] = 255;                // A
+        }
+    FILE* f = std::fopen(file.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool good = std::fwrite(planes.data(), 1, planes.size(), f) == planes.size();
+    return std::fclose(f) == 0 && good;
+}
+
+std::string XfadeCommand(const std::string& pin, const fs::path& folder, unsigned long w, unsigned long h, int frames,
+                         const std::string& filter, const std::string& output)
+{
+    const std::string input = "-f rawvideo -pix_fmt gbrap -s " + std::to_string(w) + "x" + std::to_string(h) +
+                              " -framerate 1 -stream_loop " + std::to_string(frames - 1) + " -i ";
+    return pin + "ffmpeg -hide_banner -nostdin -loglevel error -threads 1 -filter_threads 1 -filter_complex_threads 1 " +
+           input + "'" + (folder / "from.gbrap").string() + "' " + input + "'" + (folder / "to.gbrap").string() +
+           "' -filter_complex '" + filter + "' -map '[v]' " + output + " >/dev/null 2>&1";
+}
+
+bool Xfade(benchrounds::Ratios& ratios, CImTransMgr& manager, CSpoolSys* system, int rounds, unsigned long w,
+           unsigned long h, const char* ours, const char* theirs, const fs::path& folder, int cpu)
+{
+    using Clock = std::chrono::steady_clock;
+    auto from = Picture(system, w, h, 1), to = Picture(system, w, h, 2), screen = Picture(system, w, h, 1);
+    if (!from || !to || !screen || !WritePlanar(from.get(), folder / "from.gbrap", w, h) ||
+        !WritePlanar(to.get(), folder / "to.gbrap", w, h))
+        return false;
+    const std::string pin = cpu >= 0 ? "taskset -c " + std::to_string(cpu) + " " : "";
+    const int frames = w > 2000 ? 30 : 60;
+    const std::string xfade = "[0:v][1:v]xfade=transition=" + std::string(theirs) + ":duration=" +
+                              std::to_string(frames) + ":offset=0[v]";
+    Win32SetDesktopSize(int(w), int(h));
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "bench player";
+    RegisterClassA(&wc);
+    HWND window = CreateWindowExA(0, "bench player", "", WS_POPUP | WS_VISIBLE, 0, 0, int(w), int(h), nullptr,
+                                  nullptr, nullptr, nullptr);
+    if (!window)
+        return false;
+    HDC dc = GetDC(window);
+    screen->Blit(dc, CiRect(0, 0, long(h), long(w)), CiRect(0, 0, long(h), long(w)));
+    Win32PresentNow();
+    CPlayer player(nullptr, dc, 0, 0, false, false);
+    player.UsePages(from.get(), to.get());
+    struct SGiveBack {
+        CPlayer& player;
+        HWND window;
+        HDC dc;
+        ~SGiveBack()
+        {
+            player.UsePages(nullptr, nullptr);
+            ReleaseDC(window, dc);
+            DestroyWindow(window);
+        }
+    } giveBack{player, window, dc};
+    CBaseTransition* transition = nullptr;
+    if (manager.CreateTransition(transition, screen.get(), from.get(), to.get(), ours) || !transition)
+        return false;
+    auto frame = [&](float progress) {
+        screen->ResetActiveArea();
+        transition->SetProgress(progress);
+        player.DrawTransitionUpdates(screen.get(), transition);
+        Pump();
+    };
+    // Both at half way, or the race means nothing.
+    frame(0.5f);
+    const std::vector<uint32_t> shown = Shown(w, h);
+    const fs::path checked = folder / "checked.gbrap";
+    bool same = !shown.empty() &&
+                std::system(XfadeCommand(pin, folder, w, h, 2,
+                                         "[0:v][1:v]xfade=transition=" + std::string(theirs) + ":duration=2:offset=0[v]",
+                                         "-f rawvideo -pix_fmt gbrap -y '" + checked.string() + "'")
+                                .c_str()) == 0;
+    if (same) {
+        std::vector<unsigned char> out(size_t(w) * h * 4 * 2);
+        FILE* f = std::fopen(checked.c_str(), "rb");
+        same = f && std::fread(out.data(), 1, out.size(), f) == out.size();
+        if (f)
+            std::fclose(f);
+        const size_t n = size_t(w) * h;
+        const unsigned char* half = out.data() + n * 4;  // the second frame: progress 0.5
+        const bool wipe = std::string(theirs) != "fade";
+        for (unsigned long y = 0; same && y < h; ++y)
+            for (unsigned long x = 0; same && x < w; ++x) {
+                const size_t i = size_t(y) * w + x;
+                const uint32_t p = shown[i];
+                const int d = std::max({std::abs(int(half[i]) - int((p >> 8) & 0xFF)),
+                                        std::abs(int(half[n + i]) - int(p & 0xFF)),
+                                        std::abs(int(half[2 * n + i]) - int((p >> 16) & 0xFF))});
+                const bool nearEdge = wipe && (x + 2 >= w / 2 && x <= w / 2 + 2);
+                same = wipe ? (d == 0 || nearEdge) : d <= 2;
+            }
+    }
+    std::error_code ignored;
+    fs::remove(checked, ignored);
+    const std::string size = std::to_string(w) + "x" + std::to_string(h);
+    if (!same) {
+        std::fprintf(stderr, "%s and xfade %s at %s do not make the same frame (or ffmpeg did not run)\n", ours, theirs,
+                     size.c_str());
+        CImTransMgr::DeleteTransition(transition);
+        return false;
+    }
+    // Per frame, in turns: ours then the peer in one round, the other way
+    // round in the next.
+    Side oursSide{std::string(ours) + " frame drawn and presented (the player)", nullptr};
+    Side peerSide{"ffmpeg xfade=" + std::string(theirs) + ", one thread, gbrap", nullptr};
+    auto runOurs = [&] {
+        const auto start = Clock::now();
+        for (int i = 0; i < kPlayerFrames; ++i)
+            frame(float(i) / float(kPlayerFrames - 1));
+        oursSide.seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count() / kPlayerFrames);
+    };
+    bool ran = true;
+    auto runPeer = [&] {
+        auto start = Clock::now();
+        ran = ran && std::system(XfadeCommand(pin, folder, w, h, frames, xfade, "-f null -").c_str()) == 0;
+        const double withXfade = std::chrono::duration<double>(Clock::now() - start).count();
+        start = Clock::now();
+        ran = ran && std::system(XfadeCommand(pin, folder, w, h, frames, "[0:v]null[v];[1:v]nullsink", "-f null -")
+                                     .c_str()) == 0;
+        const double passed = std::chrono::duration<double>(Clock::now() - start).count();
+        peerSide.seconds.push_back(std::max(0.0, withXfade - passed) / frames);
+    };
+    for (int r = -1; r < rounds && ran; ++r) {
+        if (r % 2)
+            runOurs(), runPeer();
+        else
+            runPeer(), runOurs();
+        if (r < 0)
+            oursSide.seconds.clear(), peerSide.seconds.clear();
+    }
+    CImTransMgr::DeleteTransition(transition);
+    if (!ran) {
+        std::fprintf(stderr, "ffmpeg did not run\n");
+        return false;
+    }
+    benchrounds::PrintSides(("against ffmpeg's xfade at " + size + ", in turns on one core (frames/s):").c_str(),
+                            {&oursSide, &peerSide}, 1e6, "fps");
+    ratios.Add(std::string(ours) + " at " + size + " presented by the player vs ffmpeg xfade=" + theirs +
+                   " (one thread, transition frames only)",
+               oursSide, peerSide);
     return true;
 }
 
@@ -301,11 +470,14 @@ int main(int argc, char** argv)
 {
     int rounds = 5;
     std::string only;
+    bool noPeer = false;
     for (int i = 1; i < argc; ++i)
         if (!std::strncmp(argv[i], "--rounds=", 9))
             rounds = std::max(1, std::atoi(argv[i] + 9));
         else if (!std::strncmp(argv[i], "--only=", 7))
             only = argv[i] + 7;
+        else if (!std::strcmp(argv[i], "--no-peer"))
+            noPeer = true;
     const int cpu = benchrounds::PinToOneCore();
     Win32SelectPresenter(kWin32PresenterHeadless);
     UlvraSysInitialize_(0, 1);
@@ -339,6 +511,10 @@ int main(int argc, char** argv)
                             continue;
                         ran = Transition(ratios, manager, &pictures, rounds, w, h, name);
                     }
+                if (!noPeer)
+                    for (auto [w, h] : {std::pair{1920ul, 1080ul}, {3840ul, 2160ul}})
+                        for (auto [ours, theirs] : {std::pair{"Dissolve", "fade"}, {"Wipe Left", "wipeleft"}})
+                            ran = ran && Xfade(ratios, manager, &pictures, rounds, w, h, ours, theirs, folder, cpu);
                 if (!ran || !Page(&pictures, folder, rounds, render)) {
                     std::fprintf(stderr, "the benchmark could not run\n");
                     status = 1;
