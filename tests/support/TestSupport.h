@@ -36,6 +36,19 @@ void WriteBytes(const std::filesystem::path& file, const std::vector<unsigned ch
 // parent's destructors.
 int RunUnprivileged(const std::function<int()>& body);
 
+// An environment variable set (or unset, for null) for a scope, then put
+// back as it was.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name, saved;
+    bool wasSet = false;
+};
 
 // Collects what the framework writes to the debugger output while alive.
 class DebugCapture {
