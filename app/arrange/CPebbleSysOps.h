@@ -43,6 +43,9 @@ public:
     long SortKind() const { return sortKind; }
     bool Reversed() const { return reverse != 0; }
     bool Sorted() const { return sorted != 0; }
+    // A pebble was pressed out of the sorted order: the selection no
+    // longer goes into the show in it.
+    void ForgetSortedOrder() { sorted = 0; }
     long Lowest() const { return lowest; }
     long Highest() const { return highest; }
 

@@ -1,11 +1,13 @@
 #include "rooms/CRoomData.h"
 
+
 #include "document/CFilmstrip.h"
 #include "arrange/CPebbleNet.h"
 #include "arrange/CPebbleSysOps.h"
 #include "arrange/PebbleCreation.h"
 #include "dialogs/CPrintPreview.h"
 #include "playback/CPlaybackShortcuts.h"
+#include "shell/CZavideza.h"
 #include "shell/ElementHelpers.h"
 #include "menus/GlobalMenus.h"
 #include "rooms/MapRoom.h"
@@ -128,6 +130,11 @@ CRoomData::~CRoomData()
     SetPlaybackShortcuts(nullptr);
     delete shortcuts;
 
+    // A delete the undo record could still take back lists pebbles that are
+    // in the container again: the record goes while they live, so that it
+    // frees only those whose deletion stands.
+    if (CZavideza* app = CZavideza::Appl())
+        DropUndoAction(app->UndoData(), CUndoData::kNothing);
     if (gDesktop && gDesktop->IsValid())
         gDesktop->DeleteAll();
     delete gDesktop;

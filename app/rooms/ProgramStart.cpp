@@ -6,12 +6,17 @@
 #include "playback/CExTeCanvas.h"
 #include "playback/CUITrans.h"
 #include "playback/PlayShow.h"
+#include "playback/CLayoutPage.h"
 #include "playback/PreRenderThread.h"
 #include "playback/ProgramReaders.h"
 #include "rooms/DroppedFiles.h"
 #include "rooms/EditRoom.h"
+#include "rooms/InRoom.h"
 #include "rooms/MapRoom.h"
+#include "rooms/ProgramRooms.h"
+#include "rooms/ProgramRooms.h"
 #include "shell/ProgramServices.h"
+#include "rooms/OutRoom.h"
 
 namespace {
 
@@ -29,6 +34,7 @@ long HideWithUITransition(CElement* element, const char* transition)
 
 void FillProgramServices()
 {
+    InstallOutRoomServices();
     CProgramServices& program = ProgramServices();
     program.buildRoomSystem = &BuildRoomSystem;
     program.takeDownRoomSystem = &TakeDownRoomSystem;
@@ -36,7 +42,7 @@ void FillProgramServices()
     program.endImageLinks = &TerminateImLinkMgr;
     program.droppedFile = &OnDroppedFile;
     program.resetDroppedGroup = &ResetDroppedGroup;
-    program.askSaveChanges = &AskSaveChanges;
+    program.askSaveChanges = &AskSaveChangesAtQuit;
     program.setUITransitionsOn = &SetUITransitionsOn;
     program.yieldPlayerBaton = &YieldPlayerMutex;
     program.deferPromptOfPreRender = &DeferPromptOfPreRender;
@@ -48,7 +54,9 @@ void FillProgramServices()
     strips.playCurrentShow = &PlayCurrentShow;
     strips.showWithTransition = &ShowWithUITransition;
     strips.hideWithTransition = &HideWithUITransition;
+    strips.writeBlankPage = &WriteBlankShowPage;
 
     ImLinkMgrServices().registerProgramReaders = &RegisterProgramReaders;
+    InstallRoomServices();
     InstallEditRoom();
 }

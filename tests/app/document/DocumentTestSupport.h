@@ -24,6 +24,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,7 +34,7 @@ namespace orvane::test {
 
 class DocumentApp : public TestZavideza {
 public:
-    DocumentApp()
+    explicit DocumentApp(const char* commandLine = nullptr) : TestZavideza(commandLine)
     {
         // As the program makes it: its images come from the Data pool.
         spool = std::make_unique<CSpoolEnv>(nullptr, nullptr, CDynParms(256, 128), CSpoolSys::kSortByAccess, 1);
@@ -53,9 +54,14 @@ public:
     // files still come from beside the test program.
     std::filesystem::path applFolder;
 
+    // Names of the program's folder that stand for files of the test's.
+    std::map<std::string, std::filesystem::path> redirects;
+
     long ResolveApplRelative(const char* name, CFileSp& spec) override
     {
         const std::string relative = name ? name : "";
+        if (auto it = redirects.find(relative); it != redirects.end())
+            return spec.Set(it->second.string().c_str());
         if (!applFolder.empty() && relative.rfind(kImagesFolder, 0) == 0)
             return spec.Set((applFolder / relative).string().c_str());
         return TestZavideza::ResolveApplRelative(name, spec);
@@ -82,7 +88,7 @@ protected:
         Win32ResetInput();
         Win32SetDialogScript(&Answer, this);
         UlvraSysInitialize_(0, 1);
-        app = std::make_unique<DocumentApp>();
+        app = std::make_unique<DocumentApp>(commandLine.empty() ? nullptr : commandLine.c_str());
         ASSERT_TRUE(app->IsValid());
         host = std::make_unique<CTestOmbrixHost>();
         host->InstallDataFile();
@@ -161,6 +167,8 @@ protected:
     }
 
     TempDir config;
+    // What the program's command line names, set before SetUp.
+    std::string commandLine;
     std::optional<std::string> savedConfig;
     std::unique_ptr<DocumentApp> app;
     std::unique_ptr<CTestOmbrixHost> host;

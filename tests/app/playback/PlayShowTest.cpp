@@ -38,6 +38,12 @@ protected:
         ShowOnCanvas::SetUp();
         if (HasFatalFailure())
             return;
+        // The program's own cover goes: the tests play on covers of their
+        // own, and at first on none.
+        while (CElement* cover = CElSystem::Get().FindByName("blackout")) {
+            ASSERT_NE(cover->Parent(), nullptr);
+            cover->Parent()->DestroyDescendent(cover, 1, 0);
+        }
         // Slide i's picture is red at the level 60 + 80 i.
         for (unsigned long i = 0; i < 3; ++i) {
             const auto path = dir.Path() / ("p" + std::to_string(i) + ".bmp");
@@ -127,9 +133,7 @@ protected:
 
 TEST_F(PlayShow, TheShowPlaysToItsEndAndEverythingComesBack)
 {
-    // Nothing to play on: the program's own black screen is put aside.
-    while (CElement* shipped = CElSystem::Get().FindByName("blackout"))
-        shipped->SetName("program's blackout");
+    // Nothing to play on.
     EXPECT_EQ(PlayCurrentShow(false, false), kUlvraErrUnexpectedType);
     MakeElements();
     // The last page stays, paused, until a key lifts the pause.

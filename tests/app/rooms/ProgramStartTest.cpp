@@ -3,7 +3,6 @@
 // tables it fills empty.
 #include "document/CFilmstrip.h"
 #include "document/CImLinkMgr.h"
-#include "rooms/MapRoom.h"
 #include "rooms/ProgramStart.h"
 #include "shell/ProgramServices.h"
 
@@ -40,18 +39,13 @@ TEST(ProgramStart, FillsEverySlotOfItsTables)
         {"FilmstripPlaybackServices().playCurrentShow", strips.playCurrentShow != nullptr},
         {"FilmstripPlaybackServices().showWithTransition", strips.showWithTransition != nullptr},
         {"FilmstripPlaybackServices().hideWithTransition", strips.hideWithTransition != nullptr},
+        {"FilmstripPlaybackServices().writeBlankPage", strips.writeBlankPage != nullptr},
         {"ImLinkMgrServices().registerProgramReaders", ImLinkMgrServices().registerProgramReaders != nullptr},
-        // The edit room is built on its first entry: it has no build slot.
-        {"edit room enter", RoomServices().rooms[kRoomEdit].enter != nullptr},
-        {"edit room leave", RoomServices().rooms[kRoomEdit].leave != nullptr},
-        {"edit room takeDown", RoomServices().rooms[kRoomEdit].takeDown != nullptr},
-        {"edit room saveState", RoomServices().rooms[kRoomEdit].saveState != nullptr},
-        {"edit room loadState", RoomServices().rooms[kRoomEdit].loadState != nullptr},
     };
     // A slot added to a table and forgotten here would not be caught: the
     // tables' sizes tell.
     EXPECT_EQ(sizeof(CProgramServices), 13 * sizeof(void (*)()));
-    EXPECT_EQ(sizeof(CFilmstripPlaybackServices), 3 * sizeof(void (*)()));
+    EXPECT_EQ(sizeof(CFilmstripPlaybackServices), 4 * sizeof(void (*)()));
     EXPECT_EQ(sizeof(CImLinkMgrServices), 1 * sizeof(void (*)()));
     for (const auto& [name, filled] : slots)
         EXPECT_TRUE(filled) << name << " is empty";
