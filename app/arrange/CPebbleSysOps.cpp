@@ -131,17 +131,23 @@ CPebbleSysOps::CPebbleSysOps(CTxElement* container) : container(container)
 CPebbleSysOps::~CPebbleSysOps()
 {
     // The slot would otherwise call into a gone object or a gone list.
-    if (CUndoData* slot = UndoSlot()) {
-        const bool sortRecord = slot->undo == &UndoSortPebbles && slot->data[0] == reinterpret_cast<intptr_t>(this);
-        const bool deleteRecord = (slot->undo == &UndoDeletePebbles || slot->undo == &RedoDeletePebbles) &&
-                                  slot->data[1] == reinterpret_cast<intptr_t>(list);
-        if (sortRecord || deleteRecord)
-            DropUndoAction(*slot, CUndoData::kNothing);
-    }
+    DropOwnUndoRecord();
     if (gOps == this)
         SetPebbleSysOps(nullptr);
     delete list;
     valid = 0;
+}
+
+void CPebbleSysOps::DropOwnUndoRecord()
+{
+    CUndoData* slot = UndoSlot();
+    if (!slot)
+        return;
+    const bool sortRecord = slot->undo == &UndoSortPebbles && slot->data[0] == reinterpret_cast<intptr_t>(this);
+    const bool deleteRecord = (slot->undo == &UndoDeletePebbles || slot->undo == &RedoDeletePebbles) &&
+                              slot->data[1] == reinterpret_cast<intptr_t>(list);
+    if (sortRecord || deleteRecord)
+        DropUndoAction(*slot, CUndoData::kNothing);
 }
 
 long CPebbleSysOps::ChildCount() const { return valid && container ? container->DescendentCount() : 0; }

@@ -36,6 +36,10 @@ public:
     CPebbleSysOps& operator=(const CPebbleSysOps&) = delete;
     // An undo record that still points here is dropped first.
     ~CPebbleSysOps() override;
+    // The application's undo record dropped when it is one of these
+    // operations' (a sort's or a delete's): it holds pebbles, and must go
+    // before they do.
+    void DropOwnUndoRecord();
 
     bool IsValid() const { return valid != 0; }
     CTxElement* Container() const { return container; }
@@ -43,6 +47,9 @@ public:
     long SortKind() const { return sortKind; }
     bool Reversed() const { return reverse != 0; }
     bool Sorted() const { return sorted != 0; }
+    // A pebble was pressed out of the sorted order: the selection no
+    // longer goes into the show in it.
+    void ForgetSortedOrder() { sorted = 0; }
     long Lowest() const { return lowest; }
     long Highest() const { return highest; }
 

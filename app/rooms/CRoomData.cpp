@@ -128,6 +128,10 @@ CRoomData::~CRoomData()
     SetPlaybackShortcuts(nullptr);
     delete shortcuts;
 
+    // An undo record of the pebbles (a delete that was undone keeps them
+    // in its list) goes before the pebbles do, or freeing it would read them.
+    if (CPebbleSysOps* ops = GetPebbleSysOps())
+        ops->DropOwnUndoRecord();
     if (gDesktop && gDesktop->IsValid())
         gDesktop->DeleteAll();
     delete gDesktop;

@@ -11,6 +11,7 @@
 #include "rooms/DroppedFiles.h"
 #include "rooms/MapRoom.h"
 #include "shell/ProgramServices.h"
+#include "rooms/SortRoom.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ long HideWithUITransition(CElement* element, const char* transition)
 
 void FillProgramServices()
 {
+    InstallSortRoom();
     CProgramServices& program = ProgramServices();
     program.buildRoomSystem = &BuildRoomSystem;
     program.takeDownRoomSystem = &TakeDownRoomSystem;
