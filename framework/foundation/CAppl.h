@@ -305,6 +305,9 @@ protected:
     CCFEntry* OCFIdToEntry(intptr_t identity);
     void heart_() { PointerHeart(0); }
     bool InLoop() const { return inLoop; }
+    // The loop that runs the current pass goes on after it (the innermost
+    // nested run, or the main run).
+    bool LoopGoesOn_() const { return nesting ? nestedRunning != 0 : running != 0; }
     // Writes block as the entry of the record file at where; create allows
     // making the file when it is missing.
     long EnvLocWriteTo_(const CFileSp& where, const CMemBlock& block, unsigned long entry, unsigned char create);

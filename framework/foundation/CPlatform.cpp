@@ -412,10 +412,63 @@ void CPlatform::Dispatch()
 {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        ++dispatched;
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
         PointerHeart(1);
     }
+}
+
+// ---------------------------------------------------------------- the loop's waits
+
+namespace {
+// A tick of the framework's clock (1/60 s), the longest wait while something
+// moves; the wait once all has been still for kStillAfter.
+constexpr DWORD kTickWait = 16;
+constexpr DWORD kStillWait = 100;
+constexpr DWORD kStillAfter = 1000;
+}  // namespace
+
+void CPlatform::RunningLoop()
+{
+    const DWORD passStart = timeGetTime();
+    const unsigned long dispatchedBefore = dispatched;
+    const bool queued = AsySysQ().Count() > 0;
+    CAppl::RunningLoop();
+    if (!LoopGoesOn_())
+        return;
+    WaitForWork_(passStart, queued || dispatched != dispatchedBefore || AsySysQ().Count() > 0);
+}
+
+void CPlatform::WaitForWork_(DWORD passStart, bool worked)
+{
+    DWORD now = timeGetTime();
+    // A loop just begun counts as busy: what it starts shows in its first
+    // passes.
+    if (!workSeen) {
+        workSeen = true;
+        lastWork = passStart;
+    }
+    if (worked) {
+        // Input comes in bursts: the next pass follows at once.
+        lastWork = now;
+        return;
+    }
+    // What the pass drew after the pump is shown first; a pass that showed
+    // something is part of a movement (a fade, a timed step).
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);
+    const unsigned long presents = Win32PresentCount();
+    if (presents != presentsSeen)
+        lastWork = now;
+    presentsSeen = presents;
+    DWORD wait = kStillWait;
+    if (now - lastWork < kStillAfter) {
+        // One pass a tick: the time the pass took counts.
+        const DWORD spent = now - passStart;
+        wait = spent < kTickWait ? kTickWait - spent : 0;
+    }
+    if (wait)
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, wait, QS_ALLINPUT);
 }
 
 void CPlatform::show_p()

@@ -43,6 +43,9 @@ protected:
 
     bool Initialize(const CApplParms& parms) override;
     bool Terminate() override;
+    // A pass of the loop, then, when the pass found nothing to do, a wait for
+    // input (WaitForWork_).
+    void RunningLoop() override;
 
     void reset_p() override;
     void show_p() override;
@@ -149,6 +152,11 @@ private:
     // receiver consumed is dropped; Alt alone is kept from the system.
     unsigned char DispatchKey_(CPlatformData& data);
     void GreySystemMenu_();
+    // After a pass that took no message and ran no queued work: shows what
+    // it drew, then waits for input, a tick at most while something moves on
+    // screen or moved lately, longer once all is still. The heartbeat goes
+    // on at that rate.
+    void WaitForWork_(DWORD passStart, bool worked);
     // Removes every waiting message of the range.
     static void RemoveMessages_(UINT first, UINT last);
 
@@ -164,6 +172,12 @@ private:
     unsigned char cursorHidden = 0;
     unsigned char cursorBusy = 0;
     unsigned char frontProcess = 0;
+    // Messages the pump dispatched, presents seen by the last wait, and when
+    // the loop last had work (timeGetTime).
+    unsigned long dispatched = 0;
+    unsigned long presentsSeen = 0;
+    DWORD lastWork = 0;
+    bool workSeen = false;
     // Set once the resource instance is registered, so that only an object
     // that registered it removes it.
     unsigned char registered = 0;

@@ -2,6 +2,8 @@
 
 #include <win32/Win32.h>
 
+#include <algorithm>
+
 namespace {
 uint32_t Counter() { return timeGetTime(); }
 
@@ -13,6 +15,17 @@ unsigned long UnitsBetween(uint32_t from, uint32_t to, uint64_t numerator, uint6
     uint64_t start = from;
     uint64_t end = start + uint32_t(to - from);
     return uint32_t(end * numerator / denominator - start * numerator / denominator);
+}
+
+// One turn of a delay that has at least `left` milliseconds to go: drawing
+// done before it shows (a splash, a button's flash; the presenter shows
+// flushed drawing at most once in a short interval), then a sleep of at
+// most that, in slices. No sleep on a test clock.
+void Pause(uint64_t left)
+{
+    GdiFlush();
+    if (left > 0 && !Win32TestClockActive())
+        Sleep(DWORD(left < 10 ? left : 10));
 }
 }
 
@@ -59,30 +72,33 @@ unsigned long CTimer::DeltaMilliSeconds() const { return uint32_t(Counter() - sa
 unsigned long CTimer::DeltaMicroSeconds() const { return uint32_t(MicroSecondsOf(Counter()) - savedMicroSeconds); }
 float CTimer::DeltaSecondsF() const { return float(double(DeltaMicroSeconds()) * 1e-6); }
 
+// Each wait sleeps for what surely remains (the last unit may be nearly
+// over) but at least a millisecond a turn, and spins for the final
+// millisecond of a millisecond or microsecond wait.
 void CTimer::DelaySeconds(unsigned long n)
 {
     RememberSeconds();
-    while (DeltaSeconds() < n) {
-    }
+    for (unsigned long d; (d = DeltaSeconds()) < n;)
+        Pause(std::max<uint64_t>(uint64_t(n - d - 1) * 1000u, 1));
 }
 
 void CTimer::DelayTicks(unsigned long n)
 {
     RememberTicks();
-    while (DeltaTicks() < n) {
-    }
+    for (unsigned long d; (d = DeltaTicks()) < n;)
+        Pause(std::max<uint64_t>(uint64_t(n - d - 1) * 16u, 1));
 }
 
 void CTimer::DelayMilliSeconds(unsigned long n)
 {
     RememberMilliSeconds();
-    while (DeltaMilliSeconds() < n) {
-    }
+    for (unsigned long d; (d = DeltaMilliSeconds()) < n;)
+        Pause(n - d - 1);
 }
 
 void CTimer::DelayMicroSeconds(unsigned long n)
 {
     RememberMicroSeconds();
-    while (DeltaMicroSeconds() < n) {
-    }
+    for (unsigned long d; (d = DeltaMicroSeconds()) < n;)
+        Pause((n - d) / 1000u > 0 ? (n - d) / 1000u - 1 : 0);
 }

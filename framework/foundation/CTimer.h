@@ -37,7 +37,10 @@ public:
     unsigned long DeltaMicroSeconds() const;
     float DeltaSecondsF() const;
 
-    // Busy waits: nothing is yielded and no messages are processed.
+    // Waits that process no messages. What was drawn before the wait is
+    // shown, and the thread sleeps through all but the last moments of a
+    // wait on the system clock; on a test clock they are busy waits, as
+    // its time moves only when it is read.
     void DelaySeconds(unsigned long n);
     void DelayTicks(unsigned long n);
     void DelayMilliSeconds(unsigned long n);

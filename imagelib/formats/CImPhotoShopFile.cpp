@@ -43,7 +43,7 @@ CImPhotoShopFile::~CImPhotoShopFile()
 uint64_t CImPhotoShopFile::RowBytes() const
 {
     const uint64_t w = static_cast<uint64_t>(width);
-    return colourMode == kModeBitmap ? (w + 7) / 8 : w;
+    return colourMode == kModeBitmap ? (w + 7) / 8 : w * static_cast<uint64_t>(sampleBytes);
 }
 
 long CImPhotoShopFile::PlanesUsed() const
@@ -122,9 +122,14 @@ long CImPhotoShopFile::ParseFile(long mode)
         return kUlvraErrInvalidFormat;
     if (colour > kModeRGB)
         return kUlvraErrInvalidFormat;
-    // Samples are read as bytes (bits in bitmap mode): any other depth
-    // would come out as a wrong picture.
-    if (depth != (colour == kModeBitmap ? 1 : 8))
+    // Samples are bits in bitmap mode, bytes or big-endian 16-bit values in
+    // greyscale and RGB (of which the high byte is delivered), bytes in
+    // indexed mode (a colour table has 256 entries). Any other depth would
+    // come out as a wrong picture.
+    const bool depthRead = colour == kModeBitmap ? depth == 1
+                           : colour == kModeIndexed ? depth == 8
+                                                    : depth == 8 || depth == 16;
+    if (!depthRead)
         return kUlvraErrInvalidFormat;
     if (w > static_cast<uint32_t>(kMaxSide) || h > static_cast<uint32_t>(kMaxSide))
         return kUlvraErrInvalidFormat;
@@ -133,6 +138,7 @@ long CImPhotoShopFile::ParseFile(long mode)
     width = nativeWidth = static_cast<long>(w);
     height = nativeHeight = static_cast<long>(h);
     colourMode = colour;
+    sampleBytes = depth == 16 ? 2 : 1;
     fileChannels = fileChannelCount;
     channels = fileChannelCount > 4 ? 4 : fileChannelCount;
     storedBitDepth = 8 * channels;
@@ -271,6 +277,8 @@ long CImPhotoShopFile::ReadPlanes(long first, long count)
 void CImPhotoShopFile::AssembleRow(long i, unsigned char* d) const
 {
     const size_t at = static_cast<size_t>(i) * static_cast<size_t>(RowBytes());
+    // A 16-bit sample is big-endian: its high byte comes first.
+    const size_t step = static_cast<size_t>(sampleBytes);
     const unsigned char* p0 = reinterpret_cast<const unsigned char*>(planes[0]->Get()) + at;
     if (colourMode == kModeBitmap) {
         // Indices first, at the start of the row, then widened in place.
@@ -284,22 +292,22 @@ void CImPhotoShopFile::AssembleRow(long i, unsigned char* d) const
     if (colourMode == kModeRGB) {
         const unsigned char* p1 = reinterpret_cast<const unsigned char*>(planes[1]->Get()) + at;
         const unsigned char* p2 = reinterpret_cast<const unsigned char*>(planes[2]->Get()) + at;
-        for (long x = 0; x < width; ++x, d += 4) {
-            d[0] = p2[x];
-            d[1] = p1[x];
-            d[2] = p0[x];
-            d[3] = alpha ? alpha[x] : 0;
+        for (size_t x = 0; x < static_cast<size_t>(width); ++x, d += 4) {
+            d[0] = p2[x * step];
+            d[1] = p1[x * step];
+            d[2] = p0[x * step];
+            d[3] = alpha ? alpha[x * step] : 0;
         }
         return;
     }
     const unsigned char* table =
         colourMode == kModeIndexed ? reinterpret_cast<const unsigned char*>(colourTable->Get()) : nullptr;
-    for (long x = 0; x < width; ++x, d += 4) {
-        const unsigned v = p0[x];
+    for (size_t x = 0; x < static_cast<size_t>(width); ++x, d += 4) {
+        const unsigned v = p0[x * step];
         d[0] = table ? table[512 + v] : static_cast<unsigned char>(v);
         d[1] = table ? table[256 + v] : static_cast<unsigned char>(v);
         d[2] = table ? table[v] : static_cast<unsigned char>(v);
-        d[3] = alpha ? alpha[x] : 0;
+        d[3] = alpha ? alpha[x * step] : 0;
     }
 }
 

@@ -1,6 +1,7 @@
 // The Photoshop reader: the merged image of bitmap, greyscale, indexed and
-// RGB files of 8 bits per channel (1 in bitmap mode), raw or PackBits, with
-// an alpha channel where the file has one, into rows of 32-bit pixels.
+// RGB files of 8 bits per channel (1 in bitmap mode; greyscale and RGB also
+// 16, of which each sample's high byte is taken), raw or PackBits, with an
+// alpha channel where the file has one, into rows of 32-bit pixels.
 #pragma once
 
 #include "formats/CImFile.h"
@@ -31,6 +32,7 @@ public:
     long ColourMode() const { return colourMode; }
     long FileChannels() const { return fileChannels; }
     long Compression() const { return compression; }
+    long SampleBytes() const { return sampleBytes; }
     uint64_t ImageDataStart() const { return dataStart; }
 
 private:
@@ -43,6 +45,7 @@ private:
     long PlanesUsed() const;
 
     long colourMode = kModeRGB;
+    long sampleBytes = 1;  // 2 for 16 bits a channel
     long fileChannels = 0;
     long channels = 0;  // at most 4: the ones read
     long compression = 0;

@@ -254,20 +254,15 @@ long GetFolderEntryFSSpec(const FSSpec& spec, int& index, FSSpec& out)
     return 0;
 }
 
+// The module is loaded by its full path: the process's current folder is
+// shared with every thread and caller, and loading a module leaves it alone.
 long LoadLibraryFromPath(const char* path, HMODULE& module)
 {
     module = nullptr;
     char full[kFSSpecPathRoom];
     if (long error = GetAppRelativePathText(path, full))
         return error;
-    std::string text = full;
-    std::string folder = FolderOf(text);
-    std::string name = text.substr(folder.size());
-    if (!folder.empty() && !SetCurrentDirectoryA(folder.c_str())) {
-        DWORD error = GetLastError();
-        return error ? long(error) : long(kUlvraErrGeneric);
-    }
-    module = LoadLibraryA(name.c_str());
+    module = LoadLibraryA(full);
     if (!module) {
         DWORD error = GetLastError();
         return error ? long(error) : long(kUlvraErrGeneric);

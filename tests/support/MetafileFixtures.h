@@ -152,8 +152,10 @@ public:
             AppendLE(p, i < name.size() ? uint8_t(name[i]) : 0, 2);
         return Raw(82, p);
     }
-    // EXTTEXTOUTW of an ASCII text at a point, without rectangle or advances.
-    EmfBuilder& Text(int32_t x, int32_t y, const std::string& text, uint32_t options = 0x100)
+    // EXTTEXTOUTW of an ASCII text at a point, without rectangle, with an
+    // advance for each character or none.
+    EmfBuilder& Text(int32_t x, int32_t y, const std::string& text, uint32_t options = 0x100,
+                     const std::vector<int32_t>& advances = {})
     {
         MetaBytes p;
         for (int i = 0; i < 4; ++i)
@@ -165,11 +167,15 @@ public:
         AppendLE(p, uint32_t(y), 4);
         AppendLE(p, uint32_t(text.size()), 4);
         const uint32_t stringAt = 8 + uint32_t(p.size()) + 12;  // after offString, options, offDx
+        const uint32_t stringBytes = (uint32_t(text.size()) * 2 + 3) / 4 * 4;
         AppendLE(p, stringAt, 4);
         AppendLE(p, options, 4);
-        AppendLE(p, 0, 4);  // no advances
+        AppendLE(p, advances.empty() ? 0 : stringAt + stringBytes, 4);
         for (char c : text)
             AppendLE(p, uint8_t(c), 2);
+        p.resize(stringAt - 8 + stringBytes, 0);
+        for (int32_t a : advances)
+            AppendLE(p, uint32_t(a), 4);
         return Raw(84, p);
     }
     // STRETCHDIBITS of a 24-bit DIB onto a logical rectangle.

@@ -18,6 +18,9 @@ namespace {
     setenv("ORVANE_PRINTERS", "none", 0);
     // Sounds play on SDL's silent driver, which keeps time like a sound card.
     setenv("SDL_AUDIODRIVER", "dummy", 0);
+    // A loop that has nothing to do waits for input; tests end their loops
+    // after a number of passes, and the tests of the waits turn them on.
+    setenv("ORVANE_IDLE", "spin", 0);
     return true;
 }();
 

@@ -1,5 +1,7 @@
 #include "CSlideRenderer.h"
 
+#include "SlideToolOutput.h"
+
 #include "outsidein/SccViewer.h"
 
 #include <dirent.h>
@@ -146,28 +148,6 @@ std::string ReadText(const std::string& path)
     return text.str();
 }
 
-// The next number of a PPM header, past blanks and comments.
-bool PpmNumber(const std::string& bytes, size_t& at, long& value)
-{
-    for (;;) {
-        while (at < bytes.size() && std::isspace(static_cast<unsigned char>(bytes[at])))
-            ++at;
-        if (at < bytes.size() && bytes[at] == '#') {
-            while (at < bytes.size() && bytes[at] != '\n')
-                ++at;
-            continue;
-        }
-        break;
-    }
-    value = 0;
-    size_t digits = 0;
-    while (at < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[at])) && digits < 7) {
-        value = value * 10 + (bytes[at++] - '0');
-        ++digits;
-    }
-    return digits > 0;
-}
-
 }  // namespace
 
 CSlideRenderer::~CSlideRenderer() { Close(); }
@@ -235,23 +215,14 @@ long CSlideRenderer::Open(const std::string& path)
         Close();
         return kSccVwErrCannotOpen;
     }
-    const std::string text = ReadText(infoFile);
-    long count = 0;
-    double pw = 0, ph = 0;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("Pages:", 0) == 0)
-            count = std::strtol(line.c_str() + 6, nullptr, 10);
-        else if (line.rfind("Page size:", 0) == 0)
-            std::sscanf(line.c_str() + 10, "%lf x %lf", &pw, &ph);
-    }
-    if (count < 1) {
+    SSlideInfo slides;
+    if (long err = ReadSlideInfo(ReadText(infoFile), slides)) {
         Close();
-        return kSccVwErrCannotOpen;
+        return err;
     }
-    pages = count;
-    pageWidth = pw > 0 ? pw : 4;
-    pageHeight = ph > 0 ? ph : 3;
+    pages = slides.pages;
+    pageWidth = slides.pageWidth > 0 ? slides.pageWidth : 4;
+    pageHeight = slides.pageHeight > 0 ? slides.pageHeight : 3;
     return 0;
 }
 
@@ -282,20 +253,5 @@ long CSlideRenderer::Render(long page, long width, long height, std::vector<uint
         return kSccVwErrRender;
     const std::string bytes = ReadText(ppm);
     ::unlink(ppm.c_str());
-    size_t at = 2;
-    long pw = 0, ph = 0, maximum = 0;
-    if (bytes.size() < 2 || bytes[0] != 'P' || bytes[1] != '6' || !PpmNumber(bytes, at, pw) ||
-        !PpmNumber(bytes, at, ph) || !PpmNumber(bytes, at, maximum) || maximum != 255 || pw < 1 || ph < 1 ||
-        pw > width || ph > height)
-        return kSccVwErrRender;
-    ++at;  // the one blank after the header
-    if (bytes.size() < at || bytes.size() - at < static_cast<size_t>(pw * ph * 3))
-        return kSccVwErrRender;
-    pixels.resize(static_cast<size_t>(pw * ph));
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
-    for (size_t i = 0; i < pixels.size(); ++i, p += 3)
-        pixels[i] = (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
-    w = pw;
-    h = ph;
-    return 0;
+    return ReadSlidePage(bytes, width, height, pixels, w, h);
 }

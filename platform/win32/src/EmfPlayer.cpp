@@ -313,30 +313,36 @@ void CEmfPlayer::Text(CBytes r, bool wide)
     }
     const uint64_t dxAt = r.U32(next);
     std::vector<uint32_t> codes;
+    // No more characters than the drawing has room for are read.
+    const uint64_t room = canvas.TextRoom();
+    bool paired = false;
+    uint64_t read = 0;
     if (!(options & U_ETO_GLYPH_INDEX) && r.Has(stringAt, chars * (wide ? 2 : 1))) {
-        for (uint64_t i = 0; i < chars; ++i) {
+        for (; read < chars && codes.size() < room; ++read) {
             if (!wide) {
-                codes.push_back(Win32UnicodeFromAnsi(r.U8(stringAt + i)));
+                codes.push_back(Win32UnicodeFromAnsi(r.U8(stringAt + read)));
                 continue;
             }
-            uint32_t c = r.U16(stringAt + i * 2);
+            uint32_t c = r.U16(stringAt + read * 2);
             // A surrogate pair is one character.
-            if (c >= 0xD800 && c < 0xDC00 && i + 1 < chars) {
-                const uint32_t low = r.U16(stringAt + (i + 1) * 2);
+            if (c >= 0xD800 && c < 0xDC00 && read + 1 < chars) {
+                const uint32_t low = r.U16(stringAt + (read + 1) * 2);
                 if (low >= 0xDC00 && low < 0xE000) {
                     c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-                    ++i;
+                    ++read;
+                    paired = true;
                 }
             }
             codes.push_back(c);
         }
+        canvas.LeaveOutText(chars - read);
     }
     // Advances: one per character (two with ETO_PDY), kept only when all
     // of them lie within the record.
     std::vector<double> dx;
     const uint64_t step = (options & 0x2000) ? 8 : 4;
-    if (dxAt && !codes.empty() && codes.size() == chars && r.Has(dxAt, chars * step))
-        for (uint64_t i = 0; i < chars; ++i)
+    if (dxAt && !codes.empty() && !paired && r.Has(dxAt, chars * step))
+        for (uint64_t i = 0; i < codes.size(); ++i)
             dx.push_back(double(r.I32(dxAt + i * step)));
     canvas.Text(at, codes, dx.empty() ? nullptr : &dx, options, hasBox ? &box : nullptr);
 }

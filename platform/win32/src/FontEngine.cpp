@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <set>
@@ -42,6 +43,9 @@ struct Engine {
     std::map<FaceKey, Face*> byRequest;
     std::map<FaceKey, Face*> byFace;  // path, embolden, oblique
     std::map<std::pair<std::string, int>, FT_Face> byFile;
+    // The size each face was last set to: setting a face to another size
+    // makes a hinted face run its size program again at the next glyph.
+    std::map<FT_Face, FT_F26Dot6> sizes;
 };
 
 constexpr size_t kRememberedRequests = 4096;
@@ -168,18 +172,52 @@ struct Sized {
     double em = 0;
 };
 
-bool Prepare(Engine& e, const LOGFONTA& font, Sized& out)
+bool SetSize(Engine& e, FT_Face face, FT_F26Dot6 size)
+{
+    auto it = e.sizes.find(face);
+    if (it != e.sizes.end() && it->second == size)
+        return true;
+    if (FT_Set_Char_Size(face, 0, size, 72, 72) != 0) {
+        e.sizes.erase(face);
+        return false;
+    }
+    e.sizes[face] = size;
+    return true;
+}
+
+Face* FaceFor(Engine& e, const LOGFONTA& font)
 {
     if (!Start(e))
-        return false;
+        return nullptr;
     Face* f = Match(e, FaceName(font), font.lfWeight >= FW_SEMIBOLD, font.lfItalic != 0);
     if (!f)
         f = Match(e, "sans-serif", font.lfWeight >= FW_SEMIBOLD, font.lfItalic != 0);
+    return f;
+}
+
+bool Prepare(Engine& e, const LOGFONTA& font, Sized& out)
+{
+    Face* f = FaceFor(e, font);
     if (!f)
         return false;
     double em = std::clamp(EmPixels(f->face, font.lfHeight), 1.0, 2048.0);
-    FT_F26Dot6 size = FT_F26Dot6(std::lround(em * 64));
-    if (FT_Set_Char_Size(f->face, 0, size, 72, 72) != 0)
+    if (!SetSize(e, f->face, FT_F26Dot6(std::lround(em * 64))))
+        return false;
+    out.face = f;
+    out.em = em;
+    return true;
+}
+
+// A face at any size up to kMaxGlyphPixels: sized for hinted loads up to
+// kCoverageGlyphPixels, else left as it is for loads in its own units.
+bool PrepareAnySize(Engine& e, const LOGFONTA& font, Sized& out, bool& large)
+{
+    Face* f = FaceFor(e, font);
+    if (!f || f->face->units_per_EM == 0)
+        return false;
+    const double em = std::clamp(EmPixels(f->face, font.lfHeight), 1.0, kMaxGlyphPixels);
+    large = em > kCoverageGlyphPixels;
+    if (!large && !SetSize(e, f->face, FT_F26Dot6(std::lround(em * 64))))
         return false;
     out.face = f;
     out.em = em;
@@ -365,6 +403,241 @@ bool CharWidths(const LOGFONTA& font, uint32_t code, int& a, int& b, int& c)
     a = slot->bitmap_left;
     b = int(slot->bitmap.width);
     c = advance - a - b;
+    return true;
+}
+
+namespace {
+
+// A glyph in the face's own units, made bold or slanted as the face asks:
+// the outline drawn above kCoverageGlyphPixels, and its advance.
+bool LoadUnscaled(const Sized& s, uint32_t code, FT_Pos& advance)
+{
+    FT_Face face = s.face->face;
+    if (FT_Load_Glyph(face, FT_Get_Char_Index(face, code), FT_LOAD_NO_SCALE) != 0)
+        return false;
+    FT_GlyphSlot slot = face->glyph;
+    advance = slot->metrics.horiAdvance;
+    if (slot->format != FT_GLYPH_FORMAT_OUTLINE)
+        return true;
+    if (s.face->oblique)
+        FT_GlyphSlot_Oblique(slot);
+    if (s.face->embolden) {
+        // As FT_GlyphSlot_Embolden strengthens a sized glyph: a 24th of
+        // the em, here in the face's units.
+        const FT_Pos strength = FT_Pos(face->units_per_EM) / 24;
+        FT_Outline_EmboldenXY(&slot->outline, strength, strength);
+        advance += strength;
+    }
+    return true;
+}
+
+struct SOutlineSink {
+    double scale = 0;  // pixels per unit
+    double lastX = 0, lastY = 0;
+    std::vector<SGlyphSegment>* out = nullptr;
+    void Add(SGlyphSegment::Op op, std::initializer_list<const FT_Vector*> points)
+    {
+        SGlyphSegment segment;
+        segment.op = op;
+        int i = 0;
+        for (const FT_Vector* p : points) {
+            segment.x[i] = double(p->x) * scale;
+            segment.y[i] = -double(p->y) * scale;
+            ++i;
+        }
+        lastX = segment.x[i - 1];
+        lastY = segment.y[i - 1];
+        out->push_back(segment);
+    }
+};
+
+int SinkMove(const FT_Vector* to, void* user)
+{
+    static_cast<SOutlineSink*>(user)->Add(SGlyphSegment::Op::move, {to});
+    return 0;
+}
+
+int SinkLine(const FT_Vector* to, void* user)
+{
+    static_cast<SOutlineSink*>(user)->Add(SGlyphSegment::Op::line, {to});
+    return 0;
+}
+
+int SinkCubic(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user)
+{
+    static_cast<SOutlineSink*>(user)->Add(SGlyphSegment::Op::cubic, {c1, c2, to});
+    return 0;
+}
+
+// A quadratic piece as the cubic that draws the same curve.
+int SinkConic(const FT_Vector* control, const FT_Vector* to, void* user)
+{
+    auto* sink = static_cast<SOutlineSink*>(user);
+    SGlyphSegment segment;
+    segment.op = SGlyphSegment::Op::cubic;
+    const double cx = double(control->x) * sink->scale, cy = -double(control->y) * sink->scale;
+    const double x = double(to->x) * sink->scale, y = -double(to->y) * sink->scale;
+    segment.x[0] = sink->lastX + 2.0 / 3.0 * (cx - sink->lastX);
+    segment.y[0] = sink->lastY + 2.0 / 3.0 * (cy - sink->lastY);
+    segment.x[1] = x + 2.0 / 3.0 * (cx - x);
+    segment.y[1] = y + 2.0 / 3.0 * (cy - y);
+    segment.x[2] = x;
+    segment.y[2] = y;
+    sink->lastX = x;
+    sink->lastY = y;
+    sink->out->push_back(segment);
+    return 0;
+}
+
+// The window's whole pixels, cut to [x0, x1) x [y0, y1) in 64 bits.
+struct SPixelBox {
+    int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool Empty() const { return x1 <= x0 || y1 <= y0; }
+    SPixelBox Cut(const SPixelBox& o) const
+    {
+        return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
+    }
+    double Area() const { return Empty() ? 0 : double(x1 - x0) * double(y1 - y0); }
+};
+
+SPixelBox WindowPixels(const SGlyphWindow& w)
+{
+    auto whole = [](double v, bool up) {
+        if (!(v == v))
+            return int64_t(0);
+        v = std::clamp(up ? std::ceil(v) : std::floor(v), -1e15, 1e15);
+        return int64_t(v);
+    };
+    return {whole(w.left, false), whole(w.top, false), whole(w.right, true), whole(w.bottom, true)};
+}
+
+// The part of a rendered bitmap that lies in the window, as coverage.
+void CutBitmap(const FT_GlyphSlot slot, const SPixelBox& window, SGlyph& glyph)
+{
+    const FT_Bitmap& b = slot->bitmap;
+    const SPixelBox box{slot->bitmap_left, -int64_t(slot->bitmap_top), int64_t(slot->bitmap_left) + b.width,
+                        -int64_t(slot->bitmap_top) + b.rows};
+    const SPixelBox cut = box.Cut(window);
+    if (cut.Empty() || (b.pixel_mode != FT_PIXEL_MODE_MONO && b.pixel_mode != FT_PIXEL_MODE_GRAY))
+        return;
+    Win32TextRun& run = glyph.coverage;
+    run.left = int(cut.x0);
+    run.top = int(cut.y0);
+    run.width = int(cut.x1 - cut.x0);
+    run.height = int(cut.y1 - cut.y0);
+    run.coverage.assign(size_t(run.width) * size_t(run.height), 0);
+    const int levels = b.num_grays > 1 ? b.num_grays - 1 : 255;
+    for (int row = 0; row < run.height; ++row) {
+        const unsigned char* src = b.buffer + ptrdiff_t(cut.y0 - box.y0 + row) * b.pitch;
+        uint8_t* dst = run.coverage.data() + size_t(row) * size_t(run.width);
+        for (int col = 0; col < run.width; ++col) {
+            const int64_t x = cut.x0 - box.x0 + col;
+            if (b.pixel_mode == FT_PIXEL_MODE_MONO)
+                dst[col] = (src[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+            else
+                dst[col] = uint8_t(levels == 255 ? src[x] : src[x] * 255 / levels);
+        }
+    }
+    glyph.inked = true;
+    glyph.inkPixels = box.Area();
+}
+
+}  // namespace
+
+bool MeasureAnySize(const LOGFONTA& font, const uint32_t* text, size_t count, STextMetrics& metrics,
+                    std::vector<double>& advances)
+{
+    Engine& e = E();
+    std::lock_guard<std::mutex> g(e.lock);
+    metrics = STextMetrics{};
+    advances.assign(count, 0.0);
+    Sized s;
+    bool large = false;
+    if (!PrepareAnySize(e, font, s, large))
+        return false;
+    FT_Face face = s.face->face;
+    const double scale = s.em / face->units_per_EM;
+    metrics.em = s.em;
+    if (!large) {
+        // The hinted sizes measure as Measure does, whole pixels a glyph.
+        Win32TextRun run;
+        LineMetrics(s, run);
+        metrics.ascent = run.ascent;
+        metrics.descent = run.descent;
+        for (size_t i = 0; i < count; ++i)
+            if (LoadGlyph(s, text[i], false, false))
+                advances[i] = Advance(s);
+    } else {
+        auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+        const bool win = os2 && os2->usWinAscent + os2->usWinDescent > 0;
+        metrics.ascent = (win ? double(os2->usWinAscent) : double(face->ascender)) * scale;
+        metrics.descent = (win ? double(os2->usWinDescent) : -double(face->descender)) * scale;
+        for (size_t i = 0; i < count; ++i) {
+            FT_Pos advance = 0;
+            if (LoadUnscaled(s, text[i], advance))
+                advances[i] = double(advance) * scale;
+        }
+    }
+    const double thick = std::max(1.0, std::round(face->underline_thickness * scale));
+    metrics.underlineThickness = thick;
+    metrics.underlineTop = std::max(1.0, std::round(-face->underline_position * scale)) - std::floor(thick / 2);
+    return true;
+}
+
+bool GlyphAnySize(const LOGFONTA& font, uint32_t code, bool mono, const SGlyphWindow& window, SGlyph& glyph)
+{
+    Engine& e = E();
+    std::lock_guard<std::mutex> g(e.lock);
+    glyph = SGlyph{};
+    Sized s;
+    bool large = false;
+    if (!PrepareAnySize(e, font, s, large))
+        return false;
+    const SPixelBox view = WindowPixels(window);
+    if (view.Empty())
+        return true;
+    FT_Face face = s.face->face;
+    if (!large) {
+        if (!LoadGlyph(s, code, mono, false))
+            return true;
+        FT_GlyphSlot slot = face->glyph;
+        if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+            // Only a glyph whose box meets the window is rendered.
+            FT_BBox cbox;
+            FT_Outline_Get_CBox(&slot->outline, &cbox);
+            const SPixelBox box{int64_t(cbox.xMin >> 6), -int64_t((cbox.yMax + 63) >> 6),
+                                int64_t((cbox.xMax + 63) >> 6), -int64_t(cbox.yMin >> 6)};
+            if (box.Cut(view).Empty())
+                return true;
+            if (FT_Render_Glyph(slot, mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) != 0)
+                return true;
+        }
+        if (slot->format == FT_GLYPH_FORMAT_BITMAP)
+            CutBitmap(slot, view, glyph);
+        return true;
+    }
+    FT_Pos advance = 0;
+    if (!LoadUnscaled(s, code, advance) || face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+        return true;
+    FT_Outline& outline = face->glyph->outline;
+    FT_BBox cbox;
+    FT_Outline_Get_CBox(&outline, &cbox);
+    const double scale = s.em / face->units_per_EM;
+    const SGlyphWindow inkBox{double(cbox.xMin) * scale, -double(cbox.yMax) * scale, double(cbox.xMax) * scale,
+                              -double(cbox.yMin) * scale};
+    const SPixelBox cut = WindowPixels(inkBox).Cut(view);
+    if (cut.Empty())
+        return true;
+    SOutlineSink sink;
+    sink.scale = scale;
+    sink.out = &glyph.outline;
+    const FT_Outline_Funcs funcs{SinkMove, SinkLine, SinkConic, SinkCubic, 0, 0};
+    if (FT_Outline_Decompose(&outline, &funcs, &sink) != 0) {
+        glyph.outline.clear();
+        return true;
+    }
+    glyph.inked = !glyph.outline.empty();
+    glyph.inkPixels = glyph.inked ? cut.Area() : 0;
     return true;
 }
 

@@ -153,6 +153,7 @@ struct Surface {
     uint32_t colours[2] = {0, 0xFFFFFF};
     RECT clip{};
     bool window = false;
+    POINT origin{};  // a window's client area on the desktop
 };
 
 bool SurfaceOf(DeviceContext* dc, Surface& s)
@@ -167,6 +168,8 @@ bool SurfaceOf(DeviceContext* dc, Surface& s)
         s.height = w->fb.height;
         s.bpp = 32;
         s.window = true;
+        RECT c = ClientRectScreen(*w);
+        s.origin = POINT{c.left, c.top};
     } else if (dc->kind == DCKind::Memory && dc->bitmap &&
                (dc->bitmap->bpp == 32 || dc->bitmap->bpp == 24 || dc->bitmap->bpp == 1)) {
         GdiObject* b = dc->bitmap;
@@ -368,10 +371,13 @@ uint32_t SourcePixel(const DibSource& d, int x, int y)
 
 namespace {
 
-void Touch(const Surface& s)
+// Tells the presenter what a drawing changed on a window.
+void Touch(const Surface& s, RECT drawn)
 {
-    if (s.window)
-        ScreenChanged();
+    if (!s.window || !IntersectRect(&drawn, &drawn, &s.clip))
+        return;
+    OffsetRect(&drawn, s.origin.x, s.origin.y);
+    ScreenDrawn(drawn);
 }
 
 // Draws source rows/columns of a DIB scaled onto a surface (nearest pixel).
@@ -416,7 +422,7 @@ void Stretch(const Surface& s, int xD, int yD, int wD, int hD, const DibSource& 
             Put(s, x, y, SourcePixel(d, sx, sy));
         }
     }
-    Touch(s);
+    Touch(s, r);
 }
 
 GdiObject* NewBitmap(int width, int height, int bpp, bool bottomUp)
@@ -450,12 +456,12 @@ std::vector<uint32_t> Decode_(const char* text, int count)
 
 // Lays the run's coverage onto the surface in the colour, a coverage of 255
 // giving the colour itself.
-void Coverage_(const Surface& s, const Win32TextRun& run, int penX, int baseline, uint32_t rgb)
+RECT Coverage_(const Surface& s, const Win32TextRun& run, int penX, int baseline, uint32_t rgb)
 {
     RECT r{penX + run.left, baseline + run.top, penX + run.left + run.width, baseline + run.top + run.height};
     RECT c;
     if (!IntersectRect(&c, &r, &s.clip))
-        return;
+        return RECT{};
     const int cr = int((rgb >> 16) & 0xFF), cg = int((rgb >> 8) & 0xFF), cb = int(rgb & 0xFF);
     for (int y = c.top; y < c.bottom; ++y) {
         const uint8_t* cov = run.coverage.data() + size_t(y - r.top) * size_t(run.width);
@@ -471,6 +477,7 @@ void Coverage_(const Surface& s, const Win32TextRun& run, int penX, int baseline
             Put(s, x, y, uint32_t(dr << 16 | dg << 8 | db));
         }
     }
+    return c;
 }
 
 // The glyphs of an ANSI text at the DC's reference point, in its text
@@ -493,25 +500,29 @@ void DrawText_(DeviceContext* dc, const Surface& s, int x, int y, const char* te
     int penX = h == TA_CENTER ? x - advance / 2 : h == TA_RIGHT ? x - advance : x;
     UINT v = dc->textAlign & TA_BASELINE;
     int baseline = v == TA_BASELINE ? y : v == TA_BOTTOM ? y - whole.descent : y + whole.ascent;
-    if (opaque)
-        Fill(s, RECT{penX, baseline - whole.ascent, penX + advance, baseline + whole.descent}, FromColorRef(dc->bk));
+    RECT drawn{};
+    if (opaque) {
+        drawn = RECT{penX, baseline - whole.ascent, penX + advance, baseline + whole.descent};
+        Fill(s, drawn, FromColorRef(dc->bk));
+    }
+    auto add = [&](const RECT& r) { UnionRect(&drawn, &drawn, &r); };
     // GDI draws into a monochrome bitmap without antialiasing.
     const bool mono = font.lfQuality == NONANTIALIASED_QUALITY || s.bpp == 1;
     const uint32_t rgb = FromColorRef(dc->text);
     if (!dx) {
         Win32TextRun run;
         if (fonts::Render(font, codes.data(), codes.size(), mono, run))
-            Coverage_(s, run, penX, baseline, rgb);
+            add(Coverage_(s, run, penX, baseline, rgb));
     } else {
         int pen = penX;
         for (int i = 0; i < count; ++i) {
             Win32TextRun run;
             if (fonts::Render(font, &codes[size_t(i)], 1, mono, run))
-                Coverage_(s, run, pen, baseline, rgb);
+                add(Coverage_(s, run, pen, baseline, rgb));
             pen += dx[i];
         }
     }
-    Touch(s);
+    Touch(s, drawn);
 }
 
 }  // namespace
@@ -548,7 +559,7 @@ bool DrawOnDC(HDC h, const std::function<bool(const SDrawTarget&)>& draw)
             for (int x = 0; x < s.width; ++x)
                 Put(s, x, y, copy[size_t(y) * size_t(s.width) + size_t(x)]);
     }
-    Touch(s);
+    Touch(s, s.clip);
     return ok;
 }
 
@@ -722,7 +733,7 @@ BOOL ExtTextOutA(HDC h, int x, int y, UINT options, const RECT* rect, LPCSTR tex
     bool drawable = SurfaceOf(dc, s);
     if (drawable && (options & ETO_OPAQUE) && rect) {
         Fill(s, *rect, FromColorRef(dc->bk));
-        Touch(s);
+        Touch(s, *rect);
     }
     if (!text || count == 0)
         return TRUE;
@@ -1015,7 +1026,7 @@ int FillRect(HDC h, const RECT* rect, HBRUSH brush)
     Surface s;
     if (SurfaceOf(dc, s)) {
         Fill(s, *rect, FromColorRef(color));
-        Touch(s);
+        Touch(s, *rect);
     }
     return 1;
 }
@@ -1071,7 +1082,7 @@ int StretchDIBits(HDC h, int xDest, int yDest, int destWidth, int destHeight, in
         RECT r{std::min(xDest, xDest + destWidth), std::min(yDest, yDest + destHeight),
                std::max(xDest, xDest + destWidth), std::max(yDest, yDest + destHeight)};
         Fill(s, r, rop == BLACKNESS ? 0 : 0xFFFFFF);
-        Touch(s);
+        Touch(s, r);
         return std::abs(srcHeight);
     }
     // A bottom-up DIB's source rectangle is measured from its bottom row.
@@ -1104,7 +1115,7 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, in
     RECT r{x, y, x + width, y + height};
     if (rop == BLACKNESS || rop == WHITENESS) {
         Fill(ds, r, rop == BLACKNESS ? 0 : 0xFFFFFF);
-        Touch(ds);
+        Touch(ds, r);
         return TRUE;
     }
     DeviceContext* sd = FindDC(src);
@@ -1127,7 +1138,7 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, in
         for (int xx = r.left; xx < r.right; ++xx, ++i)
             if (rows[i] != 0xFF000000u)
                 Put(ds, xx, yy, rows[i]);
-    Touch(ds);
+    Touch(ds, r);
     return TRUE;
 }
 
@@ -1351,7 +1362,6 @@ int GetDIBits(HDC h, HBITMAP bitmap, UINT start, UINT count, LPVOID bits, BITMAP
 
 BOOL GdiFlush()
 {
-    ScreenChanged();
     PresentFlushed();
     return TRUE;
 }

@@ -328,7 +328,7 @@ int ShowCursor(BOOL show)
         Guard g(StateLock());
         count = I().showCount += show ? 1 : -1;
     }
-    ScreenChanged();
+    CursorChanged();
     return count;
 }
 
@@ -341,7 +341,7 @@ HCURSOR SetCursor(HCURSOR cursor)
         I().current = cursor;
     }
     if (old != cursor)
-        ScreenChanged();
+        CursorChanged();
     return old;
 }
 
@@ -482,7 +482,6 @@ void Win32InjectMouseMove(int x, int y)
         I().cursor = POINT{x, y};
         target = I().capture && Find(I().capture) ? I().capture : nullptr;
     }
-    ScreenChanged();
     bool captured = target != nullptr;
     if (!target)
         target = WindowFromPoint(POINT{x, y});
@@ -604,7 +603,7 @@ void Win32ResetInput()
         Guard g(StateLock());
         I() = InputState{};
     }
-    ScreenChanged();
+    CursorChanged();
 }
 
 namespace {
@@ -627,11 +626,21 @@ thread_local bool tInHook = false;
 
 void Win32SetInputHook(Win32InputHook hook, void* context)
 {
-    std::lock_guard g(HookLock());
-    Hook() = InputHook{hook, context};
+    {
+        std::lock_guard g(HookLock());
+        Hook() = InputHook{hook, context};
+    }
+    // A wait for input ends: the hook gives it from now on.
+    WakeWaiter();
 }
 
 namespace win32 {
+bool InputHookSet()
+{
+    std::lock_guard g(HookLock());
+    return Hook().hook != nullptr;
+}
+
 void RunInputHook()
 {
     // The hook injects input, which reads the pointer, which pumps again.

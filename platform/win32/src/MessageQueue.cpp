@@ -4,8 +4,13 @@
 #include "win32/Win32Errors.h"
 #include "win32/Win32Input.h"
 #include "win32/Win32Kernel.h"
+#include "win32/Win32Time.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
 
 namespace win32 {
 
@@ -98,13 +103,16 @@ void PostInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     POINT pos;
     GetCursorPos(&pos);
-    Guard g(StateLock());
-    Window* w = Find(window);
-    if (!w)
-        return;
-    ThreadQueue& q = QueueOf(w->thread);
-    q.input.push_back(MSG{window, message, wParam, lParam, Ticks(), pos});
-    q.changed |= StatusBitFor(message);
+    {
+        Guard g(StateLock());
+        Window* w = Find(window);
+        if (!w)
+            return;
+        ThreadQueue& q = QueueOf(w->thread);
+        q.input.push_back(MSG{window, message, wParam, lParam, Ticks(), pos});
+        q.changed |= StatusBitFor(message);
+    }
+    WakeWaiter();
 }
 
 }  // namespace win32
@@ -117,31 +125,37 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         return RemotePost(window, message, wParam, lParam);
     POINT pos{};
     GetCursorPos(&pos);
-    Guard g(StateLock());
-    std::thread::id thread = std::this_thread::get_id();
-    if (window) {
-        Window* w = Find(window);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return FALSE;
+    {
+        Guard g(StateLock());
+        std::thread::id thread = std::this_thread::get_id();
+        if (window) {
+            Window* w = Find(window);
+            if (!w) {
+                SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+                return FALSE;
+            }
+            thread = w->thread;
         }
-        thread = w->thread;
+        ThreadQueue& q = QueueOf(thread);
+        // Input messages posted by the program still count as input for the
+        // queue's status, as they do on Windows.
+        q.posted.push_back(MSG{window, message, wParam, lParam, Ticks(), pos});
+        q.changed |= StatusBitFor(message);
     }
-    ThreadQueue& q = QueueOf(thread);
-    // Input messages posted by the program still count as input for the
-    // queue's status, as they do on Windows.
-    q.posted.push_back(MSG{window, message, wParam, lParam, Ticks(), pos});
-    q.changed |= StatusBitFor(message);
+    WakeWaiter();
     return TRUE;
 }
 
 void PostQuitMessage(int exitCode)
 {
-    Guard g(StateLock());
-    ThreadQueue& q = QueueOf(std::this_thread::get_id());
-    q.quit = true;
-    q.quitCode = exitCode;
-    q.changed |= QS_POSTMESSAGE;
+    {
+        Guard g(StateLock());
+        ThreadQueue& q = QueueOf(std::this_thread::get_id());
+        q.quit = true;
+        q.quitCode = exitCode;
+        q.changed |= QS_POSTMESSAGE;
+    }
+    WakeWaiter();
 }
 
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -207,6 +221,67 @@ BOOL WaitMessage()
                 return TRUE;
         }
         Sleep(5);
+    }
+}
+
+namespace {
+// -1 until the environment was read.
+std::atomic<int> gWaitsSleep{-1};
+
+bool WaitsSleep()
+{
+    int on = gWaitsSleep.load();
+    if (on < 0) {
+        const char* idle = std::getenv("ORVANE_IDLE");
+        on = idle && std::strcmp(idle, "spin") == 0 ? 0 : 1;
+        gWaitsSleep = on;
+    }
+    return on != 0;
+}
+}  // namespace
+
+BOOL Win32WaitsSleep() { return WaitsSleep() ? TRUE : FALSE; }
+
+void Win32SetWaitsSleep(BOOL on)
+{
+    gWaitsSleep = on ? 1 : 0;
+    WakeWaiter();
+}
+
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE*, BOOL, DWORD milliseconds, DWORD wakeMask)
+{
+    // Only the wait for messages: the layer hands out no waitable handles.
+    if (count != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return WAIT_FAILED;
+    }
+    // Waits are cut into slices, so that what other programs send through
+    // the window channel is answered during a long one.
+    constexpr DWORD kSlice = 500;
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        const uint64_t ticket = WakeTicket();
+        ChannelService();
+        PumpEvents();
+        {
+            Guard g(StateLock());
+            auto tid = std::this_thread::get_id();
+            if (CurrentStatus(QueueOf(tid), tid) & wakeMask)
+                return WAIT_OBJECT_0;
+        }
+        // A test clock moves only when the test moves it, and a test's input
+        // hook gives its input when the queue is pumped: a real sleep would
+        // only make the test wait.
+        if (Win32TestClockActive() || InputHookSet() || !WaitsSleep())
+            return WAIT_TIMEOUT;
+        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        DWORD slice = kSlice;
+        if (milliseconds != INFINITE) {
+            if (spent.count() >= milliseconds)
+                return WAIT_TIMEOUT;
+            slice = std::min<DWORD>(slice, milliseconds - DWORD(spent.count()));
+        }
+        WaitForInput(ticket, slice);
     }
 }
 

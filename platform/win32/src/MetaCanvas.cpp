@@ -121,6 +121,9 @@ CMetaCanvas::CMetaCanvas(const STarget& t) : target(t)
     // GDI draws shapes without antialiasing; pixel centres decide.
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     UpdateTransform();
+    // Text may cover the target many times over, glyph on glyph, before a
+    // drawing's text stops: far more than any page of text needs.
+    inkBudget = std::max(64.0 * double(t.width) * double(t.height), double(1 << 22));
 }
 
 CMetaCanvas::~CMetaCanvas()
@@ -1224,6 +1227,59 @@ void CMetaCanvas::DrawCoverage(const Win32TextRun& run, SPoint origin, SPoint u,
     cairo_pattern_destroy(pattern);
 }
 
+void CMetaCanvas::DrawOutline(const std::vector<fonts::SGlyphSegment>& outline, SPoint pen, SPoint u, SPoint v,
+                              bool mono)
+{
+    auto put = [&](double gx, double gy) { return SPoint{pen.x + u.x * gx - v.x * gy, pen.y + u.y * gx - v.y * gy}; };
+    cairo_new_path(cr);
+    for (const fonts::SGlyphSegment& s : outline) {
+        SPoint p[3];
+        for (int i = 0; i < 3; ++i) {
+            p[i] = put(s.x[i], s.y[i]);
+            p[i] = {Clamp(p[i].x), Clamp(p[i].y)};
+        }
+        switch (s.op) {
+        case fonts::SGlyphSegment::Op::move: cairo_move_to(cr, p[0].x, p[0].y); break;
+        case fonts::SGlyphSegment::Op::line: cairo_line_to(cr, p[0].x, p[0].y); break;
+        case fonts::SGlyphSegment::Op::cubic:
+            cairo_curve_to(cr, p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y);
+            break;
+        }
+    }
+    // Outlines wind one way round their ink: nonzero, as FreeType fills them.
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    cairo_set_antialias(cr, mono ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_GRAY);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    SetRgb(cr, state.textColor);
+    cairo_fill(cr);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+}
+
+bool CMetaCanvas::GlyphWindow(SPoint pen, SPoint u, SPoint v, fonts::SGlyphWindow& window) const
+{
+    double x0, y0, x1, y1;
+    cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+    if (!(x1 > x0) || !(y1 > y0))
+        return false;
+    // A pixel more all round, for the filter that samples the coverage.
+    x0 -= 1, y0 -= 1, x1 += 1, y1 += 1;
+    bool first = true;
+    for (SPoint p : {SPoint{x0, y0}, SPoint{x1, y0}, SPoint{x0, y1}, SPoint{x1, y1}}) {
+        const SPoint d = Sub(p, pen);
+        const double gx = d.x * u.x + d.y * u.y, gy = -(d.x * v.x + d.y * v.y);
+        if (first) {
+            window = {gx, gy, gx, gy};
+            first = false;
+            continue;
+        }
+        window.left = std::min(window.left, gx);
+        window.right = std::max(window.right, gx);
+        window.top = std::min(window.top, gy);
+        window.bottom = std::max(window.bottom, gy);
+    }
+    return true;
+}
+
 void CMetaCanvas::Text(SPoint at, const std::vector<uint32_t>& codes, const std::vector<double>* dx, UINT options,
                        const RECTL* rect)
 {
@@ -1252,9 +1308,21 @@ void CMetaCanvas::Text(SPoint at, const std::vector<uint32_t>& codes, const std:
     if (codes.empty())
         return;
 
+    // The characters past the drawing's bound are left out.
+    const size_t count = std::min(codes.size(), TextRoom());
+    textStats.glyphsLeftOut += codes.size() - count;
+    textStats.glyphsLaidOut += count;
+    if (count == 0)
+        return;
     LOGFONTA font = state.font;
     if (font.lfHeight != 0) {
-        const double pixels = std::clamp(std::fabs(double(font.lfHeight)) * sy, 1.0, 2048.0);
+        // The size the text lands at on the target; past the largest size
+        // drawn no part of a glyph could be told from a filled area.
+        const double pixels = std::max(std::fabs(double(font.lfHeight)) * sy, 1.0);
+        if (!(pixels <= fonts::kMaxGlyphPixels)) {
+            textStats.glyphsLeftOut += count;
+            return;
+        }
         const LONG h = LONG(std::lround(pixels));
         font.lfHeight = font.lfHeight < 0 ? -h : h;
     }
@@ -1265,18 +1333,16 @@ void CMetaCanvas::Text(SPoint at, const std::vector<uint32_t>& codes, const std:
     if (e != 0)
         u = {u.x * std::cos(e) + u.y * std::sin(e), -u.x * std::sin(e) + u.y * std::cos(e)};
     const SPoint v{u.y, -u.x};  // up on the target
-    Win32TextRun whole;
-    if (!fonts::Measure(font, codes.data(), codes.size(), whole))
+    fonts::STextMetrics whole;
+    std::vector<double> advances;
+    if (!fonts::MeasureAnySize(font, codes.data(), count, whole, advances))
         return;
-    double advance = whole.advance;
-    std::vector<double> pens;
-    if (dx) {
-        double pen = 0;
-        for (size_t i = 0; i < codes.size(); ++i) {
-            pens.push_back(pen);
-            pen += (*dx)[i] * sx;
-        }
-        advance = pen;
+    // Each glyph's pen position along the baseline, in target pixels.
+    std::vector<double> pens(count);
+    double advance = 0;
+    for (size_t i = 0; i < count; ++i) {
+        pens[i] = advance;
+        advance += dx ? (*dx)[i] * sx : advances[i];
     }
     const bool updateCp = (state.textAlign & 1) != 0;  // TA_UPDATECP
     SPoint ref = Dev(updateCp ? state.current : at);
@@ -1299,32 +1365,52 @@ void CMetaCanvas::Text(SPoint at, const std::vector<uint32_t>& codes, const std:
         Emit(cr, box, 0);
         cairo_clip(cr);
     }
+    auto glyphBox = [&](double left, double top, double right, double bottom) {
+        return SPath{{SSegment::Op::move, {Add(origin, Sub(Scale(u, left), Scale(v, top)))}},
+                     {SSegment::Op::line, {Add(origin, Sub(Scale(u, right), Scale(v, top)))}},
+                     {SSegment::Op::line, {Add(origin, Sub(Scale(u, right), Scale(v, bottom)))}},
+                     {SSegment::Op::line, {Add(origin, Sub(Scale(u, left), Scale(v, bottom)))}},
+                     {SSegment::Op::close, {}}};
+    };
     if (state.bkMode == OPAQUE && !(options & ETO_OPAQUE)) {
-        SPath cell{{SSegment::Op::move, {Add(origin, Scale(v, whole.ascent))}},
-                   {SSegment::Op::line, {Add(Add(origin, Scale(v, whole.ascent)), Scale(u, advance))}},
-                   {SSegment::Op::line, {Add(Sub(origin, Scale(v, whole.descent)), Scale(u, advance))}},
-                   {SSegment::Op::line, {Sub(origin, Scale(v, whole.descent))}},
-                   {SSegment::Op::close, {}}};
         cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
         SetRgb(cr, state.bkColor);
         cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-        Emit(cr, cell, 0);
+        Emit(cr, glyphBox(0, -whole.ascent, advance, whole.descent), 0);
         cairo_fill(cr);
     }
     const bool mono = font.lfQuality == NONANTIALIASED_QUALITY;
-    if (!dx) {
-        Win32TextRun run;
-        if (fonts::Render(font, codes.data(), codes.size(), mono, run))
-            DrawCoverage(run, origin, u, v, crisp);
-    } else {
-        for (size_t i = 0; i < codes.size(); ++i) {
-            Win32TextRun run;
-            SPoint pen = Add(origin, Scale(u, pens[i]));
-            if (crisp)
-                pen = {std::round(Clamp(pen.x)), std::round(Clamp(pen.y))};
-            if (fonts::Render(font, &codes[i], 1, mono, run))
-                DrawCoverage(run, pen, u, v, crisp);
+    // One glyph at a time, each only where it meets what can be drawn: no
+    // glyph's ink is larger than the target, and none is kept.
+    for (size_t i = 0; i < count; ++i) {
+        SPoint pen = Add(origin, Scale(u, pens[i]));
+        if (crisp)
+            pen = {std::round(Clamp(pen.x)), std::round(Clamp(pen.y))};
+        fonts::SGlyphWindow window;
+        if (!GlyphWindow(pen, u, v, window))
+            break;
+        if (double(textStats.inkPixels) >= inkBudget) {
+            textStats.glyphsLeftOut += count - i;
+            break;
         }
+        fonts::SGlyph glyph;
+        if (!fonts::GlyphAnySize(font, codes[i], mono, window, glyph) || !glyph.inked)
+            continue;
+        if (!glyph.outline.empty())
+            DrawOutline(glyph.outline, pen, u, v, mono);
+        else
+            DrawCoverage(glyph.coverage, pen, u, v, crisp);
+        ++textStats.glyphsDrawn;
+        const uint64_t ink = uint64_t(glyph.inkPixels);
+        textStats.inkPixels += ink;
+        textStats.largestGlyph = std::max(textStats.largestGlyph, ink);
+    }
+    if (font.lfUnderline && advance > 0) {
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        SetRgb(cr, state.textColor);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+        Emit(cr, glyphBox(0, whole.underlineTop, advance, whole.underlineTop + whole.underlineThickness), 0);
+        cairo_fill(cr);
     }
     cairo_restore(cr);
 }

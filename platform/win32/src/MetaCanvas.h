@@ -6,6 +6,7 @@
 #pragma once
 
 #include "DCDrawing.h"
+#include "FontEngine.h"
 
 #include "win32/Win32Fonts.h"
 #include "win32/Win32Gdi.h"
@@ -165,9 +166,17 @@ public:
 
     // Text at a logical point in the selected font; dx, when given, holds
     // each character's advance in logical units. rect (logical) is the
-    // opaque or clipping rectangle of the options.
+    // opaque or clipping rectangle of the options. Glyphs are drawn at the
+    // size they land at on the target, and only where they meet it.
     void Text(SPoint at, const std::vector<uint32_t>& codes, const std::vector<double>* dx, UINT options,
               const RECTL* rect);
+    // How many more characters this playback lays out: a drawing's text is
+    // bounded in characters and in pixels of ink, whatever its records ask.
+    size_t TextRoom() const { return kMaxTextGlyphs - size_t(textStats.glyphsLaidOut); }
+    const Win32MetafileTextStats& TextStats() const { return textStats; }
+    // Characters a record holds beyond the room it was given.
+    void LeaveOutText(uint64_t count) { textStats.glyphsLeftOut += count; }
+    static constexpr size_t kMaxTextGlyphs = size_t(1) << 16;
 
     // A picture, or the part (sx, sy, sw, sh) of it, stretched onto the
     // logical rectangle at dest of extent dw x dh, by a raster operation.
@@ -234,6 +243,10 @@ private:
     void CombineClip(const std::shared_ptr<cairo_region_t>& region, int mode);
     void RasterOp(const SPath& area, cairo_pattern_t* source, uint32_t rop);
     void DrawCoverage(const Win32TextRun& run, SPoint origin, SPoint u, SPoint v, bool crisp);
+    void DrawOutline(const std::vector<fonts::SGlyphSegment>& outline, SPoint pen, SPoint u, SPoint v, bool mono);
+    // The target's drawable box (the clip as it stands) seen from a pen
+    // position in glyph space; false when nothing is drawable.
+    bool GlyphWindow(SPoint pen, SPoint u, SPoint v, fonts::SGlyphWindow& window) const;
 
     STarget target;
     cairo_surface_t* surface = nullptr;
@@ -247,6 +260,8 @@ private:
     std::vector<SState> saved;
     SPath path;
     bool pathOpen = false;
+    Win32MetafileTextStats textStats{};
+    double inkBudget = 0;
 };
 
 }  // namespace win32::meta

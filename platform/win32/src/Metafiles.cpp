@@ -26,6 +26,8 @@ constexpr uint64_t kMaxMetafileBytes = uint64_t(256) << 20;
 constexpr uint32_t kPlaceableKey = 0x9AC6CDD7;
 constexpr uint32_t kWmfHeaderBytes = 18;
 
+thread_local Win32MetafileTextStats gLastTextStats{};
+
 struct SMetafile {
     bool windows = false;  // Windows metafile records
     std::vector<uint8_t> bytes;
@@ -283,6 +285,7 @@ BOOL PlayEnhMetaFile(HDC dc, HENHMETAFILE metafile, const RECT* rect)
         return FALSE;
     }
     const RECT r = *rect;
+    gLastTextStats = Win32MetafileTextStats{};
     const bool drawn = DrawOnDC(dc, [&](const SDrawTarget& target) {
         CMetaCanvas canvas(target);
         if (!canvas.IsValid()) {
@@ -293,9 +296,16 @@ BOOL PlayEnhMetaFile(HDC dc, HENHMETAFILE metafile, const RECT* rect)
             PlayWmf(canvas, file->picture, r);
         else
             PlayEmf(canvas, CBytes(file->bytes.data(), file->bytes.size()), file->header, r);
+        gLastTextStats = canvas.TextStats();
         return true;
     });
     return drawn ? TRUE : FALSE;
+}
+
+void Win32LastMetafileTextStats(Win32MetafileTextStats* stats)
+{
+    if (stats)
+        *stats = gLastTextStats;
 }
 
 BOOL DeleteEnhMetaFile(HENHMETAFILE metafile)

@@ -6,7 +6,10 @@
 #include "win32/Win32Presenter.h"
 #include "win32/Win32Time.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,16 +17,32 @@ namespace win32 {
 
 namespace {
 
+// A window as it was composed: its frame and its client area on the desktop.
+struct Shown {
+    HWND window;
+    uint64_t serial;
+    RECT frame;
+    RECT client;
+};
+
 struct PresenterState {
     // Taken before the state lock, never inside it; recursive because window
     // procedures run while the backend pumps.
     std::recursive_mutex lock;
     std::unique_ptr<CPresenterBackend> backend;
     Win32PresenterKind kind = kWin32PresenterAuto;
+    // Headless although a display was wanted, and why.
+    bool displayMissing = false;
+    std::string problem;
     std::atomic<std::thread::id> thread{};
     float scale = -1;
+    // The desktop as last composed, and the windows it was composed from,
+    // bottom first.
     std::vector<uint32_t> desktop;
     int width = 0, height = 0;
+    std::vector<Shown> shown;
+    bool cursorKnown = false, cursorVisible = false;
+    int cursorId = 0;
     bool textInput = false;
 };
 
@@ -33,12 +52,57 @@ PresenterState& P()
     return *p;
 }
 
-std::atomic<bool> gChanged{true};
+// What changed since the last present. Its lock is the innermost of all:
+// drawing reports here with the state lock held.
+struct Changes {
+    std::mutex lock;
+    std::vector<RECT> areas;  // drawn, in desktop coordinates
+    bool layout = true;  // windows shown, hidden, moved or restacked
+    bool cursor = true;
+    bool all = true;
+};
+
+Changes& C()
+{
+    static auto* c = new Changes;
+    return *c;
+}
+
+std::atomic<bool> gPending{true};
 thread_local bool tPumping = false;
 std::atomic<unsigned long> gPresents{0};
+std::atomic<unsigned long long> gComposed{0};
 std::atomic<DWORD> gLastPresent{0};
 // Drawing flushed in a loop that pumps nothing is shown at most this often.
 constexpr DWORD kFlushInterval = 15;
+// More separate areas than this are shown as the one that holds them all.
+constexpr size_t kMostAreas = 16;
+
+long Area(const RECT& r) { return IsRectEmpty(&r) ? 0 : long(r.right - r.left) * long(r.bottom - r.top); }
+
+// Adds an area to a list of separate ones: overlapping or near areas become
+// one, so that a moved element composes once.
+void AddArea(std::vector<RECT>& areas, RECT r)
+{
+    if (IsRectEmpty(&r))
+        return;
+    for (size_t i = 0; i < areas.size(); ++i) {
+        RECT u;
+        UnionRect(&u, &areas[i], &r);
+        if (Area(u) <= Area(areas[i]) + Area(r) + Area(r) / 4) {
+            areas.erase(areas.begin() + long(i));
+            AddArea(areas, u);
+            return;
+        }
+    }
+    areas.push_back(r);
+    if (areas.size() > kMostAreas) {
+        RECT all = areas.front();
+        for (const RECT& a : areas)
+            UnionRect(&all, &all, &a);
+        areas.assign(1, all);
+    }
+}
 
 float DefaultScale()
 {
@@ -59,6 +123,13 @@ bool HasDisplay()
     return set("SDL_VIDEODRIVER") || set("DISPLAY") || set("WAYLAND_DISPLAY");
 }
 
+void ForceFullPresent()
+{
+    std::lock_guard g(C().lock);
+    C().all = true;
+    gPending = true;
+}
+
 // Lock of P() held.
 void Open(Win32PresenterKind kind)
 {
@@ -67,6 +138,7 @@ void Open(Win32PresenterKind kind)
     p.thread = std::this_thread::get_id();
     if (p.scale < 0)
         p.scale = DefaultScale();
+    bool wanted = kind == kWin32PresenterSdl;
     if (kind == kWin32PresenterAuto) {
         const char* env = std::getenv("ORVANE_PRESENTER");
         if (env && std::strcmp(env, "headless") == 0)
@@ -75,86 +147,232 @@ void Open(Win32PresenterKind kind)
             kind = kWin32PresenterSdl;
         else
             kind = kWin32PresenterHeadless;
+        wanted = kind == kWin32PresenterSdl || !env || std::strcmp(env, "headless") != 0;
     }
+    p.problem.clear();
     if (kind == kWin32PresenterSdl)
-        p.backend = MakeSdlBackend(p.scale);
+        p.backend = MakeSdlBackend(p.scale, p.problem);
+    else if (wanted)
+        p.problem = "neither DISPLAY nor WAYLAND_DISPLAY is set";
     if (!p.backend) {
         kind = kWin32PresenterHeadless;
         p.backend = MakeHeadlessBackend();
     }
+    p.displayMissing = wanted && kind == kWin32PresenterHeadless;
     p.kind = kind;
     p.backend->TextInput(p.textInput);
-    gChanged = true;
+    p.cursorKnown = false;
+    ForceFullPresent();
+    {
+        std::lock_guard g(C().lock);
+        C().layout = C().cursor = true;
+    }
 }
 
-void Compose(std::vector<uint32_t>& out, int& width, int& height)
+// The windows to compose, bottom first: visible top-level windows in the
+// z-order, each followed by its visible children, the later made on top. A
+// window that is all frame (the menu bar strip, whose caption the display
+// window's own title bar carries) shows nothing. State lock held.
+std::vector<Shown> Snapshot()
 {
-    width = GetSystemMetrics(SM_CXSCREEN);
-    height = GetSystemMetrics(SM_CYSCREEN);
-    out.assign(size_t(width) * size_t(height), 0);
-    RECT desk{0, 0, width, height};
-    Guard g(StateLock());
-    auto blit = [&](const Window& w) {
-        RECT frame;
-        if (IntersectRect(&frame, &w.rect, &desk)) {
-            RECT c = ClientRectScreen(w);
-            // The frame, in the system's face colours; the caption darker.
-            for (int y = frame.top; y < frame.bottom; ++y)
-                for (int x = frame.left; x < frame.right; ++x)
-                    out[size_t(y) * size_t(width) + size_t(x)] = (y < c.top && y >= w.rect.top + 3) ? 0x000080 : 0xC0C0C0;
-        }
-        RECT c = ClientRectScreen(w), r;
-        if (!IntersectRect(&r, &c, &desk))
-            return;
-        for (int y = r.top; y < r.bottom; ++y) {
-            const uint32_t* src = &w.fb.pixels[size_t(y - c.top) * size_t(w.fb.width) + size_t(r.left - c.left)];
-            std::memcpy(&out[size_t(y) * size_t(width) + size_t(r.left)], src, size_t(r.right - r.left) * 4);
-        }
-    };
+    std::vector<Shown> out;
     std::vector<HWND> all = AllWindows();
+    auto add = [&](Window& w) {
+        if (!ShowsNothing(w))
+            out.push_back(Shown{Handle(&w), w.serial, w.rect, ClientRectScreen(w)});
+    };
     auto& z = ZOrder();
     for (auto it = z.rbegin(); it != z.rend(); ++it) {
         Window* w = Find(*it);
         if (!w || !w->visible || w->iconic)
             continue;
-        blit(*w);
-        // Children over their parent, the later ones on top.
+        add(*w);
         std::vector<Window*> parents{w};
         for (size_t i = 0; i < parents.size(); ++i)
             for (HWND h : all)
                 if (Window* c = Find(h); c && c->parent == Handle(parents[i]) && (c->style & WS_CHILD) && c->visible) {
-                    blit(*c);
+                    add(*c);
                     parents.push_back(c);
                 }
     }
+    return out;
 }
 
-// Lock of P() held.
+bool Same(const RECT& a, const RECT& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// The areas that changed between two compositions of the windows: where a
+// window appeared, went, moved or changed places in the stacking order.
+void AddLayoutChanges(const std::vector<Shown>& before, const std::vector<Shown>& now, std::vector<RECT>& areas)
+{
+    auto find = [](const std::vector<Shown>& list, uint64_t serial) -> const Shown* {
+        for (const Shown& s : list)
+            if (s.serial == serial)
+                return &s;
+        return nullptr;
+    };
+    std::vector<uint64_t> keptBefore, keptNow;
+    for (const Shown& s : before) {
+        const Shown* n = find(now, s.serial);
+        if (!n || !Same(n->frame, s.frame) || !Same(n->client, s.client))
+            AddArea(areas, s.frame);
+        else
+            keptBefore.push_back(s.serial);
+    }
+    for (const Shown& s : now) {
+        const Shown* b = find(before, s.serial);
+        if (!b || !Same(b->frame, s.frame) || !Same(b->client, s.client))
+            AddArea(areas, s.frame);
+        else
+            keptNow.push_back(s.serial);
+    }
+    // Windows that stayed but were restacked.
+    for (size_t i = 0; i < keptNow.size(); ++i)
+        if (i >= keptBefore.size() || keptBefore[i] != keptNow[i])
+            AddArea(areas, find(now, keptNow[i])->frame);
+}
+
+// Draws one window's part of an area of the desktop: its frame in the
+// system's face colours (the caption darker), then its framebuffer. State
+// lock held.
+void DrawWindow(uint32_t* out, int width, const Window& w, const RECT& area)
+{
+    RECT frame, c = ClientRectScreen(w);
+    if (!IntersectRect(&frame, &w.rect, &area))
+        return;
+    for (int y = frame.top; y < frame.bottom; ++y) {
+        uint32_t* row = out + size_t(y) * size_t(width);
+        const bool inClientRows = y >= c.top && y < c.bottom;
+        const uint32_t face = (y < c.top && y >= w.rect.top + 3) ? 0x000080 : 0xC0C0C0;
+        for (int x = frame.left; x < frame.right; ++x)
+            if (!inClientRows || x < c.left || x >= c.right)
+                row[x] = face;
+    }
+    RECT r;
+    if (!IntersectRect(&r, &c, &area))
+        return;
+    r.right = std::min<LONG>(r.right, c.left + w.fb.width);
+    r.bottom = std::min<LONG>(r.bottom, c.top + w.fb.height);
+    for (int y = r.top; y < r.bottom; ++y) {
+        const uint32_t* src = &w.fb.pixels[size_t(y - c.top) * size_t(w.fb.width) + size_t(r.left - c.left)];
+        std::memcpy(out + size_t(y) * size_t(width) + size_t(r.left), src, size_t(std::max<LONG>(r.right - r.left, 0)) * 4);
+    }
+}
+
+// Composes an area of the desktop from the windows listed. State lock held.
+void ComposeArea(uint32_t* out, int width, const RECT& area, const std::vector<Shown>& windows)
+{
+    for (int y = area.top; y < area.bottom; ++y)
+        std::fill_n(out + size_t(y) * size_t(width) + size_t(area.left), size_t(area.right - area.left), 0u);
+    for (const Shown& s : windows)
+        if (const Window* w = Find(s.window); w && w->serial == s.serial)
+            DrawWindow(out, width, *w, area);
+}
+
+// Lock of P() held. Composes and shows what changed since the last time;
+// nothing when nothing did.
 void Present_(PresenterState& p)
 {
-    Compose(p.desktop, p.width, p.height);
-    p.backend->ShowCursor(CursorShowCount() >= 0, Win32CursorId(CurrentCursor()));
-    p.backend->Present(p.desktop.data(), p.width, p.height);
+    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    std::vector<RECT> areas;
+    bool layout, cursor, all;
+    {
+        std::lock_guard g(C().lock);
+        areas.swap(C().areas);
+        layout = C().layout;
+        cursor = C().cursor;
+        all = C().all;
+        C().layout = C().cursor = C().all = false;
+        gPending = false;
+    }
+    const RECT desk{0, 0, width, height};
+    all = all || width != p.width || height != p.height;
+    {
+        Guard g(StateLock());
+        if (layout || all) {
+            std::vector<Shown> now = Snapshot();
+            if (!all)
+                AddLayoutChanges(p.shown, now, areas);
+            p.shown.swap(now);
+        }
+        if (all) {
+            p.width = width;
+            p.height = height;
+            p.desktop.assign(size_t(width) * size_t(height), 0);
+            areas.assign(1, desk);
+        }
+        std::vector<RECT> clipped;
+        for (RECT a : areas)
+            if (IntersectRect(&a, &a, &desk))
+                clipped.push_back(a);
+        areas.swap(clipped);
+        for (const RECT& a : areas) {
+            ComposeArea(p.desktop.data(), width, a, p.shown);
+            gComposed += (unsigned long long)Area(a);
+        }
+    }
+    if (cursor || !p.cursorKnown) {
+        const bool visible = CursorShowCount() >= 0;
+        const int id = Win32CursorId(CurrentCursor());
+        if (!p.cursorKnown || visible != p.cursorVisible || id != p.cursorId)
+            p.backend->ShowCursor(visible, id);
+        p.cursorKnown = true;
+        p.cursorVisible = visible;
+        p.cursorId = id;
+    }
+    if (areas.empty())
+        return;
+    p.backend->Present(p.desktop.data(), width, height, areas);
     ++gPresents;
     gLastPresent = timeGetTime();
 }
 
+// Waits.
+std::mutex gWakeLock;
+std::condition_variable gWakeCv;
+uint64_t gWakes = 0;
+std::atomic<int> gWaiters{0};
+std::atomic<void (*)()> gWakeHook{nullptr};
+
 }  // namespace
 
-void ScreenChanged() { gChanged = true; }
+void ScreenChanged()
+{
+    std::lock_guard g(C().lock);
+    C().layout = true;
+    gPending = true;
+}
+
+void ScreenDrawn(const RECT& area)
+{
+    if (IsRectEmpty(&area))
+        return;
+    std::lock_guard g(C().lock);
+    AddArea(C().areas, area);
+    gPending = true;
+}
+
+void CursorChanged()
+{
+    std::lock_guard g(C().lock);
+    C().cursor = true;
+    gPending = true;
+}
 
 void PresentFlushed()
 {
     // Drawing shows at once on Windows, also in the busy waits that pump
     // nothing (a splash, a button's flash); here it shows when flushed.
     std::thread::id owner = P().thread.load();
-    if (tPumping || owner != std::this_thread::get_id() || !gChanged.load())
+    if (tPumping || owner != std::this_thread::get_id() || !gPending.load())
         return;
     if (timeGetTime() - gLastPresent.load() < kFlushInterval)
         return;
     std::lock_guard g(P().lock);
     auto& p = P();
-    if (p.backend && gChanged.exchange(false))
+    if (p.backend && gPending.load())
         Present_(p);
 }
 
@@ -177,12 +395,60 @@ void PumpEvents()
             Open(p.kind);
         if (p.thread.load() == std::this_thread::get_id()) {
             p.backend->Pump();
-            if (gChanged.exchange(false))
+            if (gPending.load())
                 Present_(p);
         }
     }
     tPumping = false;
     RunInputHook();
+}
+
+uint64_t WakeTicket()
+{
+    std::lock_guard g(gWakeLock);
+    return gWakes;
+}
+
+void WakeWaiter()
+{
+    {
+        std::lock_guard g(gWakeLock);
+        ++gWakes;
+    }
+    gWakeCv.notify_all();
+    if (gWaiters.load() > 0)
+        if (auto hook = gWakeHook.load())
+            hook();
+}
+
+void WaitForWake(uint64_t ticket, DWORD milliseconds)
+{
+    std::unique_lock l(gWakeLock);
+    gWakeCv.wait_for(l, std::chrono::milliseconds(milliseconds), [&] { return gWakes != ticket; });
+}
+
+void SetWakeHook(void (*hook)()) { gWakeHook = hook; }
+
+void WaitForInput(uint64_t ticket, DWORD milliseconds)
+{
+    std::thread::id owner = P().thread.load();
+    if (tPumping || (owner != std::thread::id() && owner != std::this_thread::get_id())) {
+        WaitForWake(ticket, milliseconds);
+        return;
+    }
+    tPumping = true;
+    {
+        std::lock_guard g(P().lock);
+        auto& p = P();
+        if (!p.backend)
+            Open(p.kind);
+        // Counted before the ticket is looked at again, so that a wake
+        // after it also reaches the backend's own wait.
+        ++gWaiters;
+        p.backend->Wait(milliseconds, ticket);
+        --gWaiters;
+    }
+    tPumping = false;
 }
 
 void PresenterRaise()
@@ -219,6 +485,14 @@ Win32PresenterKind Win32ActivePresenter()
     return P().kind;
 }
 
+const char* Win32MissingDisplay()
+{
+    std::lock_guard g(P().lock);
+    if (!P().backend)
+        Open(P().kind);
+    return P().displayMissing ? P().problem.c_str() : nullptr;
+}
+
 void Win32SetDisplayScale(float scale)
 {
     std::lock_guard g(P().lock);
@@ -227,15 +501,16 @@ void Win32SetDisplayScale(float scale)
 
 unsigned long Win32PresentCount() { return gPresents.load(); }
 
+unsigned long long Win32ComposedPixels() { return gComposed.load(); }
+
 void Win32PresentNow()
 {
-    ScreenChanged();
+    ForceFullPresent();
     PumpEvents();
 }
 
 BOOL Win32ReadDisplay(DWORD* pixels, size_t capacity, int* width, int* height)
 {
-    Win32PresentNow();
     std::lock_guard g(P().lock);
     std::vector<uint32_t> shown;
     int w = 0, h = 0;
@@ -255,11 +530,14 @@ BOOL Win32ReadDisplay(DWORD* pixels, size_t capacity, int* width, int* height)
 
 BOOL Win32ReadDesktop(DWORD* pixels, size_t capacity)
 {
-    std::vector<uint32_t> desk;
-    int w, h;
-    Compose(desk, w, h);
-    if (!pixels || capacity < desk.size())
+    const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+    if (!pixels || capacity < size_t(w) * size_t(h))
         return FALSE;
+    std::vector<uint32_t> desk(size_t(w) * size_t(h));
+    {
+        Guard g(StateLock());
+        ComposeArea(desk.data(), w, RECT{0, 0, w, h}, Snapshot());
+    }
     std::memcpy(pixels, desk.data(), desk.size() * 4);
     return TRUE;
 }

@@ -1,5 +1,7 @@
 #include "Presenter.h"
 
+#include <cstring>
+
 namespace win32 {
 
 namespace {
@@ -7,13 +9,23 @@ namespace {
 // No display: the desktop is kept as it would have been shown, at scale 1.
 class CHeadlessBackend final : public CPresenterBackend {
 public:
-    void Present(const uint32_t* desktop, int w, int h) override
+    void Present(const uint32_t* desktop, int w, int h, const std::vector<RECT>& areas) override
     {
-        shown.assign(desktop, desktop + size_t(w) * size_t(h));
-        width = w;
-        height = h;
+        if (w != width || h != height) {
+            shown.assign(desktop, desktop + size_t(w) * size_t(h));
+            width = w;
+            height = h;
+            return;
+        }
+        for (const RECT& a : areas)
+            for (int y = a.top; y < a.bottom; ++y) {
+                const size_t at = size_t(y) * size_t(w) + size_t(a.left);
+                std::memcpy(&shown[at], desktop + at, size_t(a.right - a.left) * 4);
+            }
     }
     void Pump() override {}
+    // Nothing comes from a display: only another thread's message or input.
+    void Wait(DWORD milliseconds, uint64_t ticket) override { WaitForWake(ticket, milliseconds); }
     bool ReadBack(std::vector<uint32_t>& pixels, int& w, int& h) override
     {
         pixels = shown;

@@ -1,5 +1,7 @@
 #include "Presenter.h"
 
+#include "DisplayFit.h"
+
 #include "win32/Win32Ime.h"
 #include "win32/Win32Input.h"
 #include "win32/Win32Shell.h"
@@ -8,6 +10,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -69,6 +73,22 @@ HWND TaskbarWindow()
     return fallback;
 }
 
+// A wait for events ends on this event, which another thread pushes when it
+// posts a message or injects input.
+std::atomic<uint32_t> gWakeType{0};
+std::atomic<bool> gWakePushed{false};
+
+void PushWake()
+{
+    const uint32_t type = gWakeType.load();
+    if (!type || gWakePushed.exchange(true))
+        return;
+    SDL_Event e{};
+    e.type = type;
+    if (SDL_PushEvent(&e) != 1)
+        gWakePushed = false;
+}
+
 SDL_SystemCursor SdlCursor(int id)
 {
     switch (id) {
@@ -87,13 +107,10 @@ class CSdlBackend final : public CPresenterBackend {
 public:
     ~CSdlBackend() override
     {
+        SetWakeHook(nullptr);
         for (SDL_Cursor*& c : cursors)
             if (c)
                 SDL_FreeCursor(c);
-        if (texture)
-            SDL_DestroyTexture(texture);
-        if (renderer)
-            SDL_DestroyRenderer(renderer);
         if (window)
             SDL_HideWindow(window);
         // The video subsystem and the display window stay for the life of the
@@ -101,10 +118,24 @@ public:
         // allocations would then be lost.
     }
 
-    bool Open(float requestedScale)
+    bool Open(float requestedScale, std::string& problem)
     {
-        if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            problem = SDL_GetError();
             return false;
+        }
+        // SDL falls back on a display of its own in memory when the one named
+        // cannot be opened: nobody would see the program there.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const char* named = std::getenv("SDL_VIDEODRIVER");
+        const bool offscreen = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+        if (offscreen && !(named && std::strcmp(named, driver) == 0)) {
+            const char* display = std::getenv("DISPLAY");
+            const char* wayland = std::getenv("WAYLAND_DISPLAY");
+            problem = std::string("the display ") + (display && *display ? display : wayland ? wayland : "") +
+                      " cannot be opened";
+            return false;
+        }
         int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
         float scale = requestedScale;
         if (scale <= 0) {
@@ -116,127 +147,178 @@ public:
             if (scale <= 0)
                 scale = 1;
         }
+        // The window's own pixels, changed where the desktop changed: on X11
+        // shared memory, of which only the changed rectangles are sent. No
+        // renderer: a GL one would draw the whole window for any change, on
+        // threads of its own when the GL is in software.
+        if (driver && std::strcmp(driver, "x11") == 0)
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         static SDL_Window* display = nullptr;
         if (!display)
             display = SDL_CreateWindow("Orvane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                        int(float(w) * scale), int(float(h) * scale), SDL_WINDOW_RESIZABLE);
         window = display;
-        if (!window)
+        if (!window) {
+            problem = SDL_GetError();
             return false;
+        }
         SDL_SetWindowSize(window, int(float(w) * scale), int(float(h) * scale));
         SDL_ShowWindow(window);
-        // Without a real display there is no GPU to win: the software
-        // renderer also spares loading the GL stack.
-        const char* driver = SDL_GetCurrentVideoDriver();
-        bool offscreen = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
-        if (!offscreen)
-            renderer = SDL_CreateRenderer(window, -1, 0);
-        if (!renderer)
-            renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-        if (!renderer)
+        if (!Surface()) {
+            problem = SDL_GetError();
             return false;
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+        }
+        if (!gWakeType.load()) {
+            const uint32_t type = SDL_RegisterEvents(1);
+            if (type != uint32_t(-1))
+                gWakeType = type;
+        }
+        SetWakeHook(&PushWake);
         return true;
     }
 
-    void Present(const uint32_t* desktop, int w, int h) override
+    void Present(const uint32_t* desktop, int w, int h, const std::vector<RECT>& areas) override
     {
-        if (!texture || w != texW || h != texH) {
-            if (texture)
-                SDL_DestroyTexture(texture);
-            texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
-            texW = w;
-            texH = h;
-            // Aspect kept: SDL letterboxes and maps pointer events back.
-            SDL_RenderSetLogicalSize(renderer, w, h);
-        }
-        if (!texture)
+        if (w != desktopW || h != desktopH) {
+            desktopW = w;
+            desktopH = h;
+            source.assign(desktop, desktop + size_t(w) * size_t(h));
+            fit = CDisplayFit();
+            ShowAll();
             return;
-        SDL_UpdateTexture(texture, nullptr, desktop, w * 4);
-        Draw();
-        SDL_RenderPresent(renderer);
+        }
+        for (const RECT& a : areas)
+            for (LONG y = a.top; y < a.bottom; ++y) {
+                const size_t at = size_t(y) * size_t(w) + size_t(a.left);
+                std::memcpy(&source[at], desktop + at, size_t(a.right - a.left) * 4);
+            }
+        SDL_Surface* surface = Surface();
+        if (!surface)
+            return;
+        if (fit.WindowWidth() != surface->w || fit.WindowHeight() != surface->h) {
+            ShowAll();
+            return;
+        }
+        std::vector<SDL_Rect> rects;
+        for (const RECT& a : areas) {
+            RECT r = fit.WindowAreaOf(a);
+            if (IsRectEmpty(&r))
+                continue;
+            DrawArea(surface, r);
+            rects.push_back(SDL_Rect{int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top)});
+        }
+        if (!rects.empty())
+            SDL_UpdateWindowSurfaceRects(window, rects.data(), int(rects.size()));
     }
 
     void Pump() override
     {
         SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-            switch (e.type) {
-            case SDL_QUIT:
-                if (HWND h = TaskbarWindow())
-                    PostMessageA(h, WM_SYSCOMMAND, SC_CLOSE, 0);
-                break;
-            case SDL_WINDOWEVENT:
-                Window(e.window);
-                break;
-            case SDL_KEYDOWN:
-            case SDL_KEYUP:
-                if (int vk = VirtualKey(e.key.keysym))
-                    Win32InjectKey(vk, e.type == SDL_KEYDOWN);
-                break;
-            case SDL_TEXTINPUT: {
-                // ASCII comes from the key-downs through TranslateMessage.
-                bool ascii = true;
-                for (const char* p = e.text.text; *p; ++p)
-                    ascii = ascii && static_cast<unsigned char>(*p) < 0x80;
-                if (!ascii || textInput) {
-                    Win32InjectComposition("");
-                    Win32InjectText(e.text.text);
-                }
-                break;
+        while (SDL_PollEvent(&e))
+            Handle(e);
+    }
+
+    void Wait(DWORD milliseconds, uint64_t ticket) override
+    {
+        // A wake that came before this wait began is not waited for.
+        if (WakeTicket() != ticket)
+            return;
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, int(std::min<DWORD>(milliseconds, 0x7FFFFFFF))))
+            Handle(e);
+        Pump();
+    }
+
+    void Handle(SDL_Event& e)
+    {
+        if (e.type == gWakeType.load() && e.type != 0) {
+            gWakePushed = false;
+            return;
+        }
+        switch (e.type) {
+        case SDL_QUIT:
+            if (HWND h = TaskbarWindow())
+                PostMessageA(h, WM_SYSCOMMAND, SC_CLOSE, 0);
+            break;
+        case SDL_WINDOWEVENT:
+            Window(e.window);
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            if (int vk = VirtualKey(e.key.keysym))
+                Win32InjectKey(vk, e.type == SDL_KEYDOWN);
+            break;
+        case SDL_TEXTINPUT: {
+            // ASCII comes from the key-downs through TranslateMessage.
+            bool ascii = true;
+            for (const char* p = e.text.text; *p; ++p)
+                ascii = ascii && static_cast<unsigned char>(*p) < 0x80;
+            if (!ascii || textInput) {
+                Win32InjectComposition("");
+                Win32InjectText(e.text.text);
             }
-            case SDL_TEXTEDITING:
-                Win32InjectComposition(e.edit.text);
-                break;
-            case SDL_MOUSEMOTION:
-                Win32InjectMouseMove(e.motion.x, e.motion.y);
-                break;
-            case SDL_MOUSEBUTTONDOWN:
-            case SDL_MOUSEBUTTONUP: {
-                int button = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1
-                             : e.button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
-                Win32InjectMouseMove(e.button.x, e.button.y);
-                if (button >= 0)
-                    Win32InjectMouseButton(button, e.type == SDL_MOUSEBUTTONDOWN);
-                break;
+            break;
+        }
+        case SDL_TEXTEDITING:
+            Win32InjectComposition(e.edit.text);
+            break;
+        case SDL_MOUSEMOTION: {
+            const POINT p = fit.DesktopPointOf(e.motion.x, e.motion.y);
+            Win32InjectMouseMove(p.x, p.y);
+            break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            int button = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1
+                         : e.button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
+            const POINT p = fit.DesktopPointOf(e.button.x, e.button.y);
+            Win32InjectMouseMove(p.x, p.y);
+            if (button >= 0)
+                Win32InjectMouseButton(button, e.type == SDL_MOUSEBUTTONDOWN);
+            break;
+        }
+        case SDL_MOUSEWHEEL:
+            Win32InjectMouseWheel(e.wheel.y * 120);
+            break;
+        // Files and texts of one drop come between its begin and its end;
+        // a lone file is a drop of its own.
+        case SDL_DROPBEGIN:
+            dropping = true;
+            dropped.clear();
+            break;
+        case SDL_DROPFILE:
+        case SDL_DROPTEXT:
+            if (e.drop.file) {
+                dropped += e.drop.file;
+                dropped += "\n";
+                SDL_free(e.drop.file);
             }
-            case SDL_MOUSEWHEEL:
-                Win32InjectMouseWheel(e.wheel.y * 120);
-                break;
-            // Files and texts of one drop come between its begin and its end;
-            // a lone file is a drop of its own.
-            case SDL_DROPBEGIN:
-                dropping = true;
-                dropped.clear();
-                break;
-            case SDL_DROPFILE:
-            case SDL_DROPTEXT:
-                if (e.drop.file) {
-                    dropped += e.drop.file;
-                    dropped += "\n";
-                    SDL_free(e.drop.file);
-                }
-                if (!dropping)
-                    EndDrop();
-                break;
-            case SDL_DROPCOMPLETE:
+            if (!dropping)
                 EndDrop();
-                break;
-            default:
-                break;
-            }
+            break;
+        case SDL_DROPCOMPLETE:
+            EndDrop();
+            break;
+        default:
+            break;
         }
     }
 
     bool ReadBack(std::vector<uint32_t>& pixels, int& w, int& h) override
     {
-        if (!renderer || !texture)
+        SDL_Surface* surface = Surface();
+        if (!surface || !desktopW || surface->w <= 0 || surface->h <= 0)
             return false;
-        if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0 || w <= 0 || h <= 0)
-            return false;
-        Draw();
+        w = surface->w;
+        h = surface->h;
         pixels.assign(size_t(w) * size_t(h), 0);
-        if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB888, pixels.data(), w * 4) != 0)
+        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
+            return false;
+        const int failed = SDL_ConvertPixels(w, h, surface->format->format, surface->pixels, surface->pitch,
+                                             SDL_PIXELFORMAT_RGB888, pixels.data(), w * 4);
+        if (SDL_MUSTLOCK(surface))
+            SDL_UnlockSurface(surface);
+        if (failed)
             return false;
         for (uint32_t& p : pixels)
             p &= 0xFFFFFF;
@@ -269,11 +351,48 @@ public:
     }
 
 private:
-    void Draw()
+    // The window's pixels, fetched again once the window changed its size.
+    SDL_Surface* Surface() { return window ? SDL_GetWindowSurface(window) : nullptr; }
+
+    // Works out a window area from the desktop into the window's pixels.
+    void DrawArea(SDL_Surface* surface, const RECT& r)
     {
-        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-        SDL_RenderClear(renderer);
-        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
+            return;
+        auto* pixels = static_cast<uint8_t*>(surface->pixels);
+        const uint32_t format = surface->format->format;
+        const int width = int(r.right - r.left), height = int(r.bottom - r.top);
+        if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
+            uint32_t* at = reinterpret_cast<uint32_t*>(pixels + size_t(r.top) * size_t(surface->pitch)) + r.left;
+            fit.Draw(source.data(), r, at, size_t(surface->pitch) / 4);
+            if (format == SDL_PIXELFORMAT_ARGB8888)
+                for (int y = 0; y < height; ++y)
+                    for (int x = 0; x < width; ++x)
+                        at[size_t(y) * size_t(surface->pitch) / 4 + size_t(x)] |= 0xFF000000u;
+        } else {
+            // Other layouts: worked out as 0x00RRGGBB, then converted.
+            std::vector<uint32_t> rows(size_t(width) * size_t(height));
+            fit.Draw(source.data(), r, rows.data(), size_t(width));
+            uint8_t* at = pixels + size_t(r.top) * size_t(surface->pitch) +
+                          size_t(r.left) * size_t(surface->format->BytesPerPixel);
+            SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_RGB888, rows.data(), width * 4, format, at,
+                              surface->pitch);
+        }
+        if (SDL_MUSTLOCK(surface))
+            SDL_UnlockSurface(surface);
+    }
+
+    // The whole window again: after a change of either size, or when the
+    // display lost what the window showed.
+    void ShowAll()
+    {
+        SDL_Surface* surface = Surface();
+        if (!surface || !desktopW)
+            return;
+        if (fit.WindowWidth() != surface->w || fit.WindowHeight() != surface->h)
+            fit = CDisplayFit(desktopW, desktopH, surface->w, surface->h);
+        DrawArea(surface, RECT{0, 0, surface->w, surface->h});
+        SDL_UpdateWindowSurface(window);
     }
 
     void Window(const SDL_WindowEvent& e)
@@ -292,19 +411,17 @@ private:
             break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-            if (texture) {
-                Draw();
-                SDL_RenderPresent(renderer);
-            }
+            ShowAll();
             break;
         default: break;
         }
     }
 
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
-    int texW = 0, texH = 0;
+    // The desktop as last shown, and where it lies in the window.
+    std::vector<uint32_t> source;
+    int desktopW = 0, desktopH = 0;
+    CDisplayFit fit;
     SDL_Cursor* cursors[SDL_NUM_SYSTEM_CURSORS] = {};
     bool textInput = false;
     bool dropping = false;
@@ -321,10 +438,10 @@ private:
 
 }  // namespace
 
-std::unique_ptr<CPresenterBackend> MakeSdlBackend(float scale)
+std::unique_ptr<CPresenterBackend> MakeSdlBackend(float scale, std::string& problem)
 {
     auto backend = std::make_unique<CSdlBackend>();
-    if (!backend->Open(scale))
+    if (!backend->Open(scale, problem))
         return nullptr;
     return backend;
 }

@@ -40,6 +40,9 @@ struct Framebuffer {
 
 struct Window {
     uint32_t magic = 0x57494E44;
+    // Unique for the life of the process: a handle may come back for a new
+    // window once its old window is gone.
+    uint64_t serial = 0;
     std::shared_ptr<WindowClass> cls;
     WNDPROC proc = nullptr;
     std::string title;
@@ -129,8 +132,23 @@ void ReleaseWindowDCs(Window& w);
 bool AppActive();
 void SetAppActive(bool active);
 
-// The presenter is told that something on screen changed (no lock taken).
+// A window that is all frame, with no client area: nothing of it is shown
+// and it takes no pointer (the menu bar strip, whose caption the display
+// window's own title bar carries). Lock held.
+inline bool ShowsNothing(const Window& w)
+{
+    RECT c = ClientRectScreen(w);
+    return c.right <= c.left || c.bottom <= c.top;
+}
+
+// The presenter is told that windows were shown, hidden, moved or restacked;
+// it compares them with what it showed (no lock needed).
 void ScreenChanged();
+// The presenter is told that an area of the desktop was drawn on (any lock
+// may be held).
+void ScreenDrawn(const RECT& desktopArea);
+// The pointer's shape or visibility may have changed (no lock needed).
+void CursorChanged();
 // What was drawn and flushed is shown now on the display's thread, at most
 // once in a short interval (no lock held).
 void PresentFlushed();
@@ -140,5 +158,15 @@ void PumpEvents();
 void DeliverConsoleSignals();
 // Calls the test's input hook, when one is set.
 void RunInputHook();
+bool InputHookSet();
+
+// Waiting for input (MsgWaitForMultipleObjects). A waiter takes a ticket
+// before it looks at its queue, then waits; a wake from another thread
+// after the ticket (a posted message, injected input) ends the wait at once.
+uint64_t WakeTicket();
+void WakeWaiter();
+// Waits at most milliseconds for display events (which become input) or a
+// wake after the ticket (no lock held).
+void WaitForInput(uint64_t ticket, DWORD milliseconds);
 
 }  // namespace win32

@@ -470,7 +470,9 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style,
             SetLastError(ERROR_INVALID_PARAMETER);
             return nullptr;
         }
+        static uint64_t serials = 0;
         w = new Window;
+        w->serial = ++serials;
         w->cls = c;
         w->proc = c->info.lpfnWndProc;
         w->title = title ? title : "";
@@ -1085,7 +1087,7 @@ HWND WindowFromPoint(POINT point)
     Guard g(StateLock());
     for (HWND h : S().zorder) {
         Window* w = Find(h);
-        if (!w || !w->visible || w->iconic || !PtInRect(&w->rect, point))
+        if (!w || !w->visible || w->iconic || !PtInRect(&w->rect, point) || ShowsNothing(*w))
             continue;
         // The deepest visible child under the point, the last made on top.
         Window* hit = w;

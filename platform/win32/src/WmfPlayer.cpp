@@ -153,9 +153,12 @@ void CWmfPlayer::TextOut(CBytes r)
     const uint64_t padded = (uint64_t(length) + 1) & ~uint64_t(1);
     if (!r.Has(stringAt, padded + 4))
         return;
+    // No more characters than the drawing has room for are read.
+    const uint64_t count = std::min<uint64_t>(uint64_t(length), canvas.TextRoom());
+    canvas.LeaveOutText(uint64_t(length) - count);
     std::vector<uint32_t> codes;
-    for (int16_t i = 0; i < length; ++i)
-        codes.push_back(Win32UnicodeFromAnsi(r.U8(stringAt + uint64_t(i))));
+    for (uint64_t i = 0; i < count; ++i)
+        codes.push_back(Win32UnicodeFromAnsi(r.U8(stringAt + i)));
     canvas.Text(YX(r, stringAt + padded), codes, nullptr, 0, nullptr);
 }
 
@@ -178,12 +181,15 @@ void CWmfPlayer::ExtTextOut(CBytes r)
     std::vector<uint32_t> codes;
     std::vector<double> dx;
     if (length > 0 && r.Has(next, uint64_t(length))) {
-        for (int16_t i = 0; i < length; ++i)
-            codes.push_back(Win32UnicodeFromAnsi(r.U8(next + uint64_t(i))));
+        // No more characters than the drawing has room for are read.
+        const uint64_t count = std::min<uint64_t>(uint64_t(length), canvas.TextRoom());
+        canvas.LeaveOutText(uint64_t(length) - count);
+        for (uint64_t i = 0; i < count; ++i)
+            codes.push_back(Win32UnicodeFromAnsi(r.U8(next + i)));
         const uint64_t dxAt = next + ((uint64_t(length) + 1) & ~uint64_t(1));
         if (r.Has(dxAt, uint64_t(length) * 2))
-            for (int16_t i = 0; i < length; ++i)
-                dx.push_back(double(r.I16(dxAt + uint64_t(i) * 2)));
+            for (uint64_t i = 0; i < count; ++i)
+                dx.push_back(double(r.I16(dxAt + i * 2)));
     }
     canvas.Text(at, codes, dx.empty() ? nullptr : &dx, options, hasBox ? &box : nullptr);
 }

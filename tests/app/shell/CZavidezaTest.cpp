@@ -289,7 +289,9 @@ struct SplashSeen {
         if (parms->Value() != CProgress::kListenStarted || seen->read || !panel || !title)
             return 0;
         seen->read = true;
-        ShownDisplay shown = ShownDisplay::Read();
+        // What reached the display during the wait: the program took no
+        // message since.
+        ShownDisplay shown = ShownDisplay::AsItIs();
         seen->pictureTop = shown.At(panel->LocalToUlvraDesktop(C2iVector(220, 10)));
         seen->pictureBottom = shown.At(panel->LocalToUlvraDesktop(C2iVector(220, 250)));
         seen->background = shown.At(panel->LocalToUlvraDesktop(C2iVector(-40, 130)));

@@ -90,7 +90,15 @@ struct ShownDisplay {
     int width = 0;
     int height = 0;
 
+    // Once the program has taken its messages, which shows what was drawn.
     static ShownDisplay Read()
+    {
+        MSG msg;
+        PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
+        return AsItIs();
+    }
+    // As it is now, nothing shown for the read.
+    static ShownDisplay AsItIs()
     {
         ShownDisplay shown;
         if (!Win32ReadDisplay(nullptr, 0, &shown.width, &shown.height) || shown.width <= 0 || shown.height <= 0)

@@ -8,6 +8,7 @@
 #include <win32/Win32.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -656,6 +657,129 @@ TEST_F(PlatformTest, PointerPrimitivesSetTheDisplayCounterExactly)
     EXPECT_EQ(Win32CursorId(GetCursor()), 32514);
     app.SetPointerReady();
     EXPECT_EQ(Win32CursorId(GetCursor()), 32512);
+}
+
+TEST_F(PlatformTest, TheMenuBarStripHidesNothingUnderItAndTakesNoClick)
+{
+    // No menu and its caption carried by the display window's title bar:
+    // nothing of the strip is drawn, and a click there reaches what is seen.
+    TestPlatform app;
+    HWND probe = MakeProbe(app, 0, 0, GetSystemMetrics(SM_CXSCREEN), 100);
+    HDC dc = GetDC(probe);
+    HBRUSH green = CreateSolidBrush(RGB(0, 128, 0));
+    RECT all{0, 0, GetSystemMetrics(SM_CXSCREEN), 100};
+    FillRect(dc, &all, green);
+    DeleteObject(green);
+    ReleaseDC(probe, dc);
+    ASSERT_TRUE(app.ShowMenuBar());
+    const CiRect strip = app.MenuBarRect();
+    std::vector<DWORD> desk(size_t(GetSystemMetrics(SM_CXSCREEN)) * size_t(GetSystemMetrics(SM_CYSCREEN)));
+    ASSERT_TRUE(Win32ReadDesktop(desk.data(), desk.size()));
+    for (long y = strip.top; y < strip.bottom; y += 4)
+        EXPECT_EQ(desk[size_t(y) * size_t(GetSystemMetrics(SM_CXSCREEN)) + 100], 0x008000u) << y;
+    EXPECT_EQ(WindowFromPoint(POINT{100, LONG(strip.bottom / 2)}), probe);
+}
+
+namespace {
+
+long long MsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The moments (ms from the start) of the passes of a run that lasts `ms`,
+// each pass doing `each` first.
+std::vector<long long> PassTimes(TestPlatform& app, long long ms, const std::function<void()>& each = nullptr)
+{
+    std::vector<long long> at;
+    const auto start = std::chrono::steady_clock::now();
+    app.stopAfter = 0;
+    app.onProcess = [&] {
+        if (each)
+            each();
+        at.push_back(MsSince(start));
+        if (at.back() >= ms)
+            app.Stop();
+    };
+    app.Run();
+    app.onProcess = nullptr;
+    return at;
+}
+
+long Between(const std::vector<long long>& at, long long from, long long to)
+{
+    return long(std::count_if(at.begin(), at.end(), [&](long long t) { return t >= from && t < to; }));
+}
+
+long QueuedNothing(CCFEntryParms&) { return 0; }
+
+// Waits that sleep, as in the program, for the test's length.
+struct SleepingWaits {
+    BOOL before = Win32WaitsSleep();
+    SleepingWaits() { Win32SetWaitsSleep(TRUE); }
+    ~SleepingWaits() { Win32SetWaitsSleep(before); }
+};
+CCFEntryParms gQueuedParms;
+
+}  // namespace
+
+TEST_F(PlatformTest, AStillLoopWaitsForInputAndBeatsOnSlowly)
+{
+    SleepingWaits sleeping;
+    // A pass a tick at most for a second after the last work, then ten a
+    // second: the heartbeat goes on, the processor rests. A loop that does
+    // not wait makes thousands of passes in each half second.
+    TestPlatform app;
+    const std::vector<long long> at = PassTimes(app, 1700);
+    EXPECT_LE(Between(at, 200, 700), 40);
+    EXPECT_GE(Between(at, 200, 700), 5);
+    EXPECT_LE(Between(at, 1150, 1650), 9);
+    EXPECT_GE(Between(at, 1150, 1650), 2);
+}
+
+TEST_F(PlatformTest, DrawingEveryPassKeepsTheLoopAtATick)
+{
+    SleepingWaits sleeping;
+    // A fade or any other movement on screen: a pass each tick, however
+    // long ago the last input was.
+    TestPlatform app;
+    HWND probe = MakeProbe(app, 0, 0, 40, 40);
+    int turn = 0;
+    const std::vector<long long> at = PassTimes(app, 1700, [&] {
+        HDC dc = GetDC(probe);
+        HBRUSH brush = CreateSolidBrush(++turn % 2 ? RGB(255, 0, 0) : RGB(0, 0, 255));
+        RECT r{0, 0, 40, 40};
+        FillRect(dc, &r, brush);
+        DeleteObject(brush);
+        ReleaseDC(probe, dc);
+    });
+    EXPECT_GE(Between(at, 1150, 1650), 12);
+    EXPECT_LE(Between(at, 1150, 1650), 40);
+}
+
+TEST_F(PlatformTest, ALoopWithWorkOrOnATestClockDoesNotWait)
+{
+    SleepingWaits sleeping;
+    // 300 passes that each waited a tick would take five seconds.
+    const std::vector<std::pair<const char*, std::function<void(TestPlatform&, HWND)>>> cases = {
+        {"a message each pass", [](TestPlatform&, HWND probe) { PostMessageA(probe, WM_NULL, 0, 0); }},
+        {"queued work each pass", [](TestPlatform& app, HWND) { app.PostToASQ(&QueuedNothing, gQueuedParms); }},
+        {"a test clock", [](TestPlatform&, HWND) {}},
+    };
+    for (const auto& [what, each] : cases) {
+        const bool testClock = std::string(what) == "a test clock";
+        if (testClock)
+            Win32SetTestClock(1000);
+        TestPlatform app;
+        HWND probe = MakeProbe(app);
+        app.stopAfter = 300;
+        app.onProcess = [&] { each(app, probe); };
+        const auto start = std::chrono::steady_clock::now();
+        app.Run();
+        EXPECT_LT(MsSince(start), 2500) << what;
+        EXPECT_EQ(app.passes, 300u) << what;
+        Win32UseSystemClock();
+    }
 }
 
 namespace {

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ctime>
+#include <vector>
+
 namespace {
 
 struct CTimerTest : ::testing::Test {
@@ -111,6 +115,71 @@ TEST_F(CTimerTest, DelaysWaitForTheClock)
     t.DelaySeconds(1);
     t.DelayMicroSeconds(5000);
     EXPECT_GE(t.DeltaMicroSeconds(), 5000u);
+}
+
+LRESULT CALLBACK Plain(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+DWORD ShownAt(int x, int y)
+{
+    int w = 0, h = 0;
+    if (!Win32ReadDisplay(nullptr, 0, &w, &h) || x >= w || y >= h)
+        return 0xFF000000u;
+    std::vector<DWORD> shown(size_t(w) * size_t(h));
+    Win32ReadDisplay(shown.data(), shown.size(), &w, &h);
+    return shown[size_t(y) * size_t(w) + size_t(x)];
+}
+
+void Paint(HWND window, COLORREF colour)
+{
+    HDC dc = GetDC(window);
+    HBRUSH brush = CreateSolidBrush(colour);
+    RECT r{0, 0, 64, 48};
+    FillRect(dc, &r, brush);
+    DeleteObject(brush);
+    ReleaseDC(window, dc);
+}
+
+TEST_F(CTimerTest, ADelayOnTheSystemClockSleepsAndShowsWhatWasDrawnBeforeIt)
+{
+    using Clock = std::chrono::steady_clock;
+    timespec cpu0{}, cpu1{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
+    const auto start = Clock::now();
+    CTimer t;
+    t.DelayMilliSeconds(200);
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
+    const double cpuMs = double(cpu1.tv_sec - cpu0.tv_sec) * 1e3 + double(cpu1.tv_nsec - cpu0.tv_nsec) / 1e6;
+    EXPECT_GE(spent, 199);  // the counter counts whole milliseconds
+    EXPECT_LT(cpuMs, 100.0) << "a busy wait";
+
+    // A splash drawn twice in quick succession: the second flush comes too
+    // soon after the first showing to show; the delay shows it.
+    Win32ResetWindows();
+    Win32SetDesktopSize(64, 48);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = &Plain;
+    wc.lpszClassName = "timer splash";
+    RegisterClassA(&wc);
+    HWND splash = CreateWindowExA(0, "timer splash", "", WS_POPUP | WS_VISIBLE, 0, 0, 64, 48, nullptr, nullptr,
+                                  nullptr, nullptr);
+    Win32PresentNow();
+    Win32SetTestClock(1000);
+    Paint(splash, RGB(255, 0, 0));
+    GdiFlush();
+    ASSERT_EQ(ShownAt(10, 10), 0xFF0000u);
+    Paint(splash, RGB(0, 255, 0));
+    GdiFlush();
+    ASSERT_EQ(ShownAt(10, 10), 0xFF0000u) << "shown at once: nothing left for the delay to show";
+    Win32UseSystemClock();
+    t.DelayMilliSeconds(30);
+    EXPECT_EQ(ShownAt(10, 10), 0x00FF00u);
+    DestroyWindow(splash);
+    UnregisterClassA("timer splash", nullptr);
+    Win32SetDesktopSize(0, 0);
 }
 
 }  // namespace

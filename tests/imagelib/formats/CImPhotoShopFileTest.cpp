@@ -296,7 +296,8 @@ TEST_F(PhotoShop, MalformedFilesAreRefused)
         {"channels_33.psd", kUlvraErrInvalidFormat},
         {"colour_mode_cmyk.psd", kUlvraErrInvalidFormat},
         {"compression_zip.psd", kUlvraErrInvalidFormat},
-        {"depth_16.psd", kUlvraErrInvalidFormat},
+        {"depth_32.psd", kUlvraErrInvalidFormat},  // float samples
+        {"indexed_depth_16.psd", kUlvraErrInvalidFormat},  // a colour table has 256 entries
         {"header_truncated.psd", kUlvraErrIO},
         {"height_40000.psd", kUlvraErrInvalidFormat},
         {"indexed_colour_data_500.psd", kUlvraErrInvalidFormat},

@@ -7,6 +7,8 @@
 
 #include <imaging/CImage.h>
 
+#include <win32/Win32Metafiles.h>
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -241,6 +243,7 @@ TEST_F(Drawings, DamagedFilesAreRefusedOrDrawnWithoutTheirBadRecords)
         {"emf_region_count_past_record.emf", 0},
         {"emf_signature_missing.emf", kUlvraErrGeneric},
         {"emf_text_count_past_record.emf", 0},
+        {"emf_text_reference_millimetres_huge.emf", 0},
         {"not_a_drawing.emf", kUlvraErrGeneric},
         {"wmf_dib_header_past_record.wmf", 0},
         {"wmf_font_face_at_record_end.wmf", 0},
@@ -253,7 +256,11 @@ TEST_F(Drawings, DamagedFilesAreRefusedOrDrawnWithoutTheirBadRecords)
         {"wmf_polypolygon_counts_past_record.wmf", 0},
         {"wmf_record_past_end.wmf", kUlvraErrGeneric},
         {"wmf_record_size_zero.wmf", kUlvraErrGeneric},
+        {"wmf_text_600_chars_on_one_point.wmf", 0},
+        {"wmf_text_font_100_in_1x1_window.wmf", 0},
         {"wmf_text_length_past_record.wmf", 0},
+        {"wmf_text_turned_font_100_in_1x1_window.wmf", 0},
+        {"wmf_text_viewport_scaled_up_600_chars.wmf", 0},
         {"wmf_unknown_version.wmf", kUlvraErrGeneric},
         {"wmf_window_extent_zero.wmf", 0},
     };
@@ -271,6 +278,57 @@ TEST_F(Drawings, DamagedFilesAreRefusedOrDrawnWithoutTheirBadRecords)
         }
     }
     EXPECT_EQ(seen, expected.size());
+}
+
+// One row at a time, fitted into a square of Fit pixels.
+template <long Fit>
+CImFile* FittedDrawingReader(const CFileSp& file, long rows, long)
+{
+    return NewDrawingFileReader(file, rows, Fit);
+}
+
+// Text scaled up far past the picture, or long, is drawn at the size it
+// lands at, one glyph at a time and only where it meets the picture: no
+// glyph takes more pixels than the picture (or than a glyph of the largest
+// size drawn as coverage), and a drawing's text stops at its bounds.
+TEST_F(Drawings, ScaledUpAndLongTextStaysWithinTheDrawingsBounds)
+{
+    struct Case {
+        const char* name;
+        bool stem;  // the picture lies inside an H's stem: all of it is text
+    } const cases[] = {
+        {"wmf_text_font_100_in_1x1_window.wmf", true},
+        {"wmf_text_turned_font_100_in_1x1_window.wmf", true},
+        {"wmf_text_viewport_scaled_up_600_chars.wmf", true},
+        {"wmf_text_600_chars_on_one_point.wmf", true},
+        {"emf_text_reference_millimetres_huge.emf", true},
+    };
+    const std::pair<long, ReaderMaker> fits[] = {{48, FittedDrawingReader<48>}, {640, FittedDrawingReader<640>}};
+    for (const Case& c : cases)
+        for (auto [fit, make] : fits) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(fit));
+            const std::string path = (InputDir("wmf") / "malformed" / c.name).string();
+            ReadOutcome out = ReadWholePicture(make, path, 1);
+            ASSERT_EQ(out.parse, 0);
+            ASSERT_EQ(out.read, 0);
+            ASSERT_EQ(long(out.pixels.size()), out.width * out.height);
+            EXPECT_EQ(std::max(out.width, out.height), fit);
+            Win32MetafileTextStats stats{};
+            Win32LastMetafileTextStats(&stats);
+            // A glyph's ink lies within the box of the picture (and a pixel
+            // round it) as glyph space sees it, turned any way.
+            const uint64_t picture = uint64_t(out.width + 4) * uint64_t(out.height + 4);
+            const uint64_t turned = uint64_t(out.width + out.height + 8) * uint64_t(out.width + out.height + 8) / 2;
+            EXPECT_GT(stats.glyphsLaidOut, 0u);
+            EXPECT_LE(stats.glyphsLaidOut, 1u << 16);
+            EXPECT_GT(stats.glyphsDrawn, 0u);
+            EXPECT_LE(stats.largestGlyph, std::max<uint64_t>(turned, 1u << 18));
+            EXPECT_LE(stats.inkPixels, std::max<uint64_t>(64 * picture, 1u << 22) + stats.largestGlyph);
+            if (c.stem) {
+                EXPECT_EQ(std::count(out.pixels.begin(), out.pixels.end(), Bgra(0, 0, 0, 0)),
+                          long(out.pixels.size()));
+            }
+        }
 }
 
 TEST_F(Drawings, WindowsDrawingsAgreeWithImageMagick)

@@ -363,6 +363,42 @@ TEST(FileLayerFiles, DosTimesFolderEntriesAndLibraries)
     ASSERT_EQ(chdir(before), 0);
 }
 
+// Loading a module, found or not, leaves the process's current folder
+// where it was.
+TEST(FileLayerFiles, LoadingALibraryKeepsTheCurrentFolder)
+{
+    CTestOmbrixHost host;
+    fs::create_directories(host.App() / "plugins");
+    Dl_info info{};
+    ASSERT_TRUE(dladdr(reinterpret_cast<void*>(&cos), &info));
+    fs::copy_file(info.dli_fname, host.App() / "plugins" / "filter.so");
+    fs::create_directories(host.App() / "elsewhere");
+    const fs::path before = fs::current_path();
+    fs::current_path(host.App() / "elsewhere");
+    const fs::path at = fs::current_path();
+    struct Case {
+        const char* path;
+        bool loads;
+    } const cases[] = {
+        {"\\plugins\\filter.so", true},
+        {"\\plugins\\none.so", false},
+        {"\\missing\\filter.so", false},
+    };
+    for (const Case& c : cases) {
+        HMODULE module = nullptr;
+        EXPECT_EQ(LoadLibraryFromPath(c.path, module) == 0, c.loads) << c.path;
+        EXPECT_EQ(module != nullptr, c.loads) << c.path;
+        if (module)
+            FreeLibrary(module);
+        EXPECT_EQ(fs::current_path(), at) << c.path;
+    }
+    HMODULE module = nullptr;
+    ASSERT_EQ(LoadFSSpecLibrary(SpecOf(host.AppFile("plugins/filter.so")), module), 0);
+    FreeLibrary(module);
+    EXPECT_EQ(fs::current_path(), at);
+    fs::current_path(before);
+}
+
 TEST(FileLayerFiles, UniqueNamesAndSiblings)
 {
     CTestOmbrixHost host;

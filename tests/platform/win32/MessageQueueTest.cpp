@@ -1,7 +1,23 @@
 #include "WindowTestSupport.h"
 
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
 namespace orvane::test {
 namespace {
+
+long long MsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Waits that sleep, as in the program, for the test's length.
+struct SleepingWaits {
+    BOOL before = Win32WaitsSleep();
+    SleepingWaits() { Win32SetWaitsSleep(TRUE); }
+    ~SleepingWaits() { Win32SetWaitsSleep(before); }
+};
 
 using MessageQueue = WindowTest;
 
@@ -177,6 +193,75 @@ TEST_F(MessageQueue, SendCallsTheProcedureAndPostFromAnotherThreadQueuesForTheOw
     EXPECT_EQ(msg.wParam, 9u);
     EXPECT_FALSE(PostMessageA(reinterpret_cast<HWND>(intptr_t(0x40)), WM_USER, 0, 0));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+}
+
+// The wait for messages: at once for one that waits, for its time when none
+// comes, and no sleep where a test drives the time or the input.
+TEST_F(MessageQueue, MsgWaitEndsForAWaitingMessageOrAfterItsTime)
+{
+    using Clock = std::chrono::steady_clock;
+    SleepingWaits sleeping;
+    HWND w = Make(WS_POPUP);
+    PostMessageA(w, WM_USER, 0, 0);
+    auto start = Clock::now();
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 10000, QS_POSTMESSAGE), WAIT_OBJECT_0);
+    EXPECT_LT(MsSince(start), 5000);
+    // Only the kinds asked for end it.
+    start = Clock::now();
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 60, QS_KEY), WAIT_TIMEOUT);
+    EXPECT_GE(MsSince(start), 55);
+    Pump();
+    start = Clock::now();
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT), WAIT_TIMEOUT);
+    EXPECT_LT(MsSince(start), 5000);
+
+    Win32SetTestClock(1000);
+    start = Clock::now();
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 10000, QS_ALLINPUT), WAIT_TIMEOUT);
+    EXPECT_LT(MsSince(start), 5000) << "slept on a test clock";
+    Win32UseSystemClock();
+    Win32SetInputHook([](void*) {}, nullptr);
+    start = Clock::now();
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 10000, QS_ALLINPUT), WAIT_TIMEOUT);
+    EXPECT_LT(MsSince(start), 5000) << "slept with a test's input hook set";
+    Win32SetInputHook(nullptr, nullptr);
+    // Nor where the test program asks for it (loops of tests count passes).
+    Win32SetWaitsSleep(FALSE);
+    start = Clock::now();
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 10000, QS_ALLINPUT), WAIT_TIMEOUT);
+    EXPECT_LT(MsSince(start), 5000) << "slept where waits should not sleep";
+
+    HANDLE some = reinterpret_cast<HANDLE>(intptr_t(1));
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &some, FALSE, 10, QS_ALLINPUT), WAIT_FAILED);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+TEST_F(MessageQueue, AMessageFromAnotherThreadEndsTheWaitAtOnce)
+{
+    // Headless and on the display's offscreen driver alike.
+    SleepingWaits sleeping;
+    for (bool sdl : {false, true}) {
+        if (sdl) {
+            setenv("SDL_VIDEODRIVER", "offscreen", 1);
+            ASSERT_TRUE(Win32SelectPresenter(kWin32PresenterSdl));
+        }
+        HWND w = Make(WS_POPUP);
+        Pump();
+        std::thread other([w] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            PostMessageA(w, WM_USER + 1, 0, 0);
+        });
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 20000, QS_POSTMESSAGE), WAIT_OBJECT_0) << sdl;
+        // Well before the wait's first slice (half a second) would have ended.
+        EXPECT_LT(MsSince(start), 400) << sdl;
+        other.join();
+        Pump();
+        if (sdl) {
+            Win32SelectPresenter(kWin32PresenterHeadless);
+            unsetenv("SDL_VIDEODRIVER");
+        }
+    }
 }
 
 }  // namespace

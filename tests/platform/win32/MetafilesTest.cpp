@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 
@@ -246,6 +247,120 @@ TEST_F(Metafiles, TextIsDrawnWithTheSelectedFontWhereItsAlignmentPutsIt)
     CCanvas canvas(100, 100);
     Play(Open(opaque), canvas, RECT{0, 0, 100, 100});
     EXPECT_EQ(canvas.At(11, 21), 0xFFFF00u);
+}
+
+// Text lands at the size its mapping gives it, however large: the canvas
+// is put inside the first H's stem, above its bar (DejaVu Sans: the stem
+// runs from 0.098 to 0.196 em, the bar below 0.43 em).
+TEST_F(Metafiles, TextOfAnySizeLandsAtThatSize)
+{
+    struct Case {
+        int32_t em;
+        bool whole;  // the stem covers the whole canvas
+    } cases[] = {
+        {200, false},     // hinted coverage
+        {3000, true},     // an outline
+        {20000, true},
+        {500000, true},
+    };
+    for (const Case& c : cases) {
+        const MetaBytes emf = EmfBuilder()
+                                  .Font(1, -c.em, "DejaVu Sans")
+                                  .Select(1)
+                                  .Record(18, {TRANSPARENT})
+                                  .Record(22, {24})  // TA_BASELINE
+                                  .Text(int32_t(std::lround(50 - 0.147 * c.em)), int32_t(std::lround(50 + 0.6 * c.em)),
+                                        "HHH")
+                                  .Finish();
+        CCanvas canvas(100, 100);
+        Play(Open(emf), canvas, RECT{0, 0, 100, 100});
+        const auto px = canvas.Pixels();
+        EXPECT_EQ(canvas.At(50, 50), 0u) << c.em;
+        if (c.whole) {
+            EXPECT_EQ(std::count(px.begin(), px.end(), 0u), 100 * 100) << c.em;
+        } else {
+            EXPECT_EQ(canvas.At(20, 50), kWhitePx) << c.em << ": before the stem";
+            EXPECT_EQ(canvas.At(80, 50), kWhitePx) << c.em << ": between the stems";
+        }
+        Win32MetafileTextStats stats{};
+        Win32LastMetafileTextStats(&stats);
+        EXPECT_EQ(stats.glyphsLaidOut, 3u) << c.em;
+        EXPECT_EQ(stats.glyphsLeftOut, 0u) << c.em;
+        // Only what meets the canvas is drawn, never more than the canvas.
+        EXPECT_EQ(stats.glyphsDrawn, 1u) << c.em;
+        EXPECT_LE(stats.largestGlyph, std::max<uint64_t>(104 * 104, uint64_t(c.em) * uint64_t(c.em) / 2)) << c.em;
+    }
+}
+
+// A drawing's text is bounded in characters laid out and in pixels of ink,
+// whatever its records ask: what lies past the bounds is left out.
+TEST_F(Metafiles, ADrawingsTextStopsAtItsBounds)
+{
+    const uint64_t room = 1u << 16;
+    struct Case {
+        const char* name;
+        int canvas;
+        std::function<void(EmfBuilder&)> records;
+        uint64_t laidOut, leftOut;  // leftOut ~0: some, by the ink bound
+    } cases[] = {
+        {"one record of 70000 characters", 100,
+         [](EmfBuilder& e) { e.Font(1, -2, "DejaVu Sans").Select(1).Text(0, 50, std::string(70000, 'x')); }, room,
+         70000 - room},
+        {"100 records of 1000 characters", 100,
+         [](EmfBuilder& e) {
+             e.Font(1, -2, "DejaVu Sans").Select(1);
+             for (int k = 0; k < 100; ++k)
+                 e.Text(0, k, std::string(1000, 'x'));
+         },
+         room, 100000 - room},
+        {"600 glyphs larger than the canvas on one point", 400,
+         [](EmfBuilder& e) {
+             e.Font(1, -20000, "DejaVu Sans").Select(1).Record(22, {24});
+             e.Text(-2740, 12200, std::string(600, 'H'), 0x100, std::vector<int32_t>(600, 0));
+         },
+         600, ~uint64_t(0)},
+    };
+    for (const Case& c : cases) {
+        EmfBuilder e(10000, 10000, 100, 100);
+        c.records(e);
+        CCanvas canvas(c.canvas, c.canvas);
+        Play(Open(e.Finish()), canvas, RECT{0, 0, c.canvas, c.canvas});
+        Win32MetafileTextStats stats{};
+        Win32LastMetafileTextStats(&stats);
+        EXPECT_EQ(stats.glyphsLaidOut, c.laidOut) << c.name;
+        if (c.leftOut != ~uint64_t(0)) {
+            EXPECT_EQ(stats.glyphsLeftOut, c.leftOut) << c.name;
+        } else {
+            EXPECT_GT(stats.glyphsLeftOut, 0u) << c.name;
+            EXPECT_EQ(stats.glyphsDrawn + stats.glyphsLeftOut, 600u) << c.name;
+            EXPECT_EQ(canvas.At(c.canvas / 2, c.canvas / 2), 0u) << c.name << ": the glyphs drawn show";
+        }
+        const uint64_t area = uint64_t(c.canvas) * uint64_t(c.canvas);
+        EXPECT_LE(stats.inkPixels, std::max<uint64_t>(64 * area, 1u << 22) + stats.largestGlyph) << c.name;
+    }
+}
+
+// Underlined text keeps its bar, one for the whole run.
+TEST_F(Metafiles, UnderlinedTextHasItsBar)
+{
+    EmfBuilder e;
+    e.Font(1, -20, "DejaVu Sans").Select(1).Record(18, {TRANSPARENT}).Record(22, {24});
+    MetaBytes bytes = e.Text(10, 40, "i i i").Finish();
+    CCanvas plain(100, 100);
+    Play(Open(bytes), plain, RECT{0, 0, 100, 100});
+    // The same with lfUnderline set (byte 1 of the bytes after the weight).
+    const size_t fontRecord = 108;
+    ASSERT_EQ(bytes[fontRecord], 82);
+    bytes[fontRecord + 8 + 4 + 20 + 1] = 1;
+    CCanvas underlined(100, 100);
+    Play(Open(bytes), underlined, RECT{0, 0, 100, 100});
+    const auto a = DarkBox(plain), b = DarkBox(underlined);
+    ASSERT_GE(a[0], 0);
+    EXPECT_GT(b[3], a[3]) << "the bar lies below the glyphs";
+    int dark = 0;
+    for (int x = a[0]; x <= a[2]; ++x)
+        dark += underlined.At(x, b[3]) == 0u;
+    EXPECT_GE(dark, a[2] - a[0]) << "the bar runs the whole text";
 }
 
 TEST_F(Metafiles, DibRecordsKeepTheirRowsAndCombineByRasterOperation)

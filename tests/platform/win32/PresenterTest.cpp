@@ -1,21 +1,68 @@
 #include "WindowTestSupport.h"
 
 #include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
 
 namespace orvane::test {
 namespace {
 
 using Presenter = WindowTest;
 
-void Fill(HWND w, COLORREF color)
+void Fill(HWND w, COLORREF color, const RECT* part = nullptr)
 {
     HDC dc = GetDC(w);
     SetBkColor(dc, color);
     RECT r;
     GetClientRect(w, &r);
-    ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
+    ExtTextOutA(dc, 0, 0, ETO_OPAQUE, part ? part : &r, nullptr, 0, nullptr);
     ReleaseDC(w, dc);
 }
+
+// The display as it is, nothing shown for the read.
+std::vector<DWORD> Displayed()
+{
+    int w = 0, h = 0;
+    if (!Win32ReadDisplay(nullptr, 0, &w, &h))
+        return {};
+    std::vector<DWORD> shown(size_t(w) * size_t(h));
+    if (!Win32ReadDisplay(shown.data(), shown.size(), &w, &h))
+        return {};
+    return shown;
+}
+
+std::vector<DWORD> Composed()
+{
+    std::vector<DWORD> desk(size_t(GetSystemMetrics(SM_CXSCREEN)) * size_t(GetSystemMetrics(SM_CYSCREEN)));
+    EXPECT_TRUE(Win32ReadDesktop(desk.data(), desk.size()));
+    return desk;
+}
+
+// An environment variable set or unset for a test, as it was afterwards.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name(name)
+    {
+        if (const char* old = std::getenv(name))
+            before = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv()
+    {
+        if (before)
+            setenv(name, before->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+
+private:
+    const char* name;
+    std::optional<std::string> before;
+};
 
 TEST_F(Presenter, HeadlessDesktopComposesVisibleWindowsInZOrder)
 {
@@ -34,6 +81,7 @@ TEST_F(Presenter, HeadlessDesktopComposesVisibleWindowsInZOrder)
     ShowWindow(front, SW_MINIMIZE);
     ASSERT_TRUE(Win32ReadDesktop(desk.data(), desk.size()));
     EXPECT_EQ(desk[60 * 320 + 60], 0xFF0000u);
+    Pump();
     int w = 0, h = 0;
     ASSERT_TRUE(Win32ReadDisplay(nullptr, 0, &w, &h));
     EXPECT_EQ(w, 320);
@@ -69,6 +117,7 @@ TEST_F(Presenter, WindowShownThroughSdlOffscreenDriverPresentsItsFramebuffer)
     EXPECT_EQ(Win32ActivePresenter(), kWin32PresenterSdl);
     HWND w = Make(WS_POPUP | WS_VISIBLE, RECT{40, 20, 140, 120});
     Fill(w, RGB(0x20, 0x80, 0xF0));
+    Pump();
     int width = 0, height = 0;
     ASSERT_TRUE(Win32ReadDisplay(nullptr, 0, &width, &height));
     EXPECT_EQ(width, 640);
@@ -96,6 +145,7 @@ TEST_F(Presenter, ThePlaybackScreenIsScaledSmoothlyWithItsAspect)
     HWND white = Make(WS_POPUP | WS_VISIBLE, RECT{320, 0, 640, 480});
     Fill(black, RGB(0, 0, 0));
     Fill(white, RGB(255, 255, 255));
+    Pump();
     int width = 0, height = 0;
     ASSERT_TRUE(Win32ReadDisplay(nullptr, 0, &width, &height));
     EXPECT_EQ(width, 1600);
@@ -112,6 +162,194 @@ TEST_F(Presenter, ThePlaybackScreenIsScaledSmoothlyWithItsAspect)
     Win32SetDisplayScale(0);
     Win32SelectPresenter(kWin32PresenterHeadless);
     unsetenv("SDL_VIDEODRIVER");
+}
+
+TEST_F(Presenter, OnlyWhatChangedIsComposedAndShown)
+{
+    Win32SetDesktopSize(320, 240);
+    HWND back = Make(WS_POPUP | WS_VISIBLE, RECT{0, 0, 320, 240});
+    Fill(back, RGB(0, 0, 255));
+    Win32PresentNow();
+    Pump();
+    unsigned long presents = Win32PresentCount();
+    unsigned long long composed = Win32ComposedPixels();
+
+    // Nothing on screen changes: the pointer's count and shape, a move of
+    // the pointer, a window put where it already is.
+    ShowCursor(FALSE);
+    ShowCursor(TRUE);
+    SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+    Win32InjectMouseMove(10, 10);
+    SetWindowPos(back, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    Pump();
+    EXPECT_EQ(Win32PresentCount(), presents);
+    EXPECT_EQ(Win32ComposedPixels(), composed);
+
+    // A drawn area: that area alone.
+    const RECT part{50, 60, 60, 70};
+    Fill(back, RGB(255, 0, 0), &part);
+    Pump();
+    EXPECT_EQ(Win32PresentCount(), presents + 1);
+    EXPECT_EQ(Win32ComposedPixels() - composed, 100u);
+    std::vector<DWORD> shown = Displayed();
+    ASSERT_EQ(shown.size(), 320u * 240u);
+    EXPECT_EQ(shown[65 * 320 + 55], 0xFF0000u);
+    EXPECT_EQ(shown[5 * 320 + 5], 0x0000FFu);
+
+    // A window moved: where it was and where it is; hidden: where it was.
+    HWND front = Make(WS_POPUP | WS_VISIBLE, RECT{0, 0, 20, 20});
+    Fill(front, RGB(0, 255, 0));
+    Pump();
+    composed = Win32ComposedPixels();
+    SetWindowPos(front, nullptr, 200, 150, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+    Pump();
+    EXPECT_EQ(Win32ComposedPixels() - composed, 800u);
+    shown = Displayed();
+    EXPECT_EQ(shown[160 * 320 + 210], 0x00FF00u);
+    EXPECT_EQ(shown[10 * 320 + 10], 0x0000FFu);
+    composed = Win32ComposedPixels();
+    ShowWindow(front, SW_HIDE);
+    Pump();
+    EXPECT_EQ(Win32ComposedPixels() - composed, 400u);
+    EXPECT_EQ(Displayed()[160 * 320 + 210], 0x0000FFu);
+}
+
+TEST_F(Presenter, WhatIsShownPieceByPieceIsWhatAWholeComposeGives)
+{
+    // Windows drawn, moved, restacked, hidden, minimised, given children
+    // and destroyed, shown after each step from what changed alone.
+    Win32SetDesktopSize(200, 150);
+    HWND a = Make(WS_POPUP | WS_VISIBLE, RECT{0, 0, 200, 150});
+    HWND b = Make(WS_POPUP | WS_VISIBLE, RECT{20, 20, 90, 80});
+    HWND c = Make(WS_POPUP | WS_VISIBLE | WS_BORDER, RECT{60, 40, 150, 120});
+    Fill(a, RGB(10, 20, 30));
+    Fill(b, RGB(200, 0, 0));
+    Fill(c, RGB(0, 200, 0));
+    HWND child = nullptr;
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"drawn", [&] { RECT r{5, 5, 30, 12}; Fill(c, RGB(255, 255, 0), &r); }},
+        {"moved", [&] { MoveWindow(b, 100, 70, 70, 60, FALSE); }},
+        {"raised", [&] { SetWindowPos(b, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE); }},
+        {"lowered", [&] { SetWindowPos(b, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE); }},
+        {"resized", [&] { MoveWindow(c, 40, 30, 60, 50, FALSE); }},
+        {"child", [&] {
+             child = Make(WS_CHILD | WS_VISIBLE, RECT{5, 5, 25, 25}, c);
+             Fill(child, RGB(0, 0, 255));
+         }},
+        {"minimised", [&] { ShowWindow(c, SW_MINIMIZE); }},
+        {"restored", [&] { ShowWindow(c, SW_RESTORE); }},
+        {"destroyed", [&] { DestroyWindow(c); }},
+        {"made again", [&] {
+             c = Make(WS_POPUP | WS_VISIBLE, RECT{40, 30, 100, 80});
+             Fill(c, RGB(90, 90, 90));
+         }},
+    };
+    Pump();
+    for (const auto& [what, step] : steps) {
+        step();
+        Pump();
+        EXPECT_EQ(Displayed(), Composed()) << what;
+    }
+}
+
+// Pseudo-random pixels drawn into a part of a window, so that any pixel of
+// the display that misses a change differs.
+void Noise(HWND window, RECT r, uint32_t seed)
+{
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    std::vector<uint32_t> bits(size_t(w) * size_t(h));
+    for (uint32_t& b : bits) {
+        seed = seed * 1664525u + 1013904223u;
+        b = seed >> 8;
+    }
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    HDC dc = GetDC(window);
+    StretchDIBits(dc, r.left, r.top, w, h, 0, 0, w, h, bits.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+    ReleaseDC(window, dc);
+}
+
+TEST_F(Presenter, OnTheDisplaysWindowAChangeShowsAsAWholeShowingWould)
+{
+    // Scaled up, down and not at all: the window pixels worked out again for
+    // a change are all those it reaches, smoothing included.
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    for (float scale : {1.0f, 2.5f, 1.3f, 0.75f}) {
+        Win32SetDesktopSize(320, 240);
+        Win32SetDisplayScale(scale);
+        ASSERT_TRUE(Win32SelectPresenter(kWin32PresenterSdl));
+        HWND w = Make(WS_POPUP | WS_VISIBLE, RECT{0, 0, 320, 240});
+        Noise(w, RECT{0, 0, 320, 240}, 1);
+        Win32PresentNow();
+        unsigned seed = 2;
+        for (RECT r : {RECT{0, 0, 7, 5}, RECT{313, 235, 320, 240}, RECT{100, 50, 101, 51}, RECT{40, 200, 90, 203},
+                       RECT{159, 0, 161, 240}}) {
+            Noise(w, r, ++seed);
+            Pump();
+            const std::vector<DWORD> shown = Displayed();
+            Win32PresentNow();
+            ASSERT_FALSE(shown.empty());
+            EXPECT_EQ(shown, Displayed()) << scale << " at " << r.left << "," << r.top;
+        }
+        DestroyWindow(w);
+    }
+    Win32SetDisplayScale(0);
+    Win32SelectPresenter(kWin32PresenterHeadless);
+    unsetenv("SDL_VIDEODRIVER");
+}
+
+TEST_F(Presenter, AWindowThatIsAllFrameShowsNothingAndTakesNoPointer)
+{
+    // The menu bar strip: a caption with no client area under it, its
+    // frame pushed off the desktop.
+    Win32SetDesktopSize(320, 240);
+    HWND back = Make(WS_POPUP | WS_VISIBLE, RECT{0, 0, 320, 240});
+    Fill(back, RGB(0, 0, 255));
+    HWND strip = Make(WS_POPUP | WS_VISIBLE | WS_BORDER | WS_DLGFRAME | WS_SYSMENU | WS_MINIMIZEBOX,
+                      RECT{-3, -3, 324, 18});
+    SetWindowPos(strip, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    Pump();
+    std::vector<DWORD> shown = Displayed();
+    ASSERT_EQ(shown.size(), 320u * 240u);
+    for (int y : {0, 8, 16})
+        EXPECT_EQ(shown[size_t(y) * 320 + 100], 0x0000FFu) << y;
+    EXPECT_EQ(WindowFromPoint(POINT{100, 8}), back);
+
+    // A bordered window with something in it keeps its border.
+    HWND framed = Make(WS_POPUP | WS_VISIBLE | WS_BORDER, RECT{100, 100, 140, 140});
+    Fill(framed, RGB(255, 0, 0));
+    Pump();
+    shown = Displayed();
+    EXPECT_EQ(shown[100 * 320 + 120], 0xC0C0C0u);
+    EXPECT_EQ(shown[120 * 320 + 120], 0xFF0000u);
+    EXPECT_EQ(WindowFromPoint(POINT{120, 120}), framed);
+    DestroyWindow(strip);
+}
+
+TEST_F(Presenter, WithoutADisplayTheProgramCanBeToldWhy)
+{
+    ScopedEnv display("DISPLAY", nullptr), wayland("WAYLAND_DISPLAY", nullptr), driver("SDL_VIDEODRIVER", nullptr);
+    {
+        ScopedEnv presenter("ORVANE_PRESENTER", nullptr);
+        ASSERT_TRUE(Win32SelectPresenter(kWin32PresenterAuto));
+        EXPECT_EQ(Win32ActivePresenter(), kWin32PresenterHeadless);
+        const char* missing = Win32MissingDisplay();
+        ASSERT_NE(missing, nullptr);
+        EXPECT_NE(std::string(missing).find("DISPLAY"), std::string::npos) << missing;
+    }
+    {
+        // Asked for: no display is missed.
+        ScopedEnv presenter("ORVANE_PRESENTER", "headless");
+        ASSERT_TRUE(Win32SelectPresenter(kWin32PresenterAuto));
+        EXPECT_EQ(Win32MissingDisplay(), nullptr);
+    }
+    Win32SelectPresenter(kWin32PresenterHeadless);
+    EXPECT_EQ(Win32MissingDisplay(), nullptr);
 }
 
 }  // namespace

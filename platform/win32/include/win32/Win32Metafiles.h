@@ -5,6 +5,8 @@
 
 #include "Win32Gdi.h"
 
+#include <cstdint>
+
 struct HENHMETAFILE__;
 using HENHMETAFILE = HENHMETAFILE__*;
 struct HMETAFILE__;
@@ -78,4 +80,17 @@ UINT GetEnhMetaFileHeader(HENHMETAFILE metafile, UINT size, ENHMETAHEADER* heade
 HENHMETAFILE SetWinMetaFileBits(UINT size, const BYTE* bits, HDC reference, const METAFILEPICT* picture);
 // Maps the picture's frame onto the rectangle and draws its records.
 BOOL PlayEnhMetaFile(HDC dc, HENHMETAFILE metafile, const RECT* rect);
+
+// What the last playback on the calling thread did with its text (the
+// layer's own, for tests and diagnostics). A drawing's text is drawn at the
+// size it lands at, only where it meets the target, and bounded per
+// drawing in characters and in pixels of ink.
+struct Win32MetafileTextStats {
+    uint64_t glyphsLaidOut;  // characters measured and placed
+    uint64_t glyphsDrawn;    // characters whose ink met the target
+    uint64_t glyphsLeftOut;  // characters past a bound, not drawn
+    uint64_t inkPixels;      // pixels of glyph coverage rendered, or of outlines within the target
+    uint64_t largestGlyph;   // the most pixels one glyph took
+};
+void Win32LastMetafileTextStats(Win32MetafileTextStats* stats);
 BOOL DeleteEnhMetaFile(HENHMETAFILE metafile);

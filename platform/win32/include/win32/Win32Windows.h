@@ -336,6 +336,21 @@ BOOL PeekMessageA(MSG* msg, HWND window, UINT first, UINT last, UINT remove);
 BOOL GetMessageA(MSG* msg, HWND window, UINT first, UINT last);
 BOOL WaitMessage();
 DWORD GetQueueStatus(UINT flags);
+// Waits until a message of the kinds in wakeMask (QS_ bits) is in the
+// calling thread's queue, or the time is up (INFINITE: never), pumping the
+// display meanwhile. Only the form without handles (count 0) is there:
+// WAIT_OBJECT_0 when a message waits, WAIT_TIMEOUT, WAIT_FAILED for handles.
+// While a test clock or a test's input hook is on it never sleeps.
+inline constexpr DWORD INFINITE = 0xFFFFFFFF;
+inline constexpr DWORD WAIT_OBJECT_0 = 0;
+inline constexpr DWORD WAIT_TIMEOUT = 258;
+inline constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds, DWORD wakeMask);
+// Test hook: whether such a wait may sleep (on unless ORVANE_IDLE=spin was
+// set at start, as test programs set it: their loops count passes). Off, a
+// wait only looks at the queue, as on a test clock.
+void Win32SetWaitsSleep(BOOL on);
+BOOL Win32WaitsSleep();
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageA(const MSG* msg);
 DWORD GetMessageTime();
