@@ -126,20 +126,31 @@ def glass(width, height, top_round=True):
     return down(big)
 
 
-def side_plate(caption):
-    """The collapsed plate: clear at the top (the label shows through), a
-    caption over the band, and the band's well (64..87) for the dots or
-    the mode."""
+def side_plate(title, caption):
+    """The collapsed plate, opaque (a press on it opens the list): its
+    title, a caption over the band, and the band's well (64..87) for the
+    dots or the mode."""
+    picture = plate(160, 120, 10, (62, 78, 110), (36, 46, 68), (176, 192, 224))
     big, d = canvas(160, 120)
-    d.rounded_rectangle([6 * SS, 58 * SS, 154 * SS, 94 * SS], 8 * SS, fill=(14, 20, 32, 170),
-                        outline=(150, 168, 204, 200), width=SS)
-    picture = down(big)
-    text = text_picture(160, 18, caption, 11, DIM, x=12)
-    picture.alpha_composite(text, (0, 36))
+    d.rounded_rectangle([6 * SS, 58 * SS, 154 * SS, 94 * SS], 8 * SS, fill=(14, 20, 32, 255),
+                        outline=(150, 168, 204, 255), width=SS)
     # A chevron at the right of the caption: the plate opens downwards.
-    big, d = canvas(160, 120)
     cx, cy = 142 * SS, 45 * SS
     d.polygon([(cx - 5 * SS, cy - 3 * SS), (cx + 5 * SS, cy - 3 * SS), (cx, cy + 3 * SS)], fill=DIM)
+    picture.alpha_composite(down(big))
+    picture.alpha_composite(text_picture(140, 20, title, 12, INK, spacing=3, x=4), (10, 10))
+    picture.alpha_composite(text_picture(160, 18, caption, 11, DIM, x=12), (0, 36))
+    return picture
+
+
+def list_back(height, title):
+    """Behind an opened panel's list: the panel with its title and a
+    chevron up (a press on the top item above its band closes the list)."""
+    picture = plate(160, height, 10, (52, 66, 96), (30, 38, 58), (176, 192, 224))
+    picture.alpha_composite(text_picture(120, 20, title, 12, INK, spacing=3, x=4), (10, 10))
+    big, d = canvas(160, height)
+    cx, cy = 142 * SS, 20 * SS
+    d.polygon([(cx - 5 * SS, cy + 3 * SS), (cx + 5 * SS, cy + 3 * SS), (cx, cy - 3 * SS)], fill=DIM)
     picture.alpha_composite(down(big))
     return picture
 
@@ -162,12 +173,12 @@ def pointer_icon():
 
 def side_panels():
     save(glass(160, 120), "glass.png")
-    save(glass(160, 148, top_round=False), "list-back.png")
-    save(glass(160, 182, top_round=False), "list-back-long.png")
+    save(list_back(266, "SORT BY"), "list-back.png")
+    save(list_back(300, "POINTER"), "list-back-long.png")
     save(text_picture(140, 20, "SORT", 12, INK, spacing=3, x=4), "sort-label.png")
     save(text_picture(140, 20, "POINTER", 12, INK, spacing=3, x=4), "select-label.png")
-    save(side_plate("choose a criterion"), "sort-plate.png")
-    save(side_plate("commands"), "select-plate.png")
+    save(side_plate("SORT", "choose a criterion"), "sort-plate.png")
+    save(side_plate("POINTER", "commands"), "select-plate.png")
     save(rounded(160, 24, 5, (120, 150, 204, 150), (200, 214, 240, 200)), "item.png")
     big, d = canvas(160, 90)
     d.rounded_rectangle([0, 44 * SS, 160 * SS - 1, 68 * SS - 1], 5 * SS, fill=(120, 150, 204, 150),

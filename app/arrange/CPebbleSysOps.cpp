@@ -150,6 +150,22 @@ void CPebbleSysOps::DropOwnUndoRecord()
         DropUndoAction(*slot, CUndoData::kNothing);
 }
 
+void CPebbleSysOps::SetLayoutArea(float top, float left, float bottom, float right)
+{
+    layoutArea[0] = top;
+    layoutArea[1] = left;
+    layoutArea[2] = bottom;
+    layoutArea[3] = right;
+}
+
+CiRect CPebbleSysOps::LayoutArea() const
+{
+    const CiRect whole = container ? container->LocalLocation() : CiRect();
+    const float w = float(whole.Width()), h = float(whole.Height());
+    return CiRect(whole.top + long(layoutArea[0] * h), whole.left + long(layoutArea[1] * w),
+                  whole.top + long(layoutArea[2] * h), whole.left + long(layoutArea[3] * w));
+}
+
 long CPebbleSysOps::ChildCount() const { return valid && container ? container->DescendentCount() : 0; }
 CImElement* CPebbleSysOps::Pebble(long i) const { return AsPebble(container->Descendent(i)); }
 long CPebbleSysOps::Count() const { return CountOf(container); }
@@ -297,7 +313,7 @@ long CPebbleSysOps::DoSort(long kind, unsigned char reverseFlag)
     sorting.SortByKind(kind);
     if (reverseFlag)
         CSorting::ToggleSortDirection();
-    sorting.LayoutGrid(container->LocalLocation(), top + 1);
+    sorting.LayoutGrid(LayoutArea(), top + 1);
     sorted = 1;
     return kUlvraNoError;
 }

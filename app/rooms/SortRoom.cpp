@@ -358,6 +358,23 @@ long CharacterKey(CElement* element, CElement** hit, unsigned long c)
 
 long BuildRoom(CElement*) { return BuildSortRoom(); }
 
+// Sorted pebbles are laid out in the room's "sortArea" (above the film
+// strips, where they would hide slides and take the strips' presses), as
+// fractions of the container, which fills the room.
+void KeepSortsClearOfTheStrips(CPebbleSysOps* ops, CElement* container)
+{
+    CElement* area = gSort.room ? gSort.room->FindByPathName("sortArea") : nullptr;
+    if (!area || !container)
+        return;
+    const CiRect box = container->LocalToUlvraDesktop(container->LocalLocation());
+    const CiRect at = area->LocalToUlvraDesktop(area->LocalLocation());
+    const float w = float(box.Width()), h = float(box.Height());
+    if (w <= 0 || h <= 0 || at.Width() <= 0 || at.Height() <= 0)
+        return;
+    ops->SetLayoutArea(float(at.top - box.top) / h, float(at.left - box.left) / w, float(at.bottom - box.top) / h,
+                       float(at.right - box.left) / w);
+}
+
 long MakeNameTip(CElement* room)
 {
     if (gSort.tip)
@@ -627,8 +644,10 @@ long SortRoomEnter(CRoomElement*, CElement* room, CCFEntryParms&)
         if (!container->Shown())
             container->Show(0);
     }
-    if (CPebbleSysOps* ops = GetPebbleSysOps())
+    if (CPebbleSysOps* ops = GetPebbleSysOps()) {
         ops->ScanPriorities();
+        KeepSortsClearOfTheStrips(ops, container);
+    }
     ResetSortChoice();
     UpdateSelectedCount(-1);
     BigStripFollows();
@@ -645,8 +664,10 @@ long SortRoomLeave(CRoomElement*, CElement*, CCFEntryParms&)
     if (container && gSort.room && container->Parent() == gSort.room)
         gSort.room->DestroyDescendent(container, 0, 0);
     ParkPebbleContainer();
-    if (CPebbleSysOps* ops = GetPebbleSysOps())
+    if (CPebbleSysOps* ops = GetPebbleSysOps()) {
         ops->SetPebbleMarks(0, 0);
+        ops->SetLayoutArea(0, 0, 1, 1);
+    }
     HideLoader();
     ForgetShape();
     return 0;

@@ -76,6 +76,18 @@ def find_colour(picture, area: Box, wanted, tolerance=30, step=2):
     return sum(xs) // len(xs), sum(ys) // len(ys)
 
 
+def reading_order(*points, row=10):
+    """Whether the points come in this order, row by row (points of one row
+    lie within a few pixels of each other), left to right."""
+    for a, b in zip(points, points[1:]):
+        if abs(a[1] - b[1]) <= row:
+            if not a[0] < b[0]:
+                return False
+        elif not a[1] < b[1]:
+            return False
+    return True
+
+
 def walk(s: e2e.Session):
     screen = Screen(s.size)
     pictures = s.home / "pictures"
@@ -128,8 +140,8 @@ def walk(s: e2e.Session):
         if None in found:
             raise StepFailed("a pebble went missing in the sort")
         blue, red, yellow = found
-        # One row, a to z: red, yellow, blue.
-        if not (red[0] < yellow[0] < blue[0]) or max(abs(red[1] - yellow[1]), abs(yellow[1] - blue[1])) > 8:
+        # a to z, in reading order: red, yellow, blue.
+        if not reading_order(red, yellow, blue):
             raise StepFailed(f"not in name order: red {red}, yellow {yellow}, blue {blue}")
 
     with s.step("select all and put them into the show with the loader"):
