@@ -646,7 +646,7 @@ long SortRoomEnter(CRoomElement*, CElement* room, CCFEntryParms&)
     }
     if (CPebbleSysOps* ops = GetPebbleSysOps()) {
         ops->ScanPriorities();
-        KeepSortsClearOfTheStrips(ops, container);
+        KeepSortsClearOfTheStrips(ops, SharedPebbleContainer());
     }
     ResetSortChoice();
     UpdateSelectedCount(-1);
