@@ -29,7 +29,7 @@ PICTURES = [("c_blue.bmp", (40, 80, 220)), ("a_red.bmp", (220, 40, 40)), ("b_yel
 LOADER = (40, 120, 70)
 
 
-def write_bmp(path: Path, rgb, width=160, height=120):
+def write_bmp(path: Path, rgb, width=320, height=240):
     row = bytes((rgb[2], rgb[1], rgb[0])) * width
     pad = (4 - len(row) % 4) % 4
     pixels = (row + bytes(pad)) * height
@@ -179,7 +179,7 @@ def walk(s: e2e.Session):
         # Full screen: black around the 640 x 480 picture in the middle,
         # which starts at the current slide (blue).
         corner = mean_colour(shot, screen.box(10, 10, 150, 100))
-        middle = mean_colour(shot, screen.box(412, 334, 612, 434))
+        middle = mean_colour(shot, screen.box(472, 354, 552, 414))
         if max(corner) > 12:
             raise StepFailed(f"the screen is not blacked out: {corner}")
         if not near(middle, (40, 80, 220), 40):
