@@ -31,6 +31,9 @@ namespace {
 
 constexpr long kW = 1024, kH = 768, kLayers = 20, kPicW = 400, kPicH = 300;
 constexpr float kOpacity = 0.8f;
+// The two round differently by a step here and there (1 measured, with every
+// vector form); a wrong blend or a missing layer differs by far more.
+constexpr int kTolerance = 2;
 
 class BenchPlatform : public orvane::test::TestPlatform {
 public:
@@ -38,11 +41,13 @@ public:
         : TestPlatform(CPlatformParms("bench", 64ul << 20, 128ul << 20, 128ul << 20, GetModuleHandleA(nullptr),
                                       nullptr, 0, 0))
     {
-        objects = std::make_unique<CSpoolEnv>(nullptr, nullptr, CDynParms(64, 64), CSpoolSys::kSortByAccess, 0);
-        spObjectsEnv = objects.get();
+        // The element layer keeps the screen's image and the pictures' looks
+        // in the application's data environment, as the program does.
+        data = std::make_unique<CSpoolEnv>(nullptr, nullptr, CDynParms(64, 64), CSpoolSys::kSortByAccess, 0);
+        spoolEnv = data.get();
     }
-    ~BenchPlatform() override { spObjectsEnv = nullptr; }
-    std::unique_ptr<CSpoolEnv> objects;
+    ~BenchPlatform() override { spoolEnv = nullptr; }
+    std::unique_ptr<CSpoolEnv> data;
 };
 
 uint32_t Pixel(long layer, long x, long y)
@@ -99,6 +104,26 @@ struct Ceiling {
     }
 };
 
+// The largest difference of a channel between the screen image and the
+// kernel's, -1 when the image cannot be read.
+int LargestDifference(CImage* image, const std::vector<uint32_t>& kernel)
+{
+    CImNavigator nav(image, nullptr, 1);
+    if (!nav.IsValid())
+        return -1;
+    const CImRowView v = nav.View();
+    if (v.width != static_cast<unsigned long>(kW) || v.height != static_cast<unsigned long>(kH))
+        return -1;
+    int largest = 0;
+    for (long y = 0; y < kH; ++y)
+        for (long x = 0; x < kW; ++x) {
+            const uint32_t a = v.Words(static_cast<unsigned long>(y))[x], b = kernel[size_t(y * kW + x)];
+            for (int shift = 0; shift < 24; shift += 8)
+                largest = std::max(largest, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+        }
+    return largest;
+}
+
 double Median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -128,7 +153,7 @@ int main(int argc, char** argv)
             return 1;
         }
         for (long l = 0; l < kLayers; ++l) {
-            auto* picture = new CImage(CImCreation(app.SpObjectsEnv(), kPicW, kPicH));
+            auto* picture = new CImage(CImCreation(app.SpoolEnv(), kPicW, kPicH));
             if (!picture->IsValid()) {
                 std::fprintf(stderr, "no picture\n");
                 return 1;
@@ -169,9 +194,18 @@ int main(int argc, char** argv)
             ceiling.Compose(small.left, small.top, small.right, small.bottom);
             kernelSmall.push_back(Ms(t));
         }
+        // Both sides must have drawn the same room, or the race means nothing.
+        ceiling.Compose(0, 0, kW, kH);
+        screen->Compose(full);
+        const int off = LargestDifference(screen->Image(), ceiling.screen);
+        if (off < 0 || off > kTolerance) {
+            std::fprintf(stderr, "the composed room differs from the kernel's by %d\n", off);
+            return 1;
+        }
         double o = Median(ours), k = Median(kernel), d = Median(redraw), ks = Median(kernelSmall);
         std::printf("%ldx%ld, %ld pictures of %ldx%ld with alpha at opacity %.1f, medians of %d rounds\n", kW, kH,
                     kLayers, kPicW, kPicH, double(kOpacity), rounds);
+        std::printf("largest channel difference from the kernel's room: %d\n", off);
         std::printf("full compose         ours %8.3f ms   ceiling kernel %8.3f ms\n", o, k);
         std::printf("100x100 redraw       ours %8.3f ms   ceiling kernel %8.3f ms (drawn only)\n", d, ks);
         std::printf("full compose / ceiling kernel: %.2f\n", o / k);

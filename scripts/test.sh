@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and
-# runs every test, after a short fuzzing pass; then runs every test program
-# whole once more, as a person runs it, on a display of its own. Any
-# sanitizer report fails the run, and so does a file the run leaves in the
-# temporary folder. An optimised build (Release, warnings as errors) is made
-# too, but not tested again.
+# runs every test, after a short fuzzing pass; then every test once more on
+# an optimised build (Release, warnings as errors), where the paths into
+# outside libraries also run under valgrind (the label "valgrind": the
+# sanitizers do not see an uninstrumented library write past our buffers);
+# then every test program whole, as a person runs it, on a display of its
+# own. Any sanitizer or valgrind report fails the run, and so does a file the
+# run leaves in the temporary folder.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
@@ -25,10 +27,14 @@ cleanup() {
 }
 trap cleanup EXIT
 export TMPDIR="$scratch"
+# Each stage says when it starts, so that a slow one shows in the log.
+stage() { echo "== $1 (${SECONDS} s into the run)"; }
 
+stage "sanitizer build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DORVANE_SANITIZE=ON -DORVANE_WERROR=ON -DORVANE_BENCH=ON
 cmake --build "$build" -j "$jobs"
+stage "optimised build"
 # Optimisation brings warnings of its own.
 cmake -S "$root" -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DORVANE_WERROR=ON -DORVANE_BENCH=ON >/dev/null
@@ -46,14 +52,25 @@ export ORVANE_REQUIRE_TOOLS="${ORVANE_REQUIRE_TOOLS:-1}"
 
 # A short, repeatable fuzzing pass over every reader (FUZZ_RUNS inputs each
 # from a fixed seed; FUZZ_RUNS=0 skips it).
+stage "fuzzing pass"
 if [[ "${FUZZ_RUNS:-20000}" != 0 ]]; then
   FUZZ_RUNS="${FUZZ_RUNS:-20000}" "$root/scripts/fuzz.sh"
 fi
+stage "tests, sanitizer build"
 ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
+# Optimisation moves memory and time about: a fault the sanitizer build
+# hides (a heap overrun inside an outside library, a race) shows here.
+if ! ctest --test-dir "$release" -N -L valgrind | grep -q "Total Tests: [1-9]"; then
+  echo "the optimised build has no valgrind tests (is valgrind installed?)"
+  exit 1
+fi
+stage "tests, optimised build"
+ctest --test-dir "$release" --output-on-failure -j "$jobs" "$@"
 
 # Each test program whole, with a display set and the settings a person has
 # (none of the variables above that choose the display), so that neither the
 # order of the tests nor a display changes a result.
+stage "whole test programs"
 fd_file="$scratch/display"
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fd_file" 2>/dev/null &
 display_pid=$!
@@ -71,7 +88,10 @@ programs=()
 for program in "$build"/bin/*_tests; do
   [[ -x "$program" ]] || continue
   name="$(basename "$program")"
-  (cd "$build" && exec env -u ORVANE_PRESENTER -u SDL_VIDEODRIVER DISPLAY="$display" \
+  # A program that waits for something that never comes (a dialog on the
+  # display, say) fails the run instead of holding it until CI gives up.
+  (cd "$build" && exec timeout --kill-after=10 "${ORVANE_WHOLE_LIMIT:-1200}" \
+     env -u ORVANE_PRESENTER -u SDL_VIDEODRIVER DISPLAY="$display" \
      "$program" >"$logs/$name.log" 2>&1) &
   pids+=($!)
   programs+=("$name")
@@ -89,6 +109,26 @@ done
 kill "$display_pid" 2>/dev/null || true
 wait "$display_pid" 2>/dev/null || true
 display_pid=""
+[[ $status -eq 0 ]] || exit 1
+
+# The optimised program as a person uses it: each walk under tests/e2e starts
+# it on a display of its own, drives it with the pointer and the keys, and
+# keeps its screenshots (the failing step's too) in the build folder.
+stage "end-to-end walks"
+walks="$build/e2e"
+rm -rf "$walks"
+for walk in "$root"/tests/e2e/*.py; do
+  name="$(basename "$walk" .py)"
+  [[ "$name" == e2e ]] && continue
+  if timeout --kill-after=10 "${ORVANE_WALK_LIMIT:-600}" env -u ORVANE_PRESENTER -u SDL_VIDEODRIVER \
+       /usr/bin/python3 "$walk" "$release/bin/orvane" "$walks/$name" >"$walks-$name.log" 2>&1; then
+    echo "walk $name: passed"
+  else
+    echo "walk $name: FAILED (screenshots in $walks/$name)"
+    tail -20 "$walks-$name.log"
+    status=1
+  fi
+done
 [[ $status -eq 0 ]] || exit 1
 
 left="$(ls -A "$scratch")"

@@ -1,5 +1,6 @@
 #include "dialogs/CTextFxDlg.h"
 
+#include "dialogs/CDirectoryPalette.h"
 #include "dialogs/CFiveFavs.h"
 #include "playback/CAnimString.h"
 #include "playback/CLayoutPage.h"
@@ -68,6 +69,8 @@ CTextFxDlg::~CTextFxDlg()
         ReleaseMenus();
         delete s_editMenuEnv;
         s_editMenuEnv = nullptr;
+        delete s_directoryPalette;
+        s_directoryPalette = nullptr;
     }
     DropTextCanvas();
     delete textStyle;

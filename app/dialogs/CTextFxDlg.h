@@ -26,7 +26,9 @@
 #include <vector>
 
 class CAnimString;
+class CCFEntryParms;
 class CCoElement;
+class CDirectoryPalette;
 class CElem;
 class CElement;
 class CFiveFavs;
@@ -42,6 +44,7 @@ class CPopUpMenu;
 class CPopUpScrollMenu;
 class CReceiverData;
 class CResourceEnv;
+class CSeqElement;
 class CUndoData;
 class CTeCanvas;
 class CTextInfo;
@@ -77,6 +80,19 @@ public:
     static constexpr long kUndoCut = 23;
     static constexpr long kUndoPaste = 25;
     static constexpr long kUndoTemplate = 15;
+    static constexpr long kUndoColour = 3;
+    static constexpr long kUndoFont = 5;
+    static constexpr long kUndoAlign = 7;
+    static constexpr long kUndoDrag = 8;
+    static constexpr long kUndoApply = 26;
+    static constexpr long kUndoPlace = 28;
+    // The drag record's kind of texts dragged on the page ('text').
+    static constexpr unsigned long kTextDrag = 0x74657874;
+    // Favourite pages 0 to 4, the dots' indexes.
+    static constexpr long kFavouriteCount = 5;
+    // The thumbnail an applied page gives its slide.
+    static constexpr unsigned long kThumbnailWidth = 80;
+    static constexpr unsigned long kThumbnailHeight = 60;
     // Texts lie in front of anything else the text layer holds.
     static constexpr long kTextPriority = 0x2001;
     static constexpr unsigned long kTextChildStep = 32;
@@ -217,6 +233,88 @@ public:
     // The first selected text, or null.
     CTxElem* FirstSelectedText();
 
+    // ---- the style commands of the controls ---------------------------------------
+    // Each sets one part of textStyle (its previous value kept), gives it to
+    // the selected texts and lays them out again; alignment and font record
+    // an undo action that swaps the part back and forth on the selection.
+    long AlignLeft() { return SetAlignment(0); }
+    long AlignCentre() { return SetAlignment(1); }
+    long AlignRight() { return SetAlignment(2); }
+    long SetAlignment(long alignment);
+    long ToggleBold();
+    long ToggleItalic();
+    long ToggleUnderline();
+    // Font n of the font list; 6 when the list cannot be read (nothing
+    // changes then).
+    long SelectFont(long n);
+    // The animation of display entry n (a row's value, -1 for none) as the
+    // in (in = 1) or out animation of the selected texts, then played.
+    long ChooseAnimation(long n, unsigned char in);
+    // The in or out fade toggle flipped; the edited text takes it.
+    long ToggleFade(unsigned char in);
+    // Random animation pairs shown on a sample text, or on the edited text,
+    // until the user does something.
+    long Dice();
+    long DiceEditedText();
+    // The colour pickers: a colour taken from the picker image or the screen
+    // while the button is held, for the page's background or the texts.
+    long PickBackgroundColour();
+    long PickTextColour();
+    // The colour a picker takes at a desktop point: the picker image's pixel
+    // strictly inside it, else the screen's (opaque). false when neither
+    // can be read.
+    bool ColourAt(const C2iVector& desktop, CImVector& out) const;
+    // The selection put at one of nine places of the preview (0 top left to
+    // 8 bottom right), undoably.
+    long MoveSelectionTo(long location);
+    // The rectangle of r's size at location k of a width x height area.
+    static CiRect PlaceRect(const CiRect& r, long k, long width, long height);
+    CiRect PlaceRect(const CiRect& r, long k) const;
+    static void ColourUndoProc(CUndoData* record);
+    static void FontUndoProc(CUndoData* record);
+    static void AlignUndoProc(CUndoData* record);
+    // The part of data word 0 swapped on the selection; the flags flipped.
+    long UndoStylePart(CUndoData* record);
+    // The text layer's custom message: texts dragged on the page.
+    static long TextLayerDropProc(CElement* element, CElement** hit, const C2iVector& point, CCFEntryParms* parms);
+    long OnTextLayerDrop(CElement* element, CElement** hit, const C2iVector& point, CCFEntryParms* parms);
+    // A press on the text layer: texts selected and dragged with the pointer.
+    static long TextLayerPressProc(CElement* element, CElement** hit, const C2iVector& point, CPlatformData* data);
+
+    // ---- opening on a slide, applying, favourites --------------------------------
+    // Opens the dialog on the current slide: 0 (also when it is open or not
+    // set up), 2 for a movie slide, else the error of building the page.
+    long Open();
+    bool IsOpen() const;
+    long EditPageSlide(CSeqElement* slide);
+    long NewPictureSlidePage(CSeqElement* slide);
+    long NewBlankPage(CSeqElement* slide);
+    // The page written to the slide as its Show Page, undoably (OK's work).
+    long Apply(CSeqElement* slide);
+    long UndoApply(CUndoData* record);
+    static void ApplyUndoProc(CUndoData* record);
+    static void ApplyFreeProc(CUndoData* record);
+    long OnOk();
+    long OnCancel();
+    // A new 80 x 60 image of the overlay's picture: 0, or 9.
+    long MakeThumbnail(CImage** out);
+    // textStyle becomes a new style with the defaults of new text: 0, 9,
+    // or 6 when the font list cannot be read.
+    long SetupFontDefaults();
+    // A press on a text fx favourite dot while the dialog is open: stores
+    // the page under an empty dot, merges a stored one into the page,
+    // empties the dot with Option held.
+    long OnFavouriteDot(CElement* dot, CElement** hit, const C2iVector& point, CPlatformData* data);
+    static long FavouriteDotProc(CElement* dot, CElement** hit, const C2iVector& point, CPlatformData* data);
+    // The page written as favourite n: 0, or the error (told with text 154).
+    long StoreFavourite(long n);
+    // Favourite n applied to a slide without opening the dialog (the edit
+    // room's dots): the slide's texts are replaced, its picture kept. The
+    // dialog needs no setup for it.
+    long ApplyFavourite(CSeqElement* slide, long n);
+    // The file of favourite n ("fav<n>.shp" in keloos beside the program).
+    static long FavouriteSpec(long n, CFileSp& out);
+
     // ---- animation previews -----------------------------------------------------
     // One text's in and out animations played in the preview, the other texts
     // still; the preview image and every text's active byte are as before
@@ -245,6 +343,10 @@ public:
     long BuildMenus();
     // The picker button leaves the dialog for the floater, above the menus.
     long FloatPicker();
+    // The directory palette shown with its background categories (the one
+    // shown before the templates were) or with the templates.
+    long ShowPaletteBackgrounds();
+    long ShowPaletteTemplates();
     // The current-value texts rewritten from textStyle.
     void UpdateValueTexts();
     // Entry n of "Font Align Strings" / "Font Style Strings" of the
@@ -330,6 +432,8 @@ public:
     CTxElement* currentFxIn = nullptr;
     CTxElement* currentFxOut = nullptr;
     CImage* savedPreview = nullptr;
+    // The palette's background category shown before templates were chosen.
+    long paletteCategory = 0;
 
     // ---- statics of the dialog --------------------------------------------------
     // The open dialog; every procedure the dialog installs reaches it here.
@@ -359,6 +463,8 @@ public:
     static CPopUpMenu* s_styleMenu;             // 11
     // Held while the dialog lives; setup fails without it.
     static CResourceEnv* s_editMenuEnv;
+    // Made once by the first setup, deleted with the dialog.
+    static CDirectoryPalette* s_directoryPalette;
 
 private:
     // The text fx favourites beside the dialog.
@@ -391,7 +497,27 @@ private:
     long AddPageText(CTxElem* text);
     // Each text of the list handed to AddPageText until one fails.
     long AddPageTexts(std::vector<std::unique_ptr<CElem>>& texts);
+    // The style commands' common end: value texts, the part to the
+    // selection, layout, the edited text refreshed.
+    long ApplyStylePart(long part, unsigned char redraw);
+    long ToggleStyleFlag(long part);
+    // The dialog put away after OK or Cancel.
+    void Close();
+    // Places the picker (in the floater) with its top-left at the desktop point.
+    void PlacePicker(const C2iVector& desktop);
+    // Follows the pointer while the button is held: the colour under it
+    // into colour after each move; true when it changed at least once.
+    bool TrackPick(CImVector& colour, const std::function<void(const CImVector&)>& changed);
+    void PreviewPageSize(long& width, long& height) const;
 };
+
+// Merges the texts, colour and stored picture of a Show Page file into the
+// slide's page file (its texts only when the file has some): 0 or the error
+// (a page that cannot be saved is told with text 151).
+long MergePageFile(const CFileSp& source, CSeqElement* slide);
+// The slide's picture becomes the background of a page file that has none
+// (told with text 150 when it cannot be saved).
+long AddSlidePictureToPageFile(const CFileSp& pageFile, CSeqElement* slide);
 
 // Closes the dialog's open menu and opens menu n (0: none) beside the
 // control; the result means nothing to callers.

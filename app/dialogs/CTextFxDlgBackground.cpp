@@ -67,19 +67,23 @@ long CTextFxDlg::AddPageTexts(std::vector<std::unique_ptr<CElem>>& texts)
 
 long CTextFxDlg::SetBackgroundPicture(CImLink* link)
 {
-    if (!page)
+    if (!page || !link)
         return Finish(kUlvraErrInvalidParameter);
+    // A picture that does not read must not become the background: the page
+    // could not be saved with it, and the stored picture would be gone.
+    CImage* loaded = nullptr;
+    if (long err = LoadLinkImage(loaded, link))
+        return Finish(err);
+    std::unique_ptr<CImage> picture(loaded);
+    if (!picture)
+        return Finish(kUlvraErrOutOfMemory);
     if (long err = page->RemovePicture(true))
         return Finish(err);
     page->SetPictureLink(link);
-    CImage* loaded = nullptr;
-    if (link && LoadLinkImage(loaded, link) == kUlvraNoError && loaded) {
-        std::unique_ptr<CImage> picture(loaded);
-        if (CImage* canvas = previewImage ? previewImage->Image() : nullptr) {
-            CSgStSaver keep(canvas, C2iVector(0, 0), 1);
-            const CImVector colour = page->BackgroundColour();
-            ResampleToFit(canvas, picture.get(), 1, &colour, CImage::kBilinear);
-        }
+    if (CImage* canvas = previewImage ? previewImage->Image() : nullptr) {
+        CSgStSaver keep(canvas, C2iVector(0, 0), 1);
+        const CImVector colour = page->BackgroundColour();
+        ResampleToFit(canvas, picture.get(), 1, &colour, CImage::kBilinear);
     }
     if (previewImage)
         previewImage->ImChanged(0, 1);

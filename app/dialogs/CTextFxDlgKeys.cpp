@@ -553,7 +553,8 @@ void CTextFxDlg::ForgetUndoRecord()
     CUndoData* record = UndoRecord();
     if (!record)
         return;
-    const CUndoProc mine[] = { &MoveUndoProc, &DeleteUndoProc, &CutUndoProc, &PasteUndoProc, &TemplateUndoProc };
+    const CUndoProc mine[] = {&MoveUndoProc, &DeleteUndoProc, &CutUndoProc, &PasteUndoProc, &TemplateUndoProc,
+        &ColourUndoProc, &FontUndoProc, &AlignUndoProc, &ApplyUndoProc};
     if (std::find(std::begin(mine), std::end(mine), record->undo) == std::end(mine))
         return;
     // Its free procedure still reaches this dialog and its page.

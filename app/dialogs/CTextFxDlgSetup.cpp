@@ -2,6 +2,7 @@
 // name, the procedures of its controls, and its pop-up menus and lists.
 #include "dialogs/CTextFxDlg.h"
 
+#include "dialogs/CDirectoryPalette.h"
 #include "dialogs/CFiveFavs.h"
 #include "playback/CAnimMgr.h"
 #include "playback/CFontScanner.h"
@@ -35,6 +36,7 @@
 #include <memory>
 
 CResourceEnv* CTextFxDlg::s_editMenuEnv = nullptr;
+CDirectoryPalette* CTextFxDlg::s_directoryPalette = nullptr;
 
 namespace {
 
@@ -148,6 +150,66 @@ long ApplyPressProc(CElement* element, CElement** hit, const C2iVector&, CPlatfo
     dialog->textCanvas->TeSetSelection(CTextFxDlg::kAfterEnd, CTextFxDlg::kAfterEnd);
     return dialog->textCanvas->TeResume();
 }
+
+// A button that acts when the press is let go inside it.
+template <long (CTextFxDlg::*Act)()> long ReleasedProc(CElement* element, CElement** hit, const C2iVector&,
+                                                       CPlatformData*)
+{
+    if (hit)
+        *hit = element;
+    CTextFxDlg* dialog = Dialog();
+    auto* button = dynamic_cast<CImElement*>(element);
+    if (!dialog || !TrackButtonPress(button))
+        return 0;
+    if (button)
+        button->SetImage(0, 0, 1, 1, 1);
+    return (dialog->*Act)();
+}
+
+// A control that acts at once.
+template <long (CTextFxDlg::*Act)()> long PressedProc(CElement* element, CElement** hit, const C2iVector&,
+                                                      CPlatformData*)
+{
+    if (hit)
+        *hit = element;
+    CTextFxDlg* dialog = Dialog();
+    return dialog ? (dialog->*Act)() : 0;
+}
+
+long FadeInProc(CElement* element, CElement** hit, const C2iVector&, CPlatformData*)
+{
+    if (hit)
+        *hit = element;
+    return Dialog() ? Dialog()->ToggleFade(1) : 0;
+}
+
+long FadeOutProc(CElement* element, CElement** hit, const C2iVector&, CPlatformData*)
+{
+    if (hit)
+        *hit = element;
+    return Dialog() ? Dialog()->ToggleFade(0) : 0;
+}
+
+// ---- the menus' rows ----------------------------------------------------------------------------
+
+long RowValue(const CElement* row)
+{
+    const CMenuItemData* data = CPopUpMenu::ItemData(row);
+    return data ? data->value : -1;
+}
+
+template <long (CTextFxDlg::*Act)()> long RowProc(CElement*) { return Dialog() ? (Dialog()->*Act)() : 0; }
+
+long PlaceRowProc(CElement* row) { return Dialog() ? Dialog()->MoveSelectionTo(RowValue(row)) : 0; }
+
+long FontRowProc(CElement* row)
+{
+    CTextFxDlg::ResetUndoRecord();
+    return Dialog() ? Dialog()->SelectFont(RowValue(row)) : 0;
+}
+
+long InRowProc(CElement* row) { return Dialog() ? Dialog()->ChooseAnimation(RowValue(row), 1) : 0; }
+long OutRowProc(CElement* row) { return Dialog() ? Dialog()->ChooseAnimation(RowValue(row), 0) : 0; }
 
 void SetPress(CElement* element, CElButtonProc procedure)
 {
@@ -275,7 +337,14 @@ void CTextFxDlg::InstallProcs()
         {fontStyleSelect, &OpenMenuProc<11>}, {currentStyle, &OpenMenuProc<11>}, {alignSelect, &OpenMenuProc<1>},
         {currentAlign, &OpenMenuProc<1>}, {positionSelect, &OpenMenuProc<8>}, {fxInSelect, &OpenMenuProc<2>},
         {currentFxIn, &OpenMenuProc<2>}, {fxOutSelect, &OpenMenuProc<3>}, {currentFxOut, &OpenMenuProc<3>},
-        {applyButton, &ApplyPressProc}, {projectorButton, &ProjectorPressProc}};
+        {applyButton, &ApplyPressProc}, {projectorButton, &ProjectorPressProc},
+        {doneButton, &ReleasedProc<&CTextFxDlg::OnOk>}, {cancelButton, &ReleasedProc<&CTextFxDlg::OnCancel>},
+        {fontColorSelect, &PressedProc<&CTextFxDlg::PickTextColour>},
+        {currentColor, &PressedProc<&CTextFxDlg::PickTextColour>},
+        {backgroundColorButton, &PressedProc<&CTextFxDlg::PickBackgroundColour>},
+        {backgroundsButton, &PressedProc<&CTextFxDlg::ShowPaletteBackgrounds>},
+        {templatesButton, &PressedProc<&CTextFxDlg::ShowPaletteTemplates>},
+        {diceButton, &PressedProc<&CTextFxDlg::Dice>}, {fxInFade, &FadeInProc}, {fxOutFade, &FadeOutProc}};
     for (const auto& p : presses)
         SetPress(p.element, p.procedure);
 
@@ -303,6 +372,14 @@ long CTextFxDlg::Setup(CImage* tile, CFiveFavs* textFavourites)
         return err;
     progress.Advance("", 1);
     InstallProcs();
+    if (!s_directoryPalette) {
+        auto* palette = new CDirectoryPalette;
+        if (!palette || palette->Setup(dialogElement, PopUpMenuEnv()) || palette->SwitchCategory(0)) {
+            delete palette;
+            return kUlvraErrOutOfMemory;
+        }
+        s_directoryPalette = palette;
+    }
     progress.Advance("", 1);
 
     if (long err = BuildMenus())
@@ -314,8 +391,16 @@ long CTextFxDlg::Setup(CImage* tile, CFiveFavs* textFavourites)
     if (long err = FloatPicker())
         return err;
     progress.Advance("", 1);
+    if (long err = SetupFontDefaults())
+        return err;
     UpdateValueTexts();
+    // Dragged texts float above the dialog.
+    textLayer->SetLink(floater);
     progress.Advance("", 1);
+    textLayer->SetCustomProc(&TextLayerDropProc);
+    textLayer->SetButtonProc(&TextLayerPressProc);
+    // The favourite dots come to the dialog once it opens (Open installs
+    // its procedure): a dot pressed while it is closed is the room's.
     insertX = textLayer->Location().Width() / 2;
     insertY = 16;
     CAnimMgr* animations = GetAnimMgr();
@@ -324,6 +409,31 @@ long CTextFxDlg::Setup(CImage* tile, CFiveFavs* textFavourites)
         shown->SetTxLocalString(none ? none->name : "", 0, 1, 1, 1, 0);
     progress.Advance("", 4);
     return 0;
+}
+
+long CTextFxDlg::ShowPaletteBackgrounds()
+{
+    CDirectoryPalette* palette = s_directoryPalette;
+    if (!palette)
+        return kUlvraNoError;
+    // Back to the background category shown before the templates.
+    if (palette->category == CDirectoryPalette::kTemplateCategory)
+        if (long err = palette->SwitchCategory(paletteCategory))
+            return err;
+    return palette->Show(this, 1);
+}
+
+long CTextFxDlg::ShowPaletteTemplates()
+{
+    CDirectoryPalette* palette = s_directoryPalette;
+    if (!palette)
+        return kUlvraNoError;
+    if (palette->category != CDirectoryPalette::kTemplateCategory) {
+        paletteCategory = palette->category;
+        if (long err = palette->SwitchCategory(CDirectoryPalette::kTemplateCategory))
+            return err;
+    }
+    return palette->Show(this, 1);
 }
 
 long CTextFxDlg::FloatPicker()
@@ -510,6 +620,31 @@ long CTextFxDlg::BuildMenus()
             return err;
     }
     s_alignMenu->SetItemCheck(0, 1);
+    const struct {
+        CPopUpMenu* menu;
+        long item;
+        CMenuItemProc action;
+    } actions[] = {{s_styleMenu, 0, &RowProc<&CTextFxDlg::ToggleBold>},
+        {s_styleMenu, 1, &RowProc<&CTextFxDlg::ToggleItalic>}, {s_styleMenu, 2, &RowProc<&CTextFxDlg::ToggleUnderline>},
+        {s_alignMenu, 0, &RowProc<&CTextFxDlg::AlignLeft>}, {s_alignMenu, 1, &RowProc<&CTextFxDlg::AlignCentre>},
+        {s_alignMenu, 2, &RowProc<&CTextFxDlg::AlignRight>}};
+    for (const auto& a : actions)
+        a.menu->SetItemAction(a.item, a.action, 0);
+    // Three groups of three places, a separator between the groups.
+    const long places[] = {0, 1, 2, 4, 5, 6, 8, 9, 10};
+    for (long k = 0; k < 9; ++k) {
+        s_positionMenu->SetItemAction(places[k], &PlaceRowProc, 0);
+        s_positionMenu->SetItemValue(places[k], k);
+    }
+    const struct {
+        CPopUpScrollMenu* list;
+        CMenuItemProc action;
+    } rows[] = {{s_fontMenu, &FontRowProc}, {s_fxInMenu, &InRowProc}, {s_fxOutMenu, &OutRowProc}};
+    for (const auto& r : rows)
+        if (CPopUpMenu* list = r.list->ListMenu())
+            for (long i = 0; i < list->ItemCount(); ++i)
+                if (CPopUpMenu::ItemData(list->Item(i)))
+                    list->SetItemAction(i, r.action, 0);
     progress.Advance("", 1);
     return 0;
 }

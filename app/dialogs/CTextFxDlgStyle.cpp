@@ -30,11 +30,10 @@ long CTextFxDlg::SetFontSize(unsigned long n)
     if (!textStyle)
         return kUlvraErrInvalidParameter;
     EndPreview();
+    textStyle->previousSize = textStyle->size;
     textStyle->size = long(std::min<unsigned long>(n, kLargestSize));
     ClearFavouriteHighlight(favourites);
-    if (long err = StyleSelection(kPartSize))
-        return err;
-    return RelayoutSelection(1);
+    return ApplyStylePart(kPartSize, 1);
 }
 
 long CTextFxDlg::ScaleSelectionFontSize(float percentage)
@@ -49,7 +48,9 @@ long CTextFxDlg::ScaleSelectionFontSize(float percentage)
             return 0;
         }))
         return err;
-    return RelayoutSelection(1);
+    if (long err = RelayoutSelection(1))
+        return err;
+    return RefreshEditedText();
 }
 
 long CTextFxDlg::SetLetterSpacing(unsigned long n)
@@ -57,10 +58,9 @@ long CTextFxDlg::SetLetterSpacing(unsigned long n)
     if (!textStyle)
         return kUlvraErrInvalidParameter;
     EndPreview();
+    textStyle->previousLetterSpacing = textStyle->letterSpacing;
     textStyle->letterSpacing = float(n) * 0.01f;
-    if (long err = StyleSelection(kPartLetterSpacing))
-        return err;
-    return RelayoutSelection(1);
+    return ApplyStylePart(kPartLetterSpacing, 1);
 }
 
 long CTextFxDlg::SetLineSpacing(unsigned long n)
@@ -68,19 +68,17 @@ long CTextFxDlg::SetLineSpacing(unsigned long n)
     if (!textStyle)
         return kUlvraErrInvalidParameter;
     EndPreview();
+    textStyle->previousLineSpacing = textStyle->lineSpacing;
     textStyle->lineSpacing = float(n) * 0.01f;
     ClearFavouriteHighlight(favourites);
-    if (long err = StyleSelection(kPartLineSpacing))
-        return err;
-    return RelayoutSelection(1);
+    return ApplyStylePart(kPartLineSpacing, 1);
 }
 
 long CTextFxDlg::SetShadow(unsigned long n)
 {
     if (!textStyle)
         return kUlvraErrInvalidParameter;
+    textStyle->previousShadowOpacity = textStyle->shadowOpacity;
     textStyle->shadowOpacity = float(n) * 0.01f;
-    if (long err = StyleSelection(kPartShadow))
-        return err;
-    return RelayoutSelection(1);
+    return ApplyStylePart(kPartShadow, 1);
 }

@@ -3,6 +3,7 @@
 #include "document/ArchiveJpeg.h"
 #include "document/CImLinkMgr.h"
 #include "document/FileSpecHelpers.h"
+#include "document/ShowFile.h"
 #include "shell/AppString.h"
 
 #include <links/CImLink.h>
@@ -69,13 +70,62 @@ std::string Increment(std::string digits)
     return "1" + digits;
 }
 
-// A new file beside target that takes target's place once it is whole.
+// The target when it is there, for its real place and its attributes; null
+// for a new target.
+class CTargetModel {
+public:
+    explicit CTargetModel(const CFileSp& target)
+        : handle(CreateFileA(target.Path(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr))
+    {
+    }
+    CTargetModel(const CTargetModel&) = delete;
+    CTargetModel& operator=(const CTargetModel&) = delete;
+    ~CTargetModel()
+    {
+        if (Handle())
+            CloseHandle(handle);
+    }
+    HANDLE Handle() const { return handle == INVALID_HANDLE_VALUE ? nullptr : handle; }
+
+private:
+    HANDLE handle;
+};
+
+// A new, empty file that takes target's place once it is whole. It lies
+// beside the file a link names, not beside the link, so that the rename
+// stays on one volume; and it has the target's mode from the start, so that
+// a private show is never readable by others, not even a copy a crash left.
 long MakeSibling(const CFileSp& target, CFileSp& sibling)
 {
+    const CTargetModel model(target);
+    // A target that is there but cannot be looked at cannot lend its mode:
+    // the save stops rather than expose it.
+    if (!model.Handle()) {
+        const DWORD refused = GetLastError();
+        if (GetFileAttributesA(target.Path()) != INVALID_FILE_ATTRIBUTES)
+            return UlvraWinE_(long(refused));
+    }
+    CFileSp real = target;
+    if (model.Handle()) {
+        char path[CFileSp::kPathRoom] = {};
+        const DWORD length = GetFinalPathNameByHandleA(model.Handle(), path, sizeof path, 0);
+        if (length == 0 || length >= sizeof path)
+            return UlvraWinE_();
+        if (long err = real.Set(path))
+            return err;
+    }
     CFileSp folder;
-    if (long err = CFile::FolderOf(target, folder))
+    if (long err = CFile::FolderOf(real, folder))
         return err;
-    return CFile::MakeTemporarySpecSimilarTo(folder, sibling);
+    if (long err = CFile::MakeTemporarySpecSimilarTo(folder, sibling))
+        return err;
+    HANDLE made = CreateFileA(sibling.Path(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, model.Handle());
+    if (made == INVALID_HANDLE_VALUE)
+        return UlvraWinE_();
+    CloseHandle(made);
+    return 0;
 }
 
 // The finished sibling takes target's place in one rename; an old file
@@ -170,10 +220,11 @@ long CSavedFile::Rewrite(const CMemBlock& data, const char* creator, const char*
     CFileSp sibling;
     if (long err = MakeSibling(spec, sibling))
         return err;
+    // The file has no type or creator codes to take.
+    (void)creator;
+    (void)type;
     CFile fresh(sibling);
-    long err = fresh.Create(CodeOf(type, "Kshw"), CodeOf(creator, "ORVN"));
-    if (!err)
-        err = fresh.Open(kReadWrite);
+    long err = fresh.Open(kReadWrite);
     if (!err) {
         unsigned long count = data.Size();
         err = count ? fresh.Write(count, data) : 0;
@@ -202,6 +253,14 @@ long CSavedFile::Rewrite(const CMemBlock& data, const char* creator, const char*
 long CSavedFile::ListForDeletion(const CFileSp& copy)
 {
     return toDelete.AddItems(&copy, 1) ? 0L : long(kUlvraErrOutOfMemory);
+}
+
+long CSavedFile::UnlistForDeletion(const CFileSp& copy)
+{
+    for (unsigned long i = toDelete.Count(); i-- > 0;)
+        if (std::strcmp(toDelete[i].Path(), copy.Path()) == 0)
+            toDelete.RemoveItems(i, 1);
+    return 0;
 }
 
 long CSavedFile::DeleteMediaCopies()
@@ -426,6 +485,7 @@ long CopyFileData(const CFileSp& dest, const CFileSp& source)
             text += " ";
             const char* after = AppString(133);
             text += after ? after : "";
+            CountShowFileMessage();
             appl->NotifyError(text.c_str());
         }
         return kUlvraErrFileNotFound;
@@ -435,9 +495,7 @@ long CopyFileData(const CFileSp& dest, const CFileSp& source)
         return err;
     CFile from(source);
     CFile to(sibling);
-    long err = to.Create(0, 0);
-    if (!err)
-        err = to.Open(CFile::kReadWrite);
+    long err = to.Open(CFile::kReadWrite);
     if (!err)
         err = from.Open(CFile::kRead);
     CMemBlock buffer(kCopyBuffer, DataPool());
@@ -482,10 +540,10 @@ long WriteFileWhole(const CFileSp& dest, const void* data, unsigned long size, u
     CFileSp sibling;
     if (long err = MakeSibling(dest, sibling))
         return err;
+    (void)type;
+    (void)creator;
     CFile to(sibling);
-    long err = to.Create(type, creator);
-    if (!err)
-        err = to.Open(CFile::kReadWrite);
+    long err = to.Open(CFile::kReadWrite);
     if (!err && size) {
         unsigned long count = size;
         err = to.Write(count, data);

@@ -47,6 +47,8 @@ public:
     // Media copies that the next save deletes (a text page's copy that an
     // edit replaced). 0, or 9 when the list cannot grow.
     long ListForDeletion(const CFileSp& copy);
+    // A listed copy that is used again (an undone edit) is kept. 0.
+    long UnlistForDeletion(const CFileSp& copy);
     const CDynTable<CFileSp>& FilesToDelete() const { return toDelete; }
     // Deletes every listed file (errors ignored) and empties the list; 0.
     long DeleteMediaCopies();

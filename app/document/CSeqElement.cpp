@@ -142,6 +142,22 @@ void CSeqElement::TellUnreadable(CImLink* link)
     AskTablet(text.c_str(), false);
 }
 
+void CSeqElement::KeepPictureForUndo()
+{
+    keptPictureLink = pictureLink;
+    keptMediaLink = mediaLink;
+    keptUseCopy = useCopy;
+    keptOrientation = orientation;
+}
+
+void CSeqElement::RestoreKeptPicture()
+{
+    pictureLink = keptPictureLink;
+    mediaLink = keptMediaLink;
+    useCopy = keptUseCopy;
+    orientation = keptOrientation;
+}
+
 void CSeqElement::SetPicture(CImLink* link, CImage* image)
 {
     pictureLink = link;

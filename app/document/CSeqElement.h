@@ -54,6 +54,14 @@ public:
     CImLink* MediaLink() const { return mediaLink; }
     bool UsesCopy() const { return useCopy != 0; }
     CImage* Thumbnail() const { return thumbnail; }
+    // Stops or starts showing the media copy.
+    void SetUseCopy(bool on) { useCopy = on ? 1 : 0; }
+
+    // The picture link, media-copy link, use-copy flag and orientation kept
+    // before a text page replaces the slide's picture, and put back by its
+    // undo.
+    void KeepPictureForUndo();
+    void RestoreKeptPicture();
 
     // Deletes the thumbnail, makes the slide plain and drops its picture.
     void ClearPicture();
@@ -147,6 +155,10 @@ private:
     char transition[kNameArea] = {};
     CSoundFxData sound;
     unsigned char copyFailed = 0;
+    CImLink* keptPictureLink = nullptr;
+    CImLink* keptMediaLink = nullptr;
+    unsigned char keptUseCopy = 0;
+    C22Matrix keptOrientation;
 };
 
 // The cells' shared pictures, from the resource environment the small film

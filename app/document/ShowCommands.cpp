@@ -10,6 +10,7 @@
 #include "shell/CGetPutFile.h"
 
 #include <foundation/CAppl.h>
+#include <foundation/CFile.h>
 #include <foundation/CMemBlock.h>
 #include <foundation/CMemPool.h>
 #include <foundation/CModality.h>
@@ -380,26 +381,47 @@ long SaveShow(bool saveAs)
                 file->ListForDeletion(copy);
     };
 
-    show->SetShowFile(SaveShowSpec(), true, creator, type);
-    if (!ShowFileOpen()) {
-        TellShowFileText(kCannotSaveText);
-        long result = 0;
+    // The show goes back to the file it had (none when untitled).
+    const auto reopenPrevious = [&]() -> long {
         if (wasUntitled) {
             show->ResetShowFile();
-        } else {
-            result = show->SetShowFile(previous, false, nullptr, nullptr);
-            listAgain();
+            return 0;
         }
+        const long result = show->SetShowFile(previous, false, nullptr, nullptr);
+        listAgain();
+        return result;
+    };
+
+    // Opening the target makes it when it is missing: a save that fails
+    // takes that empty file away again.
+    const CFileSp target = SaveShowSpec();
+    const bool made = !FileExists(target);
+    show->SetShowFile(target, true, creator, type);
+    if (!ShowFileOpen()) {
+        TellShowFileText(kCannotSaveText);
+        const long result = reopenPrevious();
         return result ? result : long(kUlvraErrCancelled);
     }
     listAgain();
-    OpenShowSpec() = SaveShowSpec();
+    const CFileSp openSpec = OpenShowSpec();
+    OpenShowSpec() = target;
+    const unsigned long told = ShowFileMessagesTold();
     if (long err = show->WriteShowFile(asNew, &previous)) {
+        // A save that fails never passes as done: the user hears of it
+        // (once), and the show stays changed under the file it had.
+        if (err != kUlvraErrCancelled && ShowFileMessagesTold() == told)
+            TellShowFileText(kCannotSaveText);
+        reopenPrevious();
+        if (made) {
+            CFile empty(target);
+            empty.Delete();
+        }
+        OpenShowSpec() = openSpec;
         show->modified = true;
         return err;
     }
     show->modified = false;
-    return show->SetShowFile(SaveShowSpec(), false, nullptr, nullptr);
+    return show->SetShowFile(target, false, nullptr, nullptr);
 }
 
 const char* CurrentShowName()

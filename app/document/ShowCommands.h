@@ -28,7 +28,9 @@ long NewShow(bool makeUntitled);
 // accepted for the callers that name it.
 long OpenShow(const CFileSp* spec, CNanoFilmstrip* strip);
 // Save, or Save As with saveAs (an untitled show is always saved as). 0;
-// 24 cancelled; the writer's error, with the show still modified.
+// 24 cancelled; the writer's error, told to the user (text 15 unless the
+// failing step told its own), with the show still modified under the file
+// it had and no file left that the save made.
 long SaveShow(bool saveAs);
 // The open show file's name, else text 145, in a static buffer that the
 // next call overwrites.

@@ -125,12 +125,21 @@ long PopPresence(CStack& stack, bool& present, unsigned long recordSize)
     return 0;
 }
 
+namespace {
+unsigned long gMessagesTold = 0;
+}  // namespace
+
 void TellShowFileText(long n)
 {
     const std::string text = Text(n);
-    if (!text.empty())
-        AskTablet(text.c_str(), false);
+    if (text.empty())
+        return;
+    CountShowFileMessage();
+    AskTablet(text.c_str(), false);
 }
+
+unsigned long ShowFileMessagesTold() { return gMessagesTold; }
+void CountShowFileMessage() { ++gMessagesTold; }
 
 // ---- the file image ------------------------------------------------------------------
 

@@ -78,3 +78,7 @@ long PushNativeWord(CStack& stack, uint32_t value);
 long PopPresence(CStack& stack, bool& present, unsigned long recordSize);
 // The user told through the ask tablet with text n of the program's texts.
 void TellShowFileText(long n);
+// How many messages the show's files have told so far (the texts above, a
+// missing file to copy), so that a command that fails says nothing twice.
+unsigned long ShowFileMessagesTold();
+void CountShowFileMessage();

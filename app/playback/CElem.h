@@ -91,6 +91,7 @@ public:
     // that a move can be taken back.
     void MoveRect(long top, long left, long bottom, long right);
     const CiRect& PreviousRect() const { return previousRect; }
+    void SetPreviousRect(const CiRect& r) { previousRect = r; }
     bool AnimationOn() const { return animationOn != 0; }
     void SetAnimationOn(bool on) { animationOn = on ? 1 : 0; }
     bool ExitOff() const { return exitOff != 0; }

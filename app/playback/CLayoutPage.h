@@ -103,6 +103,12 @@ public:
     long Height() const { return height; }
     long PictureIndex() const { return pictureIndex; }
     const CFileSp& ArchiveSpec() const { return archiveSpec; }
+    // The page is written into this file from now on.
+    void SetArchiveSpec(const CFileSp& spec)
+    {
+        archiveSpec = spec;
+        archiveKnown = 1;
+    }
     bool ArchiveKnown() const { return archiveKnown != 0; }
     bool IsPrepared() const { return prepared != 0; }
     CImage* Background() const { return backgroundImage; }

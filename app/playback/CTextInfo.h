@@ -57,6 +57,13 @@ public:
     // Without a font list, or with an empty one, nothing changes. 0.
     long FontFallback();
 
+    // A new colour; the old one is kept as the previous colour.
+    void SetColour(unsigned long value)
+    {
+        previousColour = colour;
+        colour = value;
+    }
+
     // The record of the current values, and back (no font lookup).
     void ToRecord(unsigned char* record) const;
     long FromRecord(const unsigned char* record);

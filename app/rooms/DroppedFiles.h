@@ -2,10 +2,9 @@
 // drag and drop hands over one call each.
 #pragma once
 
-class CFileSp;
+#include "shell/ProgramServices.h"
 
-// The user value of the files named on the command line.
-inline constexpr unsigned long kCommandLineDrop = 0x53544159;  // 'STAY'
+class CFileSp;
 
 // Each file dropped on the window (user value 0) or named on the command
 // line: a show is opened (at once, or after start-up for the command line)

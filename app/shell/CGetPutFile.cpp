@@ -16,6 +16,8 @@
 namespace {
 
 constexpr long kDefaultNameText = 144;
+constexpr const char* kNoDialogText =
+    "The file dialog could not be shown. Orvane shows its file dialogs with zenity or kdialog: install one of them.";
 
 char gLastOpen[CGetPutFile::kFolderRoom] = {};
 char gLastSave[CGetPutFile::kFolderRoom] = {};
@@ -139,6 +141,10 @@ long CGetPutFile::Run(CFileSp& file, bool save, bool* exists, const char* defaul
     const BOOL ok = save ? GetSaveFileNameA(&record) : GetOpenFileNameA(&record);
     if (!ok) {
         DWORD error = CommDlgExtendedError();
+        // Else the command would seem to do nothing at all.
+        if (error == CDERR_DIALOGFAILURE)
+            if (CAppl* appl = CAppl::Appl())
+                appl->NotifyError(kNoDialogText);
         return error ? UlvraWinError_(long(error)) : long(kUlvraErrCancelled);
     }
     // The folder of the file chosen is the one the next dialog of the kind

@@ -26,6 +26,7 @@
 #include <foundation/UlvraErrors.h>
 #include <foundation/UlvraSys.h>
 
+#include <win32/Win32Dialogs.h>
 #include <win32/Win32Video.h>
 
 #include <algorithm>
@@ -205,7 +206,16 @@ long CZavideza::StartRooms()
         Stop();
         return err;
     }
+    HandCommandLine();
     return 0;
+}
+
+void CZavideza::HandCommandLine()
+{
+    if (commandLineHanded || !dragNDrop)
+        return;
+    commandLineHanded = true;
+    dragNDrop->HandleDroppedFiles_From_StringOfPathnames(nullptr, kCommandLineDrop);
 }
 
 void CZavideza::RunEnd()
@@ -283,6 +293,10 @@ void CZavideza::NotifyError(const char* text)
         std::strncpy(shown, text, sizeof shown - 1);
     CIntlSupport::ConvertToSys(shown, shown);
     CHostUlvraApp::NotifyError(shown);
+    // Without a dialog program the box reaches only stderr: the ask tablet
+    // shows it on the screen.
+    if (text && *text && Win32DialogProgramMissing() && RegisteredAskTablet())
+        AskTablet(text, false);
 }
 
 long CZavideza::DispatchKeyDown(CPlatformData& data) { return CHostUlvraApp::DispatchKeyDown(data); }

@@ -46,6 +46,11 @@ public:
     CIxText* AskStrings() const { return askStrings; }
     CResourceEnv* PromptEnv() const { return promptEnv; }
 
+    // The files named on the command line go to drag and drop (as named at
+    // start), once: the in room hands them as it is built, and start-up
+    // after the room system when nothing did.
+    void HandCommandLine();
+
     CUndoData& UndoData() { return undo; }
     const char* CommandLine() const { return commandLine; }
     // The number of the window message that asks whether to cancel AutoPlay.
@@ -82,6 +87,7 @@ private:
     CDragNDrop* dragNDrop = nullptr;
     CSpoolDynTable<CFileSp>* temporaryFiles = nullptr;
     bool roomsBuilt = false;
+    bool commandLineHanded = false;
     CResourceEnv* promptEnv = nullptr;
     CIxText* askStrings = nullptr;
     CUndoData undo;

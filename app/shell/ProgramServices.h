@@ -10,6 +10,10 @@
 class CFileSp;
 class CResourceEnv;
 
+// The user value of the files named on the command line, which start-up
+// hands to drag and drop.
+inline constexpr unsigned long kCommandLineDrop = 0x53544159;  // 'STAY'
+
 struct CProgramServices {
     // The room system once the main canvas stands: 0 or the first error.
     long (*buildRoomSystem)() = nullptr;

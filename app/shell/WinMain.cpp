@@ -7,6 +7,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
 
 namespace {
 // A stop asked for before the program's window could take it.
@@ -34,6 +39,39 @@ CPlatformParms OrvanePlatformParms(unsigned long physicalMemory, HINSTANCE insta
 
 bool EnoughPhysicalMemory(unsigned long physicalMemory) { return physicalMemory >= kMinimumPhysicalMemory; }
 
+std::string CommandLineOf(int argc, const char* const* argv)
+{
+    std::string commandLine;
+    for (int i = 1; i < argc; ++i) {
+        std::string argument = argv[i] ? argv[i] : "";
+        if (argument.empty())
+            continue;
+        if (argument[0] != '/') {
+            std::error_code failed;
+            const std::filesystem::path whole = std::filesystem::absolute(argument, failed);
+            if (!failed)
+                argument = whole.lexically_normal().string();
+        }
+        if (!commandLine.empty())
+            commandLine += ' ';
+        if (argument.find_first_of(" \t") != std::string::npos)
+            commandLine += '"' + argument + '"';
+        else
+            commandLine += argument;
+    }
+    return commandLine;
+}
+
+bool DisplayForTheProgram()
+{
+    // A headless run is one asked for; any other shows the program on a
+    // display, or nowhere while its loop runs on.
+    const char* presenter = std::getenv("ORVANE_PRESENTER");
+    if (presenter && std::strcmp(presenter, "headless") == 0)
+        return true;
+    return Win32ActivePresenter() != kWin32PresenterHeadless;
+}
+
 bool BringRunningInstanceForward()
 {
     HWND running = FindWindowA(CPlatform::classname, CZavideza::kTitle);
@@ -52,6 +90,13 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     if (BringRunningInstanceForward()) {
         UlvraSysTerminate_(0);
         return 0;
+    }
+    if (!DisplayForTheProgram()) {
+        std::fputs("Orvane needs a display: none could be opened (DISPLAY or WAYLAND_DISPLAY names the X or Wayland "
+                   "display to use; ORVANE_PRESENTER=headless runs it without one, unseen).\n",
+                   stderr);
+        UlvraSysTerminate_(0);
+        return 1;
     }
     const unsigned long physical = CWindowsEnv::PhysicalMemory();
     if (!EnoughPhysicalMemory(physical))

@@ -7,6 +7,8 @@
 
 #include <win32/Win32.h>
 
+#include <string>
+
 // Below this much physical memory the program does not start.
 inline constexpr unsigned long kMinimumPhysicalMemory = 0x800000;
 
@@ -20,8 +22,18 @@ bool EnoughPhysicalMemory(unsigned long physicalMemory);
 // front: true when there was one.
 bool BringRunningInstanceForward();
 
-// Runs the program; 0 in every case. A second instance only brings the first
-// one forward; what its command line names is not opened.
+// The command line of the program's arguments: paths with blanks in quotes,
+// and relative ones made whole against the current folder, which start-up
+// changes before the files are opened.
+std::string CommandLineOf(int argc, const char* const* argv);
+
+// Whether the program can be seen: a display opened, or a headless run asked
+// for (ORVANE_PRESENTER=headless).
+bool DisplayForTheProgram();
+
+// Runs the program; 0, or 1 (told on stderr) when there is no display to
+// show it on. A second instance only brings the first one forward; what its
+// command line names is not opened.
 int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show);
 
 // The console's stop request (Ctrl+C, a termination signal) closes the

@@ -158,7 +158,9 @@ long CPlatform::ResolveApplRelative(const char* name, CFileSp& spec)
 
     if (!SetCurrentDirectoryA(module))
         return UlvraWinE_();
-    CFileSp fresh(rel);
+    // An empty name is the folder itself (the image library asks so for
+    // the application folder); a spec refuses an empty path.
+    CFileSp fresh(*rel ? rel : ".");
     if (long err = fresh.Result())
         return err;
     spec = fresh;

@@ -46,6 +46,33 @@ inline std::vector<uint8_t> AviPattern(const AviSpec& spec, int k)
 }
 
 namespace avi_detail {
+// A picture swscale or an encoder may read or write: their vector code runs
+// whole blocks past the last pixel of a row and past the last row, which only
+// a frame of the library's own padding and alignment has room for. The
+// padding is zeroed, so that what is read there is defined. Null when it
+// cannot be had.
+inline AVFrame* PaddedFrame(AVFrame* frame, AVPixelFormat format, int width, int height)
+{
+    av_frame_unref(frame);
+    frame->format = format;
+    frame->width = width;
+    frame->height = height;
+    if (av_frame_get_buffer(frame, 0) < 0)
+        return nullptr;
+    for (AVBufferRef* buffer : frame->buf)
+        if (buffer)
+            std::memset(buffer->data, 0, buffer->size);
+    return frame;
+}
+
+inline AVFrame* PaddedFrame(AVPixelFormat format, int width, int height)
+{
+    AVFrame* frame = av_frame_alloc();
+    if (frame && !PaddedFrame(frame, format, width, height))
+        av_frame_free(&frame);
+    return frame;
+}
+
 inline bool Drain(AVFormatContext* oc, AVCodecContext* ctx, AVStream* st, AVFrame* frame)
 {
     if (avcodec_send_frame(ctx, frame) < 0)
@@ -116,20 +143,21 @@ inline bool WriteAvi(const std::string& path, const AviSpec& spec)
     ok = ok && avio_open(&oc->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(oc, nullptr) >= 0;
     SwsContext* sws = nullptr;
     AVFrame* frame = av_frame_alloc();
+    AVFrame* source = video ? avi_detail::PaddedFrame(AV_PIX_FMT_RGB24, spec.width, spec.height) : nullptr;
+    ok = ok && frame && (!video || source);
     const int samplesPerFrame = 22050 / spec.fps;
     for (int k = 0; ok && k < spec.frames; ++k) {
         if (video) {
-            av_frame_unref(frame);
-            frame->format = video->pix_fmt;
-            frame->width = spec.width;
-            frame->height = spec.height;
-            ok = av_frame_get_buffer(frame, 0) >= 0;
-            std::vector<uint8_t> rgb = AviPattern(spec, k);
+            ok = avi_detail::PaddedFrame(frame, video->pix_fmt, spec.width, spec.height) != nullptr;
+            const std::vector<uint8_t> rgb = AviPattern(spec, k);
+            const size_t row = size_t(spec.width) * 3;
+            for (int y = 0; y < spec.height; ++y)
+                std::memcpy(source->data[0] + ptrdiff_t(y) * source->linesize[0], &rgb[row * size_t(y)], row);
             sws = sws_getCachedContext(sws, spec.width, spec.height, AV_PIX_FMT_RGB24, spec.width, spec.height,
                                        video->pix_fmt, SWS_BILINEAR, nullptr, nullptr, nullptr);
-            const uint8_t* src[4] = {rgb.data(), nullptr, nullptr, nullptr};
-            int stride[4] = {spec.width * 3, 0, 0, 0};
-            ok = ok && sws && sws_scale(sws, src, stride, 0, spec.height, frame->data, frame->linesize) == spec.height;
+            ok = ok && sws &&
+                 sws_scale(sws, source->data, source->linesize, 0, spec.height, frame->data, frame->linesize) ==
+                     spec.height;
             frame->pts = k;
             ok = ok && avi_detail::Drain(oc, video, vs, frame);
         }
@@ -153,6 +181,7 @@ inline bool WriteAvi(const std::string& path, const AviSpec& spec)
         ok = avi_detail::Drain(oc, audio, as, nullptr);
     if (ok)
         ok = av_write_trailer(oc) >= 0;
+    av_frame_free(&source);
     av_frame_free(&frame);
     sws_freeContext(sws);
     avcodec_free_context(&video);
@@ -187,13 +216,17 @@ inline std::vector<std::vector<uint8_t>> DecodeAviFrames(const std::string& path
     SwsContext* sws = nullptr;
     auto take = [&] {
         while (avcodec_receive_frame(ctx, frame) == 0) {
-            const int w = frame->width, h = frame->height, row = ((w * 24 + 31) / 32) * 4;
-            std::vector<uint8_t> rows(size_t(row) * size_t(h));
+            const int w = frame->width, h = frame->height;
+            const size_t row = size_t(((w * 24 + 31) / 32) * 4);
+            AVFrame* bgr = avi_detail::PaddedFrame(AV_PIX_FMT_BGR24, w, h);
             sws = sws_getCachedContext(sws, w, h, AVPixelFormat(frame->format), w, h, AV_PIX_FMT_BGR24, SWS_BILINEAR,
                                        nullptr, nullptr, nullptr);
-            uint8_t* dst[4] = {rows.data() + size_t(row) * size_t(h - 1), nullptr, nullptr, nullptr};
-            int stride[4] = {-row, 0, 0, 0};
-            sws_scale(sws, frame->data, frame->linesize, 0, h, dst, stride);
+            std::vector<uint8_t> rows(row * size_t(h));
+            if (bgr && sws && sws_scale(sws, frame->data, frame->linesize, 0, h, bgr->data, bgr->linesize) == h)
+                for (int y = 0; y < h; ++y)
+                    std::memcpy(&rows[row * size_t(h - 1 - y)], bgr->data[0] + ptrdiff_t(y) * bgr->linesize[0],
+                                size_t(w) * 3);
+            av_frame_free(&bgr);
             out.push_back(std::move(rows));
         }
     };

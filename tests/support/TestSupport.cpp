@@ -77,4 +77,23 @@ DebugCapture::~DebugCapture() { Win32SetDebugSink(nullptr, nullptr); }
 
 void DebugCapture::Sink(const char* text, void* self) { static_cast<DebugCapture*>(self)->text += text; }
 
+ScopedEnv::ScopedEnv(const char* variable, const char* value) : name(variable)
+{
+    const char* was = std::getenv(variable);
+    wasSet = was != nullptr;
+    saved = wasSet ? was : "";
+    if (value)
+        setenv(variable, value, 1);
+    else
+        unsetenv(variable);
+}
+
+ScopedEnv::~ScopedEnv()
+{
+    if (wasSet)
+        setenv(name.c_str(), saved.c_str(), 1);
+    else
+        unsetenv(name.c_str());
+}
+
 }  // namespace orvane::test

@@ -1,8 +1,10 @@
 // Helpers shared by the test programs.
 #pragma once
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,34 @@ private:
     std::filesystem::path path;
 };
 
+// An environment variable set, or removed (null), for a scope, and put back
+// as it was at the end, so that the tests after it see the program's own.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name(name)
+    {
+        if (const char* old = std::getenv(name))
+            previous = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv()
+    {
+        if (previous)
+            setenv(name.c_str(), previous->c_str(), 1);
+        else
+            unsetenv(name.c_str());
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name;
+    std::optional<std::string> previous;
+};
+
 // The folder of test inputs of one kind: tests/inputs/<kind>.
 std::filesystem::path InputDir(const std::string& kind);
 
@@ -34,6 +64,20 @@ void WriteBytes(const std::filesystem::path& file, const std::vector<unsigned ch
 // the child did not end by itself. The child ends without running the
 // parent's destructors.
 int RunUnprivileged(const std::function<int()>& body);
+
+// An environment variable set (or unset, for null) for a scope, then put
+// back as it was.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name, saved;
+    bool wasSet = false;
+};
 
 // Collects what the framework writes to the debugger output while alive.
 class DebugCapture {

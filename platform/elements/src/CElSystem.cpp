@@ -5,7 +5,10 @@
 
 #include <foundation/CAppl.h>
 #include <foundation/CCanvas.h>
+#include <foundation/CPlatformData.h>
 #include <foundation/CSpoolSys.h>
+
+#include <win32/Win32.h>
 
 #include <algorithm>
 #include <cstring>
@@ -44,6 +47,31 @@ long PulseProc(intptr_t, const CCFEntryParms*, CCFEntryData*)
 }
 
 constexpr intptr_t kPulseIdentity = 0x656C7379;  // 'elsy'
+constexpr intptr_t kButtonsIdentity = 0x656C6274;  // 'elbt'
+
+bool IsRelease(const CPlatformData* data)
+{
+    return data && (data->Message() == WM_LBUTTONUP || data->Message() == WM_RBUTTONUP);
+}
+
+// The framework makes a press event of the left button's press only; the
+// right button's press, both releases and both double clicks come to the
+// receivers as window messages, and go to the elements the same way.
+long ButtonsProc(intptr_t, const CCFEntryParms* parms, CCFEntryData*)
+{
+    auto* data = parms ? reinterpret_cast<CPlatformData*>(parms->Par0()) : nullptr;
+    if (!data)
+        return 0;
+    switch (long(parms->Value()) - CAppl::kKindWindowsMessage) {
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_RBUTTONDBLCLK: break;
+    default: return 0;
+    }
+    return CElSystem::Get().Button(*data);
+}
 
 }  // namespace
 
@@ -104,8 +132,10 @@ void CElSystem::RemoveScreen(CElScreen* screen)
 {
     screens.erase(std::remove(screens.begin(), screens.end(), screen), screens.end());
     if (screens.empty() && subscribed) {
-        if (CAppl* appl = CAppl::Appl())
+        if (CAppl* appl = CAppl::Appl()) {
             appl->RemoveFromHCF(kPulseIdentity);
+            appl->RemoveFromRCF(kButtonsIdentity);
+        }
         subscribed = false;
     }
 }
@@ -115,8 +145,28 @@ void CElSystem::Subscribe_()
     CAppl* appl = CAppl::Appl();
     if (subscribed || !appl)
         return;
-    if (appl->IsHCFSubscriber(kPulseIdentity) || appl->SubscribeToHCF(kPulseIdentity, &PulseProc))
-        subscribed = true;
+    const bool pulse = appl->IsHCFSubscriber(kPulseIdentity) || appl->SubscribeToHCF(kPulseIdentity, &PulseProc);
+    const bool buttons =
+        appl->IsRCFSubscriber(kButtonsIdentity) || appl->SubscribeToRCF(kButtonsIdentity, &ButtonsProc, 0);
+    subscribed = pulse && buttons;
+}
+
+long CElSystem::Button(CPlatformData& data)
+{
+    // As the framework's press: not while a system dialog is up, and the
+    // event's pointer is where the button went.
+    CAppl* appl = CAppl::Appl();
+    if (!appl || appl->OsModality())
+        return 0;
+    auto lp = uintptr_t(data.LParam());
+    POINT click{LONG(SHORT(LOWORD(lp))), LONG(SHORT(HIWORD(lp)))};
+    ClientToScreen(data.Window(), &click);
+    data.SetPointerLoc(C2iVector(click));
+    std::vector<CElScreen*> now = screens;
+    for (CElScreen* screen : now)
+        if (screen->Canvas() && screen->Canvas()->DestWindow() == data.Window())
+            return screen->Canvas()->HandleButtonDown(&data);
+    return 0;
 }
 
 void CElSystem::Died(CElement* element)
@@ -157,8 +207,12 @@ CElement* CElSystem::Press(CElement* root, const C2iVector& point, CPlatformData
     std::vector<CElement*> all;
     Collect(root, all);
     std::vector<CElement*> candidates;
+    // Releases only to the elements that asked for them: a procedure that
+    // acts on every call would act twice on one click.
+    const unsigned long wanted = IsRelease(data) ? CElement::kWantButton | CElement::kWantRelease
+                                                 : CElement::kWantButton;
     for (CElement* e : all)
-        if (e->ButtonProc() && e->Wants(CElement::kWantButton) && Under(e, point))
+        if (e->ButtonProc() && e->Wants(wanted) && Under(e, point))
             candidates.push_back(e);
     for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
         CElement* e = *it;

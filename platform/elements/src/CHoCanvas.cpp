@@ -5,6 +5,8 @@
 #include "elements/CElement.h"
 #include "elements/CResourceEnv.h"
 
+#include "ElementCanvasClass.h"
+
 #include <foundation/CAppl.h>
 #include <foundation/CPlatformData.h>
 #include <foundation/UlvraErrors.h>
@@ -15,8 +17,8 @@
 
 CHoCanvas::CHoCanvas(const CiRect& destination, unsigned char visible, EStyle style, const CImVector* colour,
                      long priority)
-    : CCanvas(destination, visible, style, colour, priority)
 {
+    Construct_(destination, visible, style, colour, priority, 1, ElementCanvasClass());
 }
 
 CHoCanvas::~CHoCanvas() { Drop_(); }

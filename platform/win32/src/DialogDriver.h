@@ -19,6 +19,8 @@ public:
 
 // Null when neither zenity nor kdialog can be run on a display.
 std::unique_ptr<CDialogBackend> MakeInteractiveDialogs();
+// A display is there, but neither zenity nor kdialog.
+bool DialogProgramMissing();
 // The backend for the next dialog: the script when one is set, else the
 // dialog tool, else the headless answers.
 std::unique_ptr<CDialogBackend> DialogBackend();

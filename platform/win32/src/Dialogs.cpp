@@ -79,6 +79,31 @@ public:
         return true;
     }
 };
+// A display but no dialog program: a file dialog cannot be shown and fails
+// (CDERR_DIALOGFAILURE), so that the caller can say why; the rest answers
+// as headless.
+class CNoProgramDialogs final : public CDialogBackend {
+public:
+    bool Run(Win32DialogRequest& r) override
+    {
+        if (r.kind == kWin32OpenFile || r.kind == kWin32SaveFile)
+            return false;
+        return CHeadlessDialogs().Run(r);
+    }
+};
+
+bool DialogsTurnedOff()
+{
+    const char* env = std::getenv("ORVANE_DIALOGS");
+    return env && std::strcmp(env, "none") == 0;
+}
+
+bool ScriptSet()
+{
+    auto& s = Script();
+    std::lock_guard g(s.lock);
+    return s.script != nullptr;
+}
 }  // namespace
 
 std::unique_ptr<CDialogBackend> DialogBackend()
@@ -89,10 +114,12 @@ std::unique_ptr<CDialogBackend> DialogBackend()
         if (s.script)
             return std::make_unique<CScriptedDialogs>(s.script, s.context);
     }
-    const char* env = std::getenv("ORVANE_DIALOGS");
-    if (!env || std::strcmp(env, "none") != 0)
+    if (!DialogsTurnedOff()) {
         if (auto interactive = MakeInteractiveDialogs())
             return interactive;
+        if (DialogProgramMissing())
+            return std::make_unique<CNoProgramDialogs>();
+    }
     return std::make_unique<CHeadlessDialogs>();
 }
 
@@ -385,6 +412,8 @@ bool RunScriptedDialog(Win32DialogRequest& request)
 }  // namespace win32
 
 using namespace win32;
+
+BOOL Win32DialogProgramMissing() { return !ScriptSet() && !DialogsTurnedOff() && DialogProgramMissing(); }
 
 void Win32SetDialogScript(Win32DialogScript script, void* context)
 {

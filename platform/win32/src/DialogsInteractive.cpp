@@ -1,5 +1,7 @@
 #include "DialogDriver.h"
+#include "Presenter.h"
 
+#include "win32/Win32Input.h"
 #include "win32/Win32Kernel.h"
 
 #include <fcntl.h>
@@ -173,6 +175,12 @@ Outcome Run(const std::string& tool, const std::vector<std::string>& args, const
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    // The tool's window took the focus: the program takes it back, as a
+    // closed dialog gives it to its owner, else it would go on as if in the
+    // background until a person focused it again (on a bare display nobody
+    // else hands it back).
+    PresenterRaise();
+    Win32InjectAppActivation(TRUE);
     o.ran = true;
     o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     while (!o.output.empty() && (o.output.back() == '\n' || o.output.back() == '\r'))
@@ -566,11 +574,20 @@ private:
 
 }  // namespace
 
-std::unique_ptr<CDialogBackend> MakeInteractiveDialogs()
+namespace {
+bool DisplaySet()
 {
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if (!(display && *display) && !(wayland && *wayland))
+    return (display && *display) || (wayland && *wayland);
+}
+}  // namespace
+
+bool DialogProgramMissing() { return DisplaySet() && FindTool("zenity").empty() && FindTool("kdialog").empty(); }
+
+std::unique_ptr<CDialogBackend> MakeInteractiveDialogs()
+{
+    if (!DisplaySet())
         return nullptr;
     std::string zenity = FindTool("zenity");
     if (!zenity.empty())

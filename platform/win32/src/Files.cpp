@@ -173,6 +173,20 @@ FileObject* FileOf(HANDLE handle)
 // A file without write permission for anyone is a read-only file.
 bool IsReadOnlyMode(const struct stat& st) { return S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0; }
 
+// The file takes the model's mode, and its owner where the caller may give
+// it. The owner first: changing it clears the set-id bits that the mode then
+// gives back. Another user's file stays the caller's when the caller may not
+// give it away.
+bool TakeAttributes(int fd, const struct stat& model)
+{
+    struct stat mine;
+    if (::fstat(fd, &mine) != 0 || !S_ISREG(mine.st_mode))
+        return false;
+    if ((mine.st_uid != model.st_uid || mine.st_gid != model.st_gid) && ::fchown(fd, model.st_uid, model.st_gid) != 0)
+        (void)!::fchown(fd, uid_t(-1), model.st_gid);
+    return ::fchmod(fd, model.st_mode & 07777) == 0;
+}
+
 BOOL Fail() { return SetLastErrorFromErrno(), FALSE; }
 
 void FromTimespec(const struct timespec& ts, FILETIME* out)
@@ -275,7 +289,7 @@ bool Win32FileOpFaulted(Win32FileOp op) { return Faulted(op); }
 // ---- handles on files --------------------------------------------------------
 
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, SECURITY_ATTRIBUTES*, DWORD disposition, DWORD,
-                   HANDLE)
+                   HANDLE templateFile)
 {
     if (!name || !*name) {
         SetLastError(ERROR_PATH_NOT_FOUND);
@@ -315,7 +329,19 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, SECURITY_ATTRIBUTES*,
         return INVALID_HANDLE_VALUE;
     }
 
-    int fd = ::open(name, flags, 0666);
+    // A file made after a model is private until it has the model's
+    // attributes: nobody else can open it in between.
+    struct stat model;
+    bool modelled = false;
+    if (templateFile && templateFile != INVALID_HANDLE_VALUE && !existed) {
+        FileObject* source = FileOf(templateFile);
+        if (!source || ::fstat(source->fd, &model) != 0 || !S_ISREG(model.st_mode)) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return INVALID_HANDLE_VALUE;
+        }
+        modelled = true;
+    }
+    int fd = ::open(name, flags, modelled ? 0600 : 0666);
     if (fd < 0 && wantWrite && errno == EACCES && disposition != CREATE_NEW) {
         // A file we may write but not read: no sharing locks for it.
         fd = ::open(name, (flags & ~O_RDWR) | O_WRONLY, 0666);
@@ -334,6 +360,13 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, SECURITY_ATTRIBUTES*,
     }
     if (!TakeSharing(fd, access, share)) {
         ::close(fd);
+        return INVALID_HANDLE_VALUE;
+    }
+    if (modelled && !TakeAttributes(fd, model)) {
+        SetLastErrorFromErrno();
+        ::close(fd);
+        if (disposition == CREATE_NEW)
+            ::unlink(name);
         return INVALID_HANDLE_VALUE;
     }
     // Truncation waits until the sharing test passed, so that a refused open
@@ -629,15 +662,7 @@ BOOL ReplaceFileA(LPCSTR replaced, LPCSTR replacement, LPCSTR backup, DWORD, voi
     int fd = ::open(replacement, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return Fail();
-    struct stat mine;
-    bool ok = ::fstat(fd, &mine) == 0 && S_ISREG(mine.st_mode);
-    // The owner first: changing it clears the set-id bits that the mode
-    // then gives back. Another user's file stays the caller's when the
-    // caller may not give it away.
-    if (ok && (mine.st_uid != st.st_uid || mine.st_gid != st.st_gid) && ::fchown(fd, st.st_uid, st.st_gid) != 0)
-        (void)!::fchown(fd, uid_t(-1), st.st_gid);
-    ok = ok && ::fchmod(fd, st.st_mode & 07777) == 0;
-    if (!ok) {
+    if (!TakeAttributes(fd, st)) {
         SetLastErrorFromErrno();
         ::close(fd);
         return FALSE;

@@ -1,6 +1,7 @@
 #include "DCDrawing.h"
 #include "Dib.h"
 #include "FontEngine.h"
+#include "Presenter.h"
 #include "Printing.h"
 #include "WindowSystem.h"
 
@@ -606,6 +607,35 @@ HDC GetDC(HWND window)
         return reinterpret_cast<HDC>(w->ownDC);
     }
     return NewDC(DCKind::Window, window);
+}
+
+HDC GetWindowDC(HWND window)
+{
+    // The frame is drawn by the presenter: the window's own pixels are its client's.
+    return GetDC(window);
+}
+
+COLORREF GetPixel(HDC h, int x, int y)
+{
+    bool screen = false;
+    uint32_t rgb = 0;
+    {
+        Guard g(StateLock());
+        DeviceContext* dc = FindDC(h);
+        if (!dc)
+            return CLR_INVALID;
+        if (dc->kind == DCKind::Screen) {
+            screen = true;
+        } else {
+            Surface s;
+            if (!SurfaceOf(dc, s) || x < 0 || y < 0 || x >= s.width || y >= s.height)
+                return CLR_INVALID;
+            rgb = Get(s, x, y);
+        }
+    }
+    if (screen && !ComposedPixel(x, y, rgb))
+        return CLR_INVALID;
+    return RGB(BYTE(rgb >> 16), BYTE(rgb >> 8), BYTE(rgb));
 }
 
 int ReleaseDC(HWND, HDC h)

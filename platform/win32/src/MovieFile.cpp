@@ -43,6 +43,7 @@ public:
     {
         sws_freeContext(scaler);
         swr_free(&resampler);
+        av_frame_free(&converted);
         av_frame_free(&frame);
         av_packet_free(&packet);
         avcodec_free_context(&codec);
@@ -122,6 +123,10 @@ public:
     AVCodecContext* codec = nullptr;
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
+    // The scaler's own picture: its vector code writes whole blocks past the
+    // last pixel of a row and past the last row, which only a frame of the
+    // library's own padding and alignment has room for.
+    AVFrame* converted = nullptr;
     SwsContext* scaler = nullptr;
     SwrContext* resampler = nullptr;
     std::chrono::steady_clock::time_point deadline;
@@ -186,6 +191,14 @@ std::unique_ptr<FrameDecoder> FrameDecoder::Open(const char* path, int stream)
         return nullptr;
     if (!demuxer->OpenCodec(stream))
         return nullptr;
+    AVFrame* converted = demuxer->converted = av_frame_alloc();
+    if (!converted)
+        return nullptr;
+    converted->format = AV_PIX_FMT_BGR24;
+    converted->width = par->width;
+    converted->height = par->height;
+    if (av_frame_get_buffer(converted, 0) < 0)
+        return nullptr;
     std::unique_ptr<FrameDecoder> d(new FrameDecoder);
     d->width = par->width;
     d->height = par->height;
@@ -245,12 +258,16 @@ bool FrameDecoder::Convert()
                                     AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!m.scaler)
         return false;
-    const int row = ((width * 24 + 31) / 32) * 4;
-    // Bottom-up: the first row written is the last of the block.
+    AVFrame* to = m.converted;
+    if (sws_scale(m.scaler, f->data, f->linesize, 0, f->height, to->data, to->linesize) != height)
+        return false;
+    // Bottom-up: the first row of the picture is the last of the block.
+    const size_t row = size_t(((width * 24 + 31) / 32) * 4);
     uint8_t* rows = dib.data() + sizeof(BITMAPINFOHEADER);
-    uint8_t* dst[4] = {rows + size_t(row) * size_t(height - 1), nullptr, nullptr, nullptr};
-    int stride[4] = {-row, 0, 0, 0};
-    return sws_scale(m.scaler, f->data, f->linesize, 0, f->height, dst, stride) == height;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(rows + row * size_t(height - 1 - y), to->data[0] + ptrdiff_t(y) * to->linesize[0],
+                    size_t(width) * 3);
+    return true;
 }
 
 const BITMAPINFOHEADER* FrameDecoder::Frame(long index)

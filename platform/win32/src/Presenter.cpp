@@ -338,6 +338,34 @@ std::atomic<void (*)()> gWakeHook{nullptr};
 
 }  // namespace
 
+// What the composition puts at one point: the windows in the same order,
+// the last one that covers it wins; its frame in the face colours, its
+// client from its framebuffer.
+bool ComposedPixel(int x, int y, uint32_t& rgb)
+{
+    const int width = GetSystemMetrics(SM_CXSCREEN);
+    const int height = GetSystemMetrics(SM_CYSCREEN);
+    if (x < 0 || y < 0 || x >= width || y >= height)
+        return false;
+    rgb = 0;
+    const POINT at{x, y};
+    Guard g(StateLock());
+    for (const Shown& s : Snapshot()) {
+        const Window* w = Find(s.window);
+        if (!w || !PtInRect(&w->rect, at))
+            continue;
+        const RECT c = ClientRectScreen(*w);
+        if (!PtInRect(&c, at)) {
+            rgb = (y < c.top && y >= w->rect.top + 3) ? 0x000080u : 0xC0C0C0u;
+            continue;
+        }
+        const int fx = x - int(c.left), fy = y - int(c.top);
+        if (fx < w->fb.width && fy < w->fb.height)
+            rgb = w->fb.pixels[size_t(fy) * size_t(w->fb.width) + size_t(fx)] & 0xFFFFFFu;
+    }
+    return true;
+}
+
 void ScreenChanged()
 {
     std::lock_guard g(C().lock);

@@ -26,7 +26,8 @@ public:
     virtual bool ReadBack(std::vector<uint32_t>& pixels, int& width, int& height) = 0;
     virtual void ShowCursor(bool visible, int cursorId) = 0;
     virtual void TextInput(bool on) = 0;
-    // Brings the display to the front of the desktop, restored when it was minimised.
+    // Brings the display to the front of the desktop, restored when it was
+    // minimised, with the keyboard focus.
     virtual void Raise() {}
 };
 
@@ -38,6 +39,9 @@ std::unique_ptr<CPresenterBackend> MakeSdlBackend(float scale, std::string& prob
 void PresenterTextInput(bool on);
 // The display comes to the front (a program of the user's asked for it).
 void PresenterRaise();
+// The composed desktop's pixel (0x00RRGGBB) at a point: false off the
+// desktop. No lock held.
+bool ComposedPixel(int x, int y, uint32_t& rgb);
 
 // Waiting for input, shared by the backends. A waiter takes a ticket before
 // it looks at its queue; a wake (another thread posted a message or injected

@@ -339,6 +339,9 @@ public:
     {
         SDL_RestoreWindow(window);
         SDL_RaiseWindow(window);
+        // Without a window manager nobody else hands the keyboard back (a
+        // closed dialog leaves it to the root window).
+        SDL_SetWindowInputFocus(window);
     }
 
     void TextInput(bool on) override

@@ -3,6 +3,7 @@
 // dimmed looks of its buttons, and its controls hidden and shown again.
 #include "dialogs/CTextFxDlg.h"
 
+#include "dialogs/CDirectoryPalette.h"
 #include "dialogs/CFiveFavs.h"
 #include "playback/CAnimMgr.h"
 #include "playback/CFontScanner.h"
@@ -13,6 +14,7 @@
 #include "menus/GlobalMenus.h"
 
 #include "ShowPageTestSupport.h"
+#include "TextFxPaletteSupport.h"
 
 #include <anim/AnimPlugIn.h>
 #include <elements/CCoElement.h>
@@ -88,6 +90,9 @@ std::string DialogResources(const std::string& leftOut)
         dialog += e(name, "image", "600 440 630 470");
     for (const char* name : {"left silver", "top silver", "right silver", "bottom silver"})
         dialog += e(name, "element", "0 0 4 4");
+    std::string lists;
+    if (leftOut != "palette")
+        dialog += PaletteTemplate({}, lists);
     std::string central = e("central imel", "image", "0 0 320 240",
         e("central imel overlay", "image", "0 0 320 240") + e("central imel pebbles", "element", "0 0 320 240"));
     std::string animate = e("up left container", "element", "10 10 20 70") +
@@ -99,6 +104,7 @@ std::string DialogResources(const std::string& leftOut)
         e("animate room", "element", "0 0 640 480", animate) + e("floater", "element", "0 0 640 480"));
     s += "element \"text editor\" {\n kind text\n rect 0 0 300 24\n font \"Liberation Sans\" 14\n"
          " colour 0x000000\n attr \"background\" \"0xFFFFFF\"\n}\n";
+    s += lists;
     s += Texts("Font Style Strings", {"Plain", "Bold", "Italic", "Underline", "Outline", "Mixed"});
     s += Texts("Font Align Strings", {"Left", "Centred", "Right"});
     return s;
@@ -236,6 +242,44 @@ TEST_F(TextFxSetupTest, AMissingElementStopsSetupWith14)
     }
 }
 
+TEST_F(TextFxSetupTest, WithoutItsPaletteSetupFailsWith9AndMakesNone)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeRoom("palette"));
+    EXPECT_EQ(RunSetup(), kUlvraErrOutOfMemory);
+    EXPECT_EQ(CTextFxDlg::s_directoryPalette, nullptr);
+}
+
+TEST_F(TextFxSetupTest, TheDialogsOwnButtonsActWhenPressed)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeRoom());
+    ASSERT_EQ(RunSetup(), 0);
+    // Setup leaves the favourite dots to the room: the dialog takes them
+    // when it opens.
+    EXPECT_EQ(favourites->dialogProc, nullptr);
+    EXPECT_EQ(dialog->textLayer->Link(), dialog->floater);
+    EXPECT_EQ(dialog->textLayer->CustomProc(), &CTextFxDlg::TextLayerDropProc);
+    EXPECT_EQ(dialog->textLayer->ButtonProc(), &CTextFxDlg::TextLayerPressProc);
+    EXPECT_EQ(dialog->textStyle->size, 40) << "the defaults of new text";
+    const auto press = [](CElement* element) {
+        CElement* hit = nullptr;
+        EXPECT_EQ(element->ButtonProc()(element, &hit, C2iVector(1, 1), nullptr), 0) << element->Name();
+        EXPECT_EQ(hit, element) << element->Name();
+    };
+    press(dialog->fxInFade);
+    EXPECT_EQ(dialog->fxInFade->UserData(0), 1);
+    press(dialog->fxOutFade);
+    press(dialog->fxOutFade);
+    EXPECT_EQ(dialog->fxOutFade->UserData(0), 0);
+    // The templates, then back to the background category shown before.
+    CDirectoryPalette* palette = CTextFxDlg::s_directoryPalette;
+    ASSERT_EQ(palette->SwitchCategory(3), 0);
+    press(dialog->templatesButton);
+    EXPECT_TRUE(palette->IsShown());
+    EXPECT_EQ(palette->category, CDirectoryPalette::kTemplateCategory);
+    press(dialog->backgroundsButton);
+    EXPECT_EQ(palette->category, 3);
+}
+
 TEST_F(TextFxSetupTest, TheFontListScrollsByDraggingOnlyPastFifteenFonts)
 {
     for (size_t n : {15u, 16u}) {
@@ -296,6 +340,7 @@ TEST_F(TextFxSetupTest, ValueTextsShowTheStyle)
         style.lineSpacing = c.lineSpacing;
         style.shadowOpacity = c.shadow;
         style.alignment = c.alignment;
+        style.size = 24;
         style.colour = 0xFF102030;
         dialog->UpdateValueTexts();
         EXPECT_EQ(Shown(dialog->currentStyle), c.style);

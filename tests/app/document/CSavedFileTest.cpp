@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <win32/Win32.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -229,6 +231,139 @@ TEST_F(SavedFile, ARewriteReplacesTheFileOnlyOnceTheNewOneIsWhole)
     ASSERT_EQ(file.ReadAll(back), 0);
     ASSERT_EQ(back.Size(), content.size());
     EXPECT_EQ(std::memcmp(back.Get(), content.data(), content.size()), 0);
+}
+
+// The three ways a whole file is written: the show's rewrite, a media copy
+// and a web page.
+enum class Writer { kRewrite, kCopy, kWhole };
+const struct {
+    const char* what;
+    Writer writer;
+} kWriters[] = {{"show rewrite", Writer::kRewrite}, {"media copy", Writer::kCopy}, {"web page", Writer::kWhole}};
+
+// The content is made (and the copy's source written) before the write,
+// and the show file opened, so that the faults of a failing write meet the
+// write itself: it fails half way, and its file cannot be taken away (what
+// a crash leaves beside the target).
+long WriteWith(Writer writer, const fs::path& target, const fs::path& source, const CMemBlock& data, bool failing)
+{
+    const auto arm = [failing] {
+        if (!failing)
+            return;
+        Win32FailFileOp(Win32FileOp::Write, ERROR_DISK_FULL);
+        // The first delete is of the probe that finds a free name.
+        Win32FailFileOp(Win32FileOp::Delete, ERROR_ACCESS_DENIED, 1);
+    };
+    switch (writer) {
+    case Writer::kRewrite: {
+        CSavedFile file(CFileSp(SpecOf(target)), false, nullptr, nullptr);
+        if (!file.IsOpen())
+            return kUlvraErrFileNotFound;
+        arm();
+        return file.Rewrite(data, "ORVN", "Kshw");
+    }
+    case Writer::kCopy:
+        arm();
+        return CopyFileData(CFileSp(SpecOf(target)), CFileSp(SpecOf(source)));
+    case Writer::kWhole:
+        arm();
+        return WriteFileWhole(CFileSp(SpecOf(target)), data.Get(), data.Size(), 0, 0);
+    }
+    return kUlvraErrInvalidParameter;
+}
+
+std::unique_ptr<CMemBlock> Content(const Bytes& content, const fs::path& source)
+{
+    auto data = std::make_unique<CMemBlock>(content.size(), CMemPool::Data());
+    std::memcpy(data->Get(), content.data(), content.size());
+    WriteBytes(source, content);
+    return data;
+}
+
+TEST_F(SavedFile, TheNewFileIsAsPrivateAsTheTargetFromItsStart)
+{
+    // Others would read a plain new file under this mask.
+    const mode_t mask = umask(022);
+    const fs::path folder = showPath.parent_path();
+    const fs::path source = dir.Path() / "source.bin";
+    const Bytes content(5000, 7);
+    const auto data = Content(content, source);
+    for (const auto& w : kWriters) {
+        SCOPED_TRACE(w.what);
+        for (const mode_t mode : {mode_t(0600), mode_t(0640)}) {
+            Put(showPath, Bytes{1, 2, 3});
+            fs::permissions(showPath, fs::perms(mode));
+            EXPECT_NE(WriteWith(w.writer, showPath, source, *data, true), 0);
+            Win32ClearFileFaults();
+            std::vector<std::string> left = FolderNames(folder);
+            std::erase(left, "trip.shw");
+            ASSERT_EQ(left.size(), 1u);
+            struct stat st;
+            ASSERT_EQ(stat((folder / left[0]).c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, mode) << left[0];
+            fs::remove(folder / left[0]);
+            EXPECT_EQ(ReadBytes(showPath), (Bytes{1, 2, 3}));
+
+            // Written whole, the file keeps its mode.
+            ASSERT_EQ(WriteWith(w.writer, showPath, source, *data, false), 0);
+            EXPECT_EQ(ReadBytes(showPath), content);
+            ASSERT_EQ(stat(showPath.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, mode);
+            EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"trip.shw"});
+        }
+    }
+    umask(mask);
+}
+
+// A folder of its own on another volume than the test's folder, when the
+// machine has one (the shared memory file system), gone afterwards.
+class OtherVolumeFolder {
+public:
+    explicit OtherVolumeFolder(const fs::path& near)
+    {
+        struct stat here, there;
+        char pattern[] = "/dev/shm/orvane-volume-XXXXXX";
+        if (stat(near.c_str(), &here) != 0 || stat("/dev/shm", &there) != 0 || here.st_dev == there.st_dev)
+            return;
+        if (mkdtemp(pattern))
+            folder = pattern;
+    }
+    OtherVolumeFolder(const OtherVolumeFolder&) = delete;
+    OtherVolumeFolder& operator=(const OtherVolumeFolder&) = delete;
+    ~OtherVolumeFolder()
+    {
+        if (!folder.empty())
+            fs::remove_all(folder);
+    }
+    const fs::path& Path() const { return folder; }
+
+private:
+    fs::path folder;
+};
+
+TEST_F(SavedFile, AShowThatIsALinkToAnotherVolumeIsWrittenBesideItsRealFile)
+{
+    const OtherVolumeFolder other(dir.Path());
+    if (other.Path().empty())
+        GTEST_SKIP() << "no second volume to link to";
+    const fs::path real = other.Path() / "trip.shw";
+    const fs::path source = dir.Path() / "source.bin";
+    const fs::path folder = showPath.parent_path();
+    Bytes content(3000);
+    for (size_t i = 0; i < content.size(); ++i)
+        content[i] = uint8_t(i * 13);
+    const auto data = Content(content, source);
+    for (const auto& w : kWriters) {
+        SCOPED_TRACE(w.what);
+        fs::remove(showPath);
+        Put(real, Bytes{1, 2, 3});
+        fs::create_symlink(real, showPath);
+        ASSERT_EQ(WriteWith(w.writer, showPath, source, *data, false), 0);
+        EXPECT_EQ(ReadBytes(real), content);
+        EXPECT_TRUE(fs::is_symlink(showPath)) << "the link stays";
+        EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"trip.shw"});
+        EXPECT_EQ(FolderNames(other.Path()), std::vector<std::string>{"trip.shw"});
+    }
 }
 
 TEST_F(SavedFile, FreeNamesInTheMediaFolder)

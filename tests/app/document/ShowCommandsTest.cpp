@@ -12,11 +12,15 @@
 #include <elements/CElement.h>
 #include <elements/CTxElement.h>
 
+#include <services/OmbrixFitting.h>
+
 #include <foundation/UlvraErrors.h>
+#include <imaging/CImage.h>
 
 #include <gtest/gtest.h>
 #include <win32/Win32Files.h>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <string>
@@ -90,6 +94,14 @@ protected:
         show->modified = true;
     }
     std::string Path() const { return show->ShowFileSpec().Path(); }
+    std::vector<std::string> FolderNames() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir.Path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
     bool FileOpen() const { return GetSavedFile() && GetSavedFile()->IsOpen(); }
     std::string Text(long n) const { return AppString(n) ? AppString(n) : ""; }
     std::string Prompt(const std::string& name) const
@@ -409,6 +421,92 @@ TEST_F(ShowCommands, ATargetThatCannotBeOpenedIsToldAndTheShowKeepsItsFile)
     EXPECT_EQ(asked, std::vector<std::string>{Text(15)});
     EXPECT_EQ(show->untitled, 1);
     EXPECT_FALSE(FileOpen());
+}
+
+// A save, or save as, that fails on the file layer's fault: told with text
+// 15, no new file left, the show changed under the file it had.
+struct SFailedSave {
+    const char* what;
+    bool saveAs;
+    Win32FileOp op;
+    DWORD error;
+    long result;
+};
+const SFailedSave kFailedSaves[] = {
+    {"save, disk full", false, Win32FileOp::Write, ERROR_DISK_FULL, kUlvraErrDiskFull},
+    {"save, a flush that fails", false, Win32FileOp::Flush, ERROR_WRITE_FAULT, kUlvraErrIO},
+    {"save, a target it cannot replace", false, Win32FileOp::Move, ERROR_ACCESS_DENIED, kUlvraErrPermission},
+    {"save as, disk full", true, Win32FileOp::Write, ERROR_DISK_FULL, kUlvraErrDiskFull},
+    {"save as, a target it cannot put in place", true, Win32FileOp::Move, ERROR_ACCESS_DENIED, kUlvraErrPermission},
+};
+
+class FailedSaves : public ShowCommands {
+protected:
+    void Fail(const SFailedSave& c, bool titled)
+    {
+        SCOPED_TRACE(c.what);
+        const Bytes saved = titled ? ReadBytes(mine) : Bytes{};
+        show->modified = true;
+        asked.clear();
+        const std::string openSpec = OpenShowSpec().Path();
+        if (c.saveAs || !titled)
+            paths.push_back(other.string());
+        Win32FailFileOp(c.op, c.error);
+        EXPECT_EQ(SaveShow(c.saveAs), c.result);
+        Win32ClearFileFaults();
+        EXPECT_EQ(asked, std::vector<std::string>{Text(15)});
+        EXPECT_TRUE(show->modified);
+        // Nothing left of the new file, and the old one as it was.
+        EXPECT_FALSE(fs::exists(other));
+        const std::vector<std::string> kept =
+            titled ? std::vector<std::string>{"mine.shw", "p.bmp"} : std::vector<std::string>{"p.bmp"};
+        EXPECT_EQ(FolderNames(), kept);
+        EXPECT_EQ(std::string(OpenShowSpec().Path()), openSpec);
+        if (titled) {
+            EXPECT_EQ(ReadBytes(mine), saved);
+            EXPECT_EQ(Path(), mine.string());
+            EXPECT_TRUE(FileOpen());
+            EXPECT_EQ(GetSavedFile()->Permission(), CFile::kRead);
+        } else {
+            EXPECT_EQ(show->untitled, 1);
+            EXPECT_FALSE(FileOpen());
+        }
+    }
+    fs::path mine = dir.Path() / "mine.shw";
+    fs::path other = dir.Path() / "other.shw";
+};
+
+TEST_F(FailedSaves, ASaveThatFailsIsToldAndTheShowStaysChangedUnderItsOwnFile)
+{
+    SavedShow(2, mine);
+    for (const auto& c : kFailedSaves)
+        Fail(c, true);
+}
+
+TEST_F(FailedSaves, AnUntitledShowThatCannotBeSavedStaysUntitledAndAFailureIsToldOnce)
+{
+    Pictures(2);
+    for (const auto& c : kFailedSaves)
+        if (c.saveAs)  // an untitled show is always saved as
+            Fail(c, false);
+    // Told once: a text page that cannot be copied has its own messages.
+    const fs::path page = dir.Path() / "text.shp";
+    WriteBytes(page, Bytes(200, 0x33));
+    CImage* look = NewScratchImage(100, 75, app->SpoolEnv());
+    ASSERT_NE(look, nullptr);
+    (*show->Sequence())[0]->SetPicture(LinkTo(page), look);
+    delete look;
+    fs::remove(page);
+    show->modified = true;
+    asked.clear();
+    messages.clear();
+    paths.push_back((dir.Path() / "pages.shw").string());
+    EXPECT_EQ(SaveShow(true), kUlvraErrDiskFull);
+    EXPECT_EQ(asked, std::vector<std::string>{Text(55)});
+    EXPECT_EQ(messages, std::vector<std::string>{Text(132) + " " + page.string() + " " + Text(133)});
+    EXPECT_FALSE(fs::exists(dir.Path() / "pages.shw"));
+    EXPECT_TRUE(show->modified);
+    fs::remove_all(dir.Path() / "pagesMedia");
 }
 
 }  // namespace

@@ -7,7 +7,10 @@
 
 #include "menus/MenuRows.h"
 
+#include <elements/CElement.h>
 #include <foundation/CPlatformData.h>
+#include <win32/Win32Input.h>
+#include <win32/Win32Time.h>
 #include <win32/Win32Windows.h>
 
 #include <vector>
@@ -99,6 +102,74 @@ TEST_F(GlobalMenusTest, AnyOtherPressClosesBothMenusAndIsLeftToTheRoom)
     EXPECT_EQ(Click(WM_LBUTTONDOWN, C2iVector(50, 50)), 9);
     EXPECT_FALSE(IsMainMenuShowing());
     CloseMainMenus();
+}
+
+// A room's button procedure as the rooms have it: the main menu first, then
+// the room's own handling of the press, which the test records.
+std::vector<UINT> gRoomPresses;
+
+long RoomButton(CElement* element, CElement** hit, const C2iVector& point, CPlatformData* data)
+{
+    C2iVector at = point;
+    *hit = element;
+    if (MainMenuClick(element, &at, data))
+        return 0;
+    gRoomPresses.push_back(data ? data->Message() : 0);
+    return 0;
+}
+
+TEST_F(GlobalMenusTest, ARightClickInARoomTogglesTheMainMenuThroughTheElementLayer)
+{
+    // A room over the whole canvas, under the menus.
+    auto* room = new CElement(MainRoot()->LocalLocation(), 1, 1, 0, "test room");
+    ASSERT_EQ(MainRoot()->AddDescendent(room, 0x100000), 0);
+    room->SetButtonProc(&RoomButton);
+    gRoomPresses.clear();
+    Win32SetTestClock(50000);
+    Win32SetTestClockAutoStep(1);
+    auto click = [&](int which, int x, int y) {
+        Win32StepTestClock(1000);  // apart: no double click
+        Win32InjectMouseMove(x, y);
+        Win32InjectMouseButton(which, TRUE);
+        for (int i = 0; i < 4; ++i)
+            app->Dispatch();
+        Win32InjectMouseButton(which, FALSE);
+        for (int i = 0; i < 4; ++i)
+            app->Dispatch();
+    };
+
+    // Opened at the pointer; the release leaves it open.
+    click(1, 200, 150);
+    ASSERT_TRUE(IsMainMenuShowing());
+    EXPECT_EQ(TopLeft(main), C2iVector(201, 151));
+    // The next right click only closes it, the one after opens it anew.
+    click(1, 500, 400);
+    EXPECT_FALSE(IsMainMenuShowing());
+    click(1, 500, 400);
+    ASSERT_TRUE(IsMainMenuShowing());
+    EXPECT_EQ(TopLeft(main), C2iVector(501, 401));
+    EXPECT_TRUE(gRoomPresses.empty());
+    // A left click closes it and is the room's.
+    click(0, 100, 100);
+    EXPECT_FALSE(IsMainMenuShowing());
+    EXPECT_EQ(gRoomPresses, (std::vector<UINT>{WM_LBUTTONDOWN}));
+
+    // A right double click: the first press opens the menu, the second is
+    // another button message, which closes it and is left to the room.
+    gRoomPresses.clear();
+    click(1, 300, 300);
+    ASSERT_TRUE(IsMainMenuShowing());
+    Win32InjectMouseButton(1, TRUE);
+    for (int i = 0; i < 4; ++i)
+        app->Dispatch();
+    Win32InjectMouseButton(1, FALSE);
+    for (int i = 0; i < 4; ++i)
+        app->Dispatch();
+    EXPECT_FALSE(IsMainMenuShowing());
+    EXPECT_EQ(gRoomPresses, (std::vector<UINT>{WM_RBUTTONDBLCLK}));
+
+    MainRoot()->DestroyDescendent(room, 1, 0);
+    Win32UseSystemClock();
 }
 
 TEST_F(GlobalMenusTest, TheFilmStripsReachTheMenusThroughTheirServices)

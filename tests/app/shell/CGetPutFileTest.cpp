@@ -49,6 +49,11 @@ protected:
     static void Script(Win32DialogRequest* r, void* self)
     {
         auto* t = static_cast<GetPutFileTest*>(self);
+        if (r->kind == kWin32MessageBox) {
+            t->told.emplace_back(r->text ? r->text : "");
+            r->button = IDOK;
+            return;
+        }
         SAsked asked{r->kind, r->initialDir ? r->initialDir : "", r->initialName ? r->initialName : "",
                      r->filter ? r->filter : "", r->style, r->owner, false};
         RECT box{};
@@ -68,6 +73,7 @@ protected:
     static std::string ProgramFolder() { return fs::read_symlink("/proc/self/exe").parent_path().string(); }
 
     std::vector<SAsked> asked;
+    std::vector<std::string> told;  // the message boxes' texts
     std::string answer;
     DWORD error = 0;
     std::string start;
@@ -179,6 +185,28 @@ TEST_F(GetPutFileTest, ADialogThatFailsGivesItsErrorAndNoCancel)
     EXPECT_EQ(dialogs.GetFile(file, &cancelled, 0, nullptr, kShowFilter), UlvraWinError_(long(FNERR_INVALIDFILENAME)));
     EXPECT_FALSE(cancelled);
     EXPECT_STREQ(file.Path(), dir.File("before.shw").c_str());
+}
+
+TEST_F(GetPutFileTest, ADialogThatCannotBeShownTellsTheUserWhy)
+{
+    CGetPutFile dialogs;
+    CFileSp file(dir.File("before.shw").c_str());
+    bool cancelled = true, exists = true;
+    // What the dialog layer answers on a display without a dialog program.
+    error = CDERR_DIALOGFAILURE;
+    EXPECT_EQ(dialogs.GetFile(file, &cancelled, 0, nullptr, kShowFilter), UlvraWinError_(long(CDERR_DIALOGFAILURE)));
+    EXPECT_EQ(dialogs.PutFile(file, &cancelled, &exists, "Kshw", "shw", kShowFilter),
+              UlvraWinError_(long(CDERR_DIALOGFAILURE)));
+    EXPECT_FALSE(cancelled);
+    ASSERT_EQ(told.size(), 2u);
+    for (const std::string& text : told)
+        EXPECT_NE(text.find("zenity or kdialog"), std::string::npos) << text;
+    EXPECT_STREQ(file.Path(), dir.File("before.shw").c_str());
+    // Any other failure is the caller's to tell.
+    told.clear();
+    error = FNERR_INVALIDFILENAME;
+    EXPECT_NE(dialogs.GetFile(file, &cancelled, 0, nullptr, kShowFilter), 0);
+    EXPECT_TRUE(told.empty());
 }
 
 TEST_F(GetPutFileTest, TheDialogBelongsToTheMainCanvas)

@@ -1,6 +1,8 @@
 #include "shell/CZavideza.h"
 
+#include "document/CNanoFilmstrip.h"
 #include "shell/AskTablet.h"
+#include "shell/CurrentRoom.h"
 #include "rooms/MapRoom.h"
 #include "playback/CUITrans.h"
 #include "shell/WinMain.h"
@@ -12,6 +14,7 @@
 #include <elements/CElement.h>
 #include <elements/CHoCanvas.h>
 #include <elements/CProgress.h>
+#include <elements/CTxElement.h>
 
 #include <foundation/CCmFunction.h>
 #include <foundation/CPlatformData.h>
@@ -120,6 +123,34 @@ TEST_F(ZavidezaApp, ErrorTextsAreShownInTheSystemsCharactersAndCut)
     }
 }
 
+TEST_F(ZavidezaApp, WithoutADialogProgramAnErrorIsShownOnTheAskTabletToo)
+{
+    BringUp();
+    TempDir empty;
+    std::vector<std::string> shown;
+    app->onNested = [&] {
+        CElement* tablet = RegisteredAskTablet();
+        if (!tablet || !tablet->Visible())
+            return;
+        auto* text = dynamic_cast<CTxElement*>(tablet->FindByPathName("ask tablet text"));
+        shown.emplace_back(text && text->TxString() ? text->TxString() : "");
+        app->StopNested();
+    };
+    // With a dialog program (the test's script stands for one) the box
+    // alone tells it.
+    app->NotifyError("The show could not be saved.");
+    EXPECT_EQ(messages, std::vector<std::string>{"The show could not be saved."});
+    EXPECT_TRUE(shown.empty());
+    // On a display without one the box reaches only stderr: the tablet shows it.
+    Win32SetDialogScript(nullptr, nullptr);
+    const ScopedEnv path("PATH", empty.Path().c_str());
+    const ScopedEnv display("DISPLAY", ":65000");
+    const ScopedEnv wanted("ORVANE_DIALOGS", nullptr);
+    app->NotifyError("The show could not be saved.");
+    EXPECT_EQ(shown, std::vector<std::string>{"The show could not be saved."});
+    EXPECT_FALSE(RegisteredAskTablet()->Visible());
+}
+
 TEST_F(ZavidezaApp, TheUndoRecordFreesWhatItHeldExactlyOnce)
 {
     static std::vector<std::string> calls;
@@ -197,6 +228,55 @@ TEST_F(ZavidezaApp, ARunBringsTheProgramUpAndTakesItDownAgain)
     EXPECT_EQ(app->MainCanvas(), nullptr);
     EXPECT_EQ(app->AskStrings(), nullptr);
     EXPECT_EQ(RegisteredAskTablet(), nullptr);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_EQ(folders.Left(), std::vector<std::string>{});
+}
+
+// A program started with a command line.
+class CommandLineApp : public TestZavideza {
+public:
+    CommandLineApp() : TestZavideza(Line().c_str()) {}
+    static std::string& Line()
+    {
+        static std::string line;
+        return line;
+    }
+};
+class ZavidezaCommandLine : public ZavidezaTestOf<CommandLineApp> {
+protected:
+    void SetUp() override
+    {
+        showPath = dir.Path() / "my trip.shw";
+        std::filesystem::copy_file(InputDir("show") / "empty.shw", showPath);
+        CommandLineApp::Line() = "\"" + showPath.string() + "\"";
+        ZavidezaTestOf<CommandLineApp>::SetUp();
+    }
+    TempDir dir;
+    std::filesystem::path showPath;
+};
+
+TEST_F(ZavidezaCommandLine, AShowNamedOnTheCommandLineIsOpenedOnceTheProgramRuns)
+{
+    ScopedFolders folders;
+    Win32SetTestClock(1000);
+    Win32SetTestClockAutoStep(1);
+    bool opened = false;
+    long passes = 0;
+    app->onProcess = [&] {
+        CNanoFilmstrip* show = GetNanoFilmstrip();
+        if (!opened && show && !show->untitled && std::string(show->ShowFileSpec().Path()) == showPath.string()) {
+            opened = true;
+            // The sort room it would go on to is not built: the map room stays.
+            EXPECT_EQ(CurrentRoomIndex(), kRoomNone);
+        }
+        if ((opened || ++passes == 500) && passes >= 0) {
+            passes = -1;
+            PostMessageA(app->AppMenuBar(), WM_SYSCOMMAND, SC_CLOSE, 0);
+        }
+    };
+    app->Run();
+    Win32UseSystemClock();
+    EXPECT_TRUE(opened);
     EXPECT_TRUE(messages.empty()) << messages.front();
     EXPECT_EQ(folders.Left(), std::vector<std::string>{});
 }

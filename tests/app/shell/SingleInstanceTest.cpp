@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 namespace orvane::test {
 namespace {
@@ -26,6 +27,34 @@ public:
         return TestZavideza::DispatchWindowsMessage(data);
     }
 };
+
+TEST(ProgramStart, TheArgumentsBecomeACommandLineOfWholePaths)
+{
+    // Start-up moves the current folder to the program's before the files
+    // are opened: a relative name is made whole first.
+    const std::string here = std::filesystem::current_path().string();
+    const char* argv[] = {"orvane", "trip.shw", "/shows/my trip.sas", "pictures/../beach.bmp", ""};
+    EXPECT_EQ(CommandLineOf(5, argv), here + "/trip.shw \"/shows/my trip.sas\" " + here + "/beach.bmp");
+    EXPECT_EQ(CommandLineOf(1, argv), "");
+}
+
+TEST(ProgramStart, WithoutADisplayTheProgramSaysSoAndEndsWithoutAnApplication)
+{
+    TempDir runtime;
+    const ScopedEnv alone("XDG_RUNTIME_DIR", runtime.Path().c_str());
+    // The display could not be opened: the presenter is the headless one.
+    Win32SelectPresenter(kWin32PresenterHeadless);
+    {
+        const ScopedEnv asked("ORVANE_PRESENTER", "headless");
+        EXPECT_TRUE(DisplayForTheProgram()) << "a headless run asked for";
+    }
+    const ScopedEnv notAsked("ORVANE_PRESENTER", nullptr);
+    EXPECT_FALSE(DisplayForTheProgram());
+    char commandLine[] = "";
+    EXPECT_EQ(WinMain(GetModuleHandleA(nullptr), nullptr, commandLine, SW_SHOWNORMAL), 1);
+    EXPECT_EQ(CAppl::Appl(), nullptr);
+    EXPECT_EQ(Win32ActivePresenter(), kWin32PresenterHeadless);
+}
 
 TEST(SingleInstance, ASecondProgramBringsTheFirstForwardAndEndsWithoutAnApplication)
 {

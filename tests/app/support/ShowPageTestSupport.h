@@ -39,6 +39,16 @@ public:
         spoolEnv = nullptr;
         discardEnv = nullptr;
     }
+    // Names beside the program that a test puts elsewhere: the first answer
+    // that is not null wins.
+    std::function<bool(const char* name, CFileSp& spec)> resolveOverride;
+    long ResolveApplRelative(const char* name, CFileSp& spec) override
+    {
+        if (resolveOverride && resolveOverride(name, spec))
+            return 0;
+        return TestZavideza::ResolveApplRelative(name, spec);
+    }
+
     std::unique_ptr<CSpoolEnv> spool;
     std::unique_ptr<CDiscardEnv> discard;
 };

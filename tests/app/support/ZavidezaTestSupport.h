@@ -36,7 +36,7 @@ class TestZavideza : public CZavideza {
 public:
     static CPlatformParms Parms() { return OrvanePlatformParms(256ul << 20, GetModuleHandleA(nullptr)); }
 
-    TestZavideza() : CZavideza(Parms())
+    explicit TestZavideza(const char* commandLine = nullptr) : CZavideza(Parms(), commandLine)
     {
         objects = std::make_unique<CSpoolEnv>(nullptr, nullptr, CDynParms(16, 16), CSpoolSys::kSortByAccess, 0);
         spObjectsEnv = objects.get();
@@ -57,13 +57,16 @@ public:
     std::vector<UINT> windowsMessages;
     std::unique_ptr<CSpoolEnv> objects;
 
-    // Called from each pass of the main loop of a run.
+    // Called from each pass of the main loop of a run, and of a nested loop.
     std::function<void()> onProcess;
+    std::function<void()> onNested;
 
     void Process() override
     {
         if (Nesting() == 0 && onProcess)
             onProcess();
+        if (Nesting() > 0 && onNested)
+            onNested();
         if (Nesting() > 0 && ++nestedPasses >= nestedLimit) {
             nestedPasses = 0;
             StopNested();

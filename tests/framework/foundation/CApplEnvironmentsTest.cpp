@@ -215,6 +215,10 @@ TEST_F(EnvTest, ApplicationRelativeNamesLieBesideTheModule)
     EXPECT_EQ(fs::current_path(), folder) << "the module's folder becomes the current folder";
     ASSERT_EQ(app->ResolveApplRelative("|keloos|data|x.dat", spec), 0);
     EXPECT_EQ(fs::path(spec.Path()), folder / "keloos" / "data" / "x.dat");
+    // An empty name is the folder itself: the image library finds the
+    // application's folder so.
+    ASSERT_EQ(app->ResolveApplRelative("", spec), 0);
+    EXPECT_EQ(fs::path(spec.Path()).lexically_normal(), folder.lexically_normal());
 
     // A name that cannot be made into a path leaves the module's folder in the spec.
     EXPECT_NE(app->ResolveApplRelative(std::string(300, 'x').c_str(), spec), 0);

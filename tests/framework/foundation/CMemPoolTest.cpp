@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <barrier>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -229,9 +230,17 @@ TEST(CMemPool, ThreadsShareTheBudget)
 {
     TestPool pool(8 * 1024);
     std::atomic<long> charged{0}, most{0}, refused{0};
+    // Each thread holds about half the budget by its 200th block; all wait
+    // there for each other, so that they hold at once however fast one runs
+    // alone (an optimised build ran each thread to its end before the next
+    // had started, and none was ever refused).
+    constexpr int kTogether = 200;
+    std::barrier together(4);
     auto work = [&](int seed) {
         std::vector<std::pair<char*, unsigned long>> held;
         for (int i = 0; i < 20000; ++i) {
+            if (i == kTogether)
+                together.arrive_and_wait();
             const unsigned long n = 8 + (unsigned long)((i * 7 + seed) % 57);
             if (char* p = pool.Allocate(n)) {
                 const long now = charged += long(n + CMemPool::kHeaderBytes);

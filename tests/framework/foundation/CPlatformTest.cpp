@@ -621,6 +621,31 @@ TEST_F(PlatformTest, ButtonQueriesFollowTheSwappedPrimaryAndTheQueue)
     (void)w;
 }
 
+TEST_F(PlatformTest, EitherButtonSeesTheLeftAndTheRightButtonHeld)
+{
+    // The program's drag and repeat loops poll either button.
+    TestPlatform app;
+    HWND w = MakeProbe(app);
+    Win32InjectMouseMove(10, 10);
+    const struct {
+        int which;
+        bool either;
+        bool primary;
+    } cases[] = {{0, true, true}, {1, true, false}, {2, false, false}};
+    for (const auto& c : cases) {
+        Win32InjectMouseButton(c.which, TRUE);
+        EXPECT_EQ(app.EitherButtonDown(), c.either) << c.which;
+        EXPECT_EQ(app.ButtonDown(), c.primary) << c.which;
+        EXPECT_FALSE(app.EitherButtonStillDown()) << c.which;  // its press waits in the queue
+        app.Dispatch();
+        EXPECT_EQ(app.EitherButtonStillDown(), c.either) << c.which;
+        Win32InjectMouseButton(c.which, FALSE);
+        app.Dispatch();
+        EXPECT_FALSE(app.EitherButtonDown()) << c.which;
+    }
+    (void)w;
+}
+
 TEST_F(PlatformTest, DesktopIsAtLeastTheLayoutSize)
 {
     TestPlatform app;

@@ -21,7 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -242,12 +245,19 @@ protected:
         return result;
     }
 
-    // The same options through the SANE tool; empty when it failed.
+    // The same options through the SANE tool; empty when it failed. The
+    // tool now and then never ends after its last page (stuck in the
+    // library's unloading, about one run in a hundred): it is stopped after
+    // 20 s and run once more.
     Picture Scan(const std::string& options)
     {
         const std::string file = (host->Root() / "scan.pnm").string();
-        const std::string command = "scanimage -d test:0 --format=pnm " + options + " > '" + file + "' 2>/dev/null";
-        if (std::system(command.c_str()) != 0)
+        const std::string command =
+            "timeout -s KILL 20 scanimage -d test:0 --format=pnm " + options + " > '" + file + "' 2>/dev/null";
+        int status = std::system(command.c_str());
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGKILL)
+            status = std::system(command.c_str());
+        if (status != 0)
             return Picture();
         Picture p = ReadPnm(file);
         fs::remove(file);

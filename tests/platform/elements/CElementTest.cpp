@@ -233,6 +233,105 @@ TEST_F(ElementsTest, PressesGoFrontToBackUntilOneIsClaimed)
     EXPECT_EQ(where, C2iVector(300, 230));
 }
 
+// What a button procedure heard: element, Windows message, local point and
+// the event's pointer on the desktop.
+std::vector<std::string> gHeard;
+
+std::string Heard(CElement* e, const C2iVector& p, CPlatformData* d)
+{
+    const C2iVector at = d ? d->PointerLoc() : C2iVector(-1, -1);
+    return std::string(e->Name()) + " " + std::to_string(d ? d->Message() : 0) + " " + std::to_string(p.x) + "," +
+           std::to_string(p.y) + " @" + std::to_string(at.x) + "," + std::to_string(at.y);
+}
+
+long HearAndClaim(CElement* e, CElement** hit, const C2iVector& p, CPlatformData* d)
+{
+    gHeard.push_back(Heard(e, p, d));
+    *hit = e;
+    return 0;
+}
+
+long HearAndPass(CElement* e, CElement**, const C2iVector& p, CPlatformData* d)
+{
+    gHeard.push_back(Heard(e, p, d));
+    return 0;
+}
+
+TEST_F(ElementsTest, BothButtonsPressesReleasesAndDoubleClicksReachTheProceduresWithTheirMessages)
+{
+    CHoCanvas* c = MakeCanvas();
+    CElement* root = c->Root();
+    CElement* back = root->FindByPathName("back");
+    CElement* button = root->FindByPathName("deep button");
+    back->SetButtonProc(&HearAndClaim);
+    button->SetButtonProc(&HearAndPass);
+    // Only the button asks for releases; the back, which takes every press,
+    // would otherwise act twice on each click.
+    button->SetWanted(CElement::kWantRelease, 1);
+    Win32SetTestClock(100000);
+    Win32SetTestClockAutoStep(0);
+    Win32InjectMouseMove(40, 35);
+    auto click = [&](int which, bool down) {
+        gHeard.clear();
+        Win32InjectMouseButton(which, down ? TRUE : FALSE);
+        for (int i = 0; i < 4; ++i)
+            app->Dispatch();
+        return gHeard;
+    };
+    using L = std::vector<std::string>;
+    const struct {
+        const char* what;
+        int which;
+        bool down;
+        DWORD later;  // ms before the step
+        L heard;
+    } steps[] = {
+        {"right press", 1, true, 0, {"deep button 516 10,5 @40,35", "back 516 40,35 @40,35"}},
+        {"right release", 1, false, 0, {"deep button 517 10,5 @40,35"}},
+        {"right double click", 1, true, 100, {"deep button 518 10,5 @40,35", "back 518 40,35 @40,35"}},
+        {"its release", 1, false, 0, {"deep button 517 10,5 @40,35"}},
+        {"a third press is a press", 1, true, 100, {"deep button 516 10,5 @40,35", "back 516 40,35 @40,35"}},
+        {"", 1, false, 0, {"deep button 517 10,5 @40,35"}},
+        {"left press", 0, true, 1000, {"deep button 513 10,5 @40,35", "back 513 40,35 @40,35"}},
+        {"left release", 0, false, 0, {"deep button 514 10,5 @40,35"}},
+        {"left double click", 0, true, 100, {"deep button 515 10,5 @40,35", "back 515 40,35 @40,35"}},
+        {"", 0, false, 0, {"deep button 514 10,5 @40,35"}},
+        {"too late for a double click", 0, true, 600, {"deep button 513 10,5 @40,35", "back 513 40,35 @40,35"}},
+        {"", 0, false, 0, {"deep button 514 10,5 @40,35"}},
+    };
+    for (const auto& s : steps) {
+        Win32StepTestClock(s.later);
+        EXPECT_EQ(click(s.which, s.down), s.heard) << s.what;
+    }
+
+    // A claim in front ends a right press there too; elsewhere it falls
+    // through to what lies below.
+    button->SetButtonProc(&HearAndClaim);
+    Win32StepTestClock(1000);
+    EXPECT_EQ(click(1, true), (L{"deep button 516 10,5 @40,35"}));
+    EXPECT_EQ(click(1, false), (L{"deep button 517 10,5 @40,35"}));
+    Win32InjectMouseMove(300, 230);
+    Win32StepTestClock(1000);
+    EXPECT_EQ(click(1, true), (L{"back 516 300,230 @300,230"}));
+    click(1, false);
+
+    // While a system dialog is up no button reaches the elements.
+    {
+        COsModality modal;
+        Win32StepTestClock(1000);
+        EXPECT_TRUE(click(1, true).empty());
+        EXPECT_TRUE(click(1, false).empty());
+        EXPECT_TRUE(click(0, true).empty());
+        EXPECT_TRUE(click(0, false).empty());
+    }
+    // Hidden: passed over, as for the left button.
+    back->Hide(0);
+    Win32StepTestClock(1000);
+    EXPECT_TRUE(click(1, true).empty());
+    click(1, false);
+    Win32UseSystemClock();
+}
+
 TEST_F(ElementsTest, KeysCarryTheWParamTwiceAndStayInTheModalSubtree)
 {
     CHoCanvas* c = MakeCanvas();

@@ -155,9 +155,8 @@ TEST_F(DialogBoxes, UnansweredDialogsAreCancelledAndMissingTemplatesFail)
 
     // Without a script or a display the user's answer is Cancel.
     Win32SetDialogScript(nullptr, nullptr);
-    setenv("ORVANE_DIALOGS", "none", 1);
+    ScopedEnv noTool("ORVANE_DIALOGS", "none");
     EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCE(300), nullptr, FormProc, 0), 24);
-    unsetenv("ORVANE_DIALOGS");
 }
 
 TEST_F(DialogBoxes, ADialogOpenedFromAButtonRunsInsideTheFirst)

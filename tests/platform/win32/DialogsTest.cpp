@@ -2,12 +2,17 @@
 
 #include "TestSupport.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <string>
 
 namespace orvane::test {
 namespace {
+
+namespace fs = std::filesystem;
 
 // Answers every dialog from a table the test fills, and notes what it was asked.
 struct Script {
@@ -214,10 +219,7 @@ TEST_F(Dialogs, MessageBoxAnswersWithTheScriptsButtonAndHeadlessWithTheDefault)
     EXPECT_EQ(script.text, "Save the show?");
     EXPECT_STREQ(script.asked[0].title, "Orvane");
     Win32SetDialogScript(nullptr, nullptr);
-    const char* before = std::getenv("ORVANE_DIALOGS");
-    const bool wasSet = before != nullptr;
-    const std::string saved = wasSet ? before : "";
-    setenv("ORVANE_DIALOGS", "none", 1);
+    ScopedEnv noTool("ORVANE_DIALOGS", "none");
     struct Case {
         UINT type;
         int expected;
@@ -231,11 +233,68 @@ TEST_F(Dialogs, MessageBoxAnswersWithTheScriptsButtonAndHeadlessWithTheDefault)
     OPENFILENAMEA ofn = Request(name, sizeof name, 0x1824, nullptr);
     EXPECT_FALSE(GetOpenFileNameA(&ofn));
     EXPECT_EQ(CommDlgExtendedError(), 0u);
-    // The test program's own setting stays for the tests after this one.
-    if (wasSet)
-        setenv("ORVANE_DIALOGS", saved.c_str(), 1);
-    else
-        unsetenv("ORVANE_DIALOGS");
+}
+
+TEST_F(Dialogs, OnADisplayWithoutADialogProgramAFileDialogFailsSoThatTheCallerCanSayWhy)
+{
+    Win32SetDialogScript(nullptr, nullptr);
+    // A display is named (never opened here) and the path holds no dialog
+    // program: nothing can be shown.
+    const ScopedEnv path("PATH", dir.Path().c_str());
+    const ScopedEnv display("DISPLAY", ":65000");
+    const ScopedEnv wanted("ORVANE_DIALOGS", nullptr);
+    EXPECT_TRUE(Win32DialogProgramMissing());
+    char name[260] = "";
+    OPENFILENAMEA ofn = Request(name, sizeof name, OFN_EXPLORER, nullptr);
+    EXPECT_FALSE(GetOpenFileNameA(&ofn));
+    EXPECT_EQ(CommDlgExtendedError(), CDERR_DIALOGFAILURE);
+    EXPECT_FALSE(GetSaveFileNameA(&ofn));
+    EXPECT_EQ(CommDlgExtendedError(), CDERR_DIALOGFAILURE);
+    // A message box still gets its default answer (told on stderr).
+    EXPECT_EQ(MessageBoxA(nullptr, "text", "caption", MB_YESNO), IDYES);
+    {
+        // Dialogs turned off: a file dialog is cancelled, as before.
+        const ScopedEnv off("ORVANE_DIALOGS", "none");
+        EXPECT_FALSE(Win32DialogProgramMissing());
+        EXPECT_FALSE(GetOpenFileNameA(&ofn));
+        EXPECT_EQ(CommDlgExtendedError(), 0u);
+    }
+    // A test's script answers, whatever is installed.
+    Win32SetDialogScript(&Script::Answer, &script);
+    EXPECT_FALSE(Win32DialogProgramMissing());
+    Win32SetDialogScript(nullptr, nullptr);
+    // A dialog program on the path (only looked for, never started).
+    WriteBytes(dir.File("zenity"), {'#', '!', '/', 'b', 'i', 'n', '/', 's', 'h', '\n', 'e', 'x', 'i', 't', ' ', '1', '\n'});
+    ASSERT_EQ(chmod(dir.File("zenity").c_str(), 0755), 0);
+    EXPECT_FALSE(Win32DialogProgramMissing());
+    const ScopedEnv noDisplay("DISPLAY", nullptr);
+    const ScopedEnv noWayland("WAYLAND_DISPLAY", nullptr);
+    fs::remove(dir.File("zenity"));
+    EXPECT_FALSE(Win32DialogProgramMissing()) << "without a display nothing is missing: dialogs answer headless";
+}
+
+TEST_F(Dialogs, TheProgramTakesTheFocusBackWhenTheDialogProgramEnds)
+{
+    Win32SetDialogScript(nullptr, nullptr);
+    // A dialog program of the test's own, which answers at once.
+    const std::string chosen = dir.File("chosen.shw");
+    const std::string tool = "#!/bin/sh\necho '" + chosen + "'\n";
+    WriteBytes(dir.File("zenity"), std::vector<unsigned char>(tool.begin(), tool.end()));
+    ASSERT_EQ(chmod(dir.File("zenity").c_str(), 0755), 0);
+    const ScopedEnv path("PATH", dir.Path().c_str());
+    const ScopedEnv display("DISPLAY", ":65000");
+    const ScopedEnv wanted("ORVANE_DIALOGS", nullptr);
+    HWND owner = Make(WS_POPUP | WS_VISIBLE);
+    ASSERT_TRUE(SetForegroundWindow(owner));
+    // The tool's window takes the focus from the program.
+    Win32InjectAppActivation(FALSE);
+    ASSERT_EQ(GetForegroundWindow(), nullptr);
+    char name[260] = "";
+    OPENFILENAMEA ofn = Request(name, sizeof name, OFN_EXPLORER, owner);
+    ofn.lpfnHook = nullptr;
+    ASSERT_TRUE(GetOpenFileNameA(&ofn));
+    EXPECT_EQ(std::string(name), chosen);
+    EXPECT_EQ(GetForegroundWindow(), owner);
 }
 
 int BrowseCallback(HWND dialog, UINT message, LPARAM, LPARAM data)

@@ -285,6 +285,66 @@ TEST_F(FilesTest, ReplacingKeepsModeAndLinksAndRefusesProtectedFiles)
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
+TEST_F(FilesTest, AFileMadeAfterATemplateHasItsModeBeforeAnythingIsWritten)
+{
+    // The process's mask would give others read access to a plain new file.
+    const mode_t mask = umask(022);
+    const struct {
+        const char* what;
+        mode_t mode;
+        DWORD disposition;
+    } cases[] = {
+        {"private template, new file", 0600, CREATE_NEW},
+        {"group-readable template, new file", 0640, CREATE_NEW},
+        {"private template, file made by CREATE_ALWAYS", 0600, CREATE_ALWAYS},
+        {"executable template", 0750, OPEN_ALWAYS},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string model = dir.File("model" + std::to_string(n));
+        const std::string made = dir.File("made" + std::to_string(n++));
+        WriteBytes(model, {1});
+        ASSERT_EQ(chmod(model.c_str(), c.mode), 0);
+        HANDLE templ = Open(model, Access{"query", 0, FILE_SHARE_READ | FILE_SHARE_WRITE});
+        ASSERT_NE(templ, INVALID_HANDLE_VALUE);
+        HANDLE file = CreateFileA(made.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, c.disposition,
+                                  FILE_ATTRIBUTE_NORMAL, templ);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        // Still empty, and already as private as the template.
+        struct stat st;
+        ASSERT_EQ(stat(made.c_str(), &st), 0);
+        EXPECT_EQ(st.st_size, 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        CloseHandle(file);
+        CloseHandle(templ);
+    }
+    // An existing file keeps its own mode; without a template a new file
+    // has the usual one; a handle that is no longer open is refused.
+    const std::string existing = dir.File("existing");
+    WriteBytes(existing, {1});
+    ASSERT_EQ(chmod(existing.c_str(), 0644), 0);
+    HANDLE templ = Open(dir.File("model0"), kRead);
+    HANDLE file = CreateFileA(existing.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, templ);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+    struct stat st;
+    ASSERT_EQ(stat(existing.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    CloseHandle(templ);
+    file = CreateFileA(dir.File("plain").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+    ASSERT_EQ(stat(dir.File("plain").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(CreateFileA(dir.File("odd").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, templ),
+              INVALID_HANDLE_VALUE)
+        << "a closed template";
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+    EXPECT_NE(access(dir.File("odd").c_str(), F_OK), 0);
+    umask(mask);
+}
+
 TEST_F(FilesTest, Folders)
 {
     std::string sub = dir.File("sub");

@@ -100,6 +100,51 @@ TEST_F(AviFileTest, EveryFrameIsTheOneFFmpegDecodesInAnyOrderOfRequests)
     }
 }
 
+// The scaler writes in blocks of pixels: a width that is no multiple of a
+// block ran past the row, and the first row converted past the end of the
+// picture. Under valgrind (the valgrind label) an overrun fails at once;
+// elsewhere a row padding that is not zero, or a neighbour's row, shows it.
+TEST_F(AviFileTest, FramesOfAnySizeFillTheirRowsAndNothingBeyond)
+{
+    const struct {
+        const char* codec;
+        int width, height;
+    } cases[] = {
+        {"mjpeg", 1, 1},      {"mjpeg", 2, 3},     {"mjpeg", 7, 5},   {"mjpeg", 17, 9}, {"mjpeg", 40, 30},
+        {"mjpeg", 63, 17},    {"mjpeg", 100, 7},   {"rawvideo", 3, 2}, {"rawvideo", 41, 13},
+        {"msvideo1", 20, 12},  // its blocks are 4x4
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.codec) + " " + std::to_string(c.width) + "x" + std::to_string(c.height));
+        AviSpec spec;
+        spec.codec = c.codec;
+        spec.width = c.width;
+        spec.height = c.height;
+        spec.frames = 3;
+        const std::string path = dir.File("size.avi");
+        ASSERT_TRUE(WriteAvi(path, spec));
+        const auto expected = DecodeAviFrames(path);
+        ASSERT_EQ(expected.size(), 3u);
+        TearDown();
+        frames = nullptr, stream = nullptr, file = nullptr;
+        SetUp();
+        OpenFrames(path);
+        if (HasFatalFailure())
+            return;
+        const size_t row = size_t(((c.width * 24 + 31) / 32) * 4);
+        for (LONG pos : {0, 2, 1}) {
+            const void* dib = AVIStreamGetFrame(frames, pos);
+            ASSERT_NE(dib, nullptr) << pos;
+            const std::vector<uint8_t> rows = Rows(dib);
+            ASSERT_EQ(rows.size(), row * size_t(c.height));
+            EXPECT_EQ(rows, expected[size_t(pos)]) << "frame " << pos;
+            for (int y = 0; y < c.height; ++y)
+                for (size_t x = size_t(c.width) * 3; x < row; ++x)
+                    ASSERT_EQ(rows[row * size_t(y) + x], 0) << "row " << y << " padding " << x;
+        }
+    }
+}
+
 TEST_F(AviFileTest, StreamsAreCountedAndTypedAndAFileWithoutPicturesHasNoDecoder)
 {
     AviSpec both;

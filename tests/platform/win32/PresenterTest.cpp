@@ -1,5 +1,7 @@
 #include "WindowTestSupport.h"
 
+#include "TestSupport.h"
+
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -88,6 +90,49 @@ TEST_F(Presenter, HeadlessDesktopComposesVisibleWindowsInZOrder)
     EXPECT_EQ(h, 240);
 }
 
+TEST_F(Presenter, GetPixelReadsTheComposedScreenAWindowAndABitmap)
+{
+    Win32SetDesktopSize(320, 240);
+    HWND back = Make(WS_POPUP | WS_VISIBLE, RECT{0, 0, 100, 100});
+    HWND front = Make(WS_POPUP | WS_VISIBLE, RECT{50, 50, 150, 150});
+    Fill(back, RGB(255, 0, 0));
+    Fill(front, RGB(0x12, 0x34, 0x56));
+    HDC screen = GetWindowDC(nullptr);
+    ASSERT_NE(screen, nullptr);
+    const struct {
+        int x, y;
+        COLORREF colour;
+    } points[] = {
+        {10, 10, RGB(255, 0, 0)},          // only the back window
+        {60, 60, RGB(0x12, 0x34, 0x56)},   // the front one covers it
+        {200, 200, RGB(0, 0, 0)},          // no window: the desktop's black
+        {320, 10, CLR_INVALID},            // off the desktop
+        {-1, 10, CLR_INVALID},
+    };
+    for (const auto& p : points)
+        EXPECT_EQ(GetPixel(screen, p.x, p.y), p.colour) << p.x << "," << p.y;
+
+    // A window's DC answers in its client's coordinates.
+    HDC dc = GetDC(front);
+    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0x12, 0x34, 0x56));
+    EXPECT_EQ(GetPixel(dc, 100, 0), CLR_INVALID);
+    ReleaseDC(front, dc);
+
+    HDC memory = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 4, 4);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    RECT r{1, 1, 2, 2};
+    SetBkColor(memory, RGB(1, 2, 3));
+    ExtTextOutA(memory, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
+    EXPECT_EQ(GetPixel(memory, 1, 1), RGB(1, 2, 3));
+    EXPECT_EQ(GetPixel(memory, 4, 1), CLR_INVALID);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    EXPECT_EQ(GetPixel(nullptr, 0, 0), CLR_INVALID);
+}
+
 TEST_F(Presenter, FlushedDrawingIsShownWithoutAPumpAtMostOnceAnInterval)
 {
     Win32SetDesktopSize(320, 240);
@@ -130,6 +175,16 @@ TEST_F(Presenter, WindowShownThroughSdlOffscreenDriverPresentsItsFramebuffer)
     Win32SetDisplayScale(0);
     Win32SelectPresenter(kWin32PresenterHeadless);
     unsetenv("SDL_VIDEODRIVER");
+}
+
+TEST_F(Presenter, ADisplayThatCannotBeOpenedIsNoDisplayEvenWhereSdlFallsBackToOffscreen)
+{
+    const ScopedEnv driver("SDL_VIDEODRIVER", nullptr);
+    const ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+    const ScopedEnv display("DISPLAY", ":65000");
+    EXPECT_FALSE(Win32SelectPresenter(kWin32PresenterSdl));
+    EXPECT_EQ(Win32ActivePresenter(), kWin32PresenterHeadless);
+    Win32SelectPresenter(kWin32PresenterHeadless);
 }
 
 TEST_F(Presenter, ThePlaybackScreenIsScaledSmoothlyWithItsAspect)

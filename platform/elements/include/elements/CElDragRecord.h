@@ -5,7 +5,11 @@
 // while it moves, 2 for the drop (told to the elements under the point,
 // front to back, until one takes it). Each item is a dragged element, the
 // container it was dragged from, and an accepted byte the receiver sets.
-// Items nobody accepted go back to where they were.
+// Items nobody accepted go back to where they were. An element whose
+// positioner places it is moved through its positioner's offset. While the
+// drag moves, an item whose container has a link (CElement::SetLink)
+// floats in that link element; it is back in its container, at the place
+// it was dragged to, before the drop is delivered.
 #pragma once
 
 #include <foundation/CCmFunction.h>
@@ -20,6 +24,9 @@ struct CElDragItem {
     CElement* container = nullptr;
     unsigned char accepted = 0;
     C2iVector home;  // the element's top-left in its container before the drag
+    C2Vector homeOffset;  // and its positioner's offset
+    long priority = 0;  // its place among the container's children
+    CElement* floatingIn = nullptr;  // the container's link while it floats there
 };
 
 class CElDragRecord : public CCFEntryParms {
@@ -55,6 +62,12 @@ public:
     CElement* Drop(CElement* root, const C2iVector& point);
 
 private:
+    // The item moved by delta through its positioner or its location.
+    static void MoveItem(CElDragItem& item, const C2iVector& delta);
+    // Into the container's link and back, keeping its place on the screen.
+    static void FloatItem(CElDragItem& item);
+    static void LandItem(CElDragItem& item);
+
     CElement* source;
     CElement* sourceContainer;
     std::vector<CElDragItem> items;

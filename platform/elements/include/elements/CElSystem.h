@@ -4,7 +4,11 @@
 //
 // Presses go to the visible elements under the point, front to back: the
 // first whose procedure stores an element in *hit takes it, an unclaimed
-// press falls through to the elements below and to the parents. Keys go to
+// press falls through to the elements below and to the parents. Presses of
+// either button and double clicks come so, the Windows message in the
+// record (WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_RBUTTONDOWN,
+// WM_RBUTTONDBLCLK); releases (WM_LBUTTONUP, WM_RBUTTONUP) likewise, but
+// only to the elements that want them (CElement::kWantRelease). Keys go to
 // the visible elements with key procedures, front to back, until one takes
 // the key; while the application is modal, only to the elements shown since
 // the innermost modal level began (and their children). Heartbeats go to
@@ -47,6 +51,10 @@ public:
     // Delivery, with points in the root's coordinates. Each gives the
     // element that took the event, or null.
     CElement* Press(CElement* root, const C2iVector& point, CPlatformData* data);
+    // A button message other than the left press, which the framework
+    // sends as a window message: to the canvas of its window as a press.
+    // Nonzero when an element took it.
+    long Button(CPlatformData& data);
     CElement* Key(CElement* root, CReceiverData* data);
     // A custom message to the elements under the point, front to back, until
     // one takes it; Broadcast hands it to every visible one.

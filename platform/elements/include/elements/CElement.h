@@ -86,13 +86,16 @@ public:
 
     // Render phases: under the element's own drawing, over it, after its children.
     enum : long { kPhaseUnder = 0, kPhaseOver = 1, kPhaseAfterChildren = 2 };
-    // Message kinds for SetWanted; an element with a procedure wants its kind.
+    // Message kinds for SetWanted; an element with a procedure wants its
+    // kind, except button releases, which its button procedure hears only
+    // when it asks for them.
     enum : unsigned long {
         kWantButton = 1,
         kWantKey = 2,
         kWantCustom = 4,
         kWantPointer = 8,
         kWantHeartbeat = 16,
+        kWantRelease = 32,
     };
 
     // The creation flags: shown at once; takes events; lets its children
@@ -224,6 +227,11 @@ public:
     CElStateProc StateProc() const { return stateProc; }
     void SetStateProc(CElStateProc p) { stateProc = p; }
 
+    // The element this element's children float in while they are dragged
+    // (CElDragRecord): in front of everything, not clipped by this one.
+    CElement* Link() const { return link; }
+    void SetLink(CElement* element) { link = element; }
+
     // The screen image of the tree's root (null off a canvas) and the root's
     // hold-screen flag: while it is set the tree is composed into the image
     // but not put on the window; clearing it puts what changed there.
@@ -287,7 +295,7 @@ private:
     bool active = true;
     bool unclipped = false;
     bool valid = false;
-    unsigned long unwanted = 0;
+    unsigned long unwanted = kWantRelease;
     CElButtonProc buttonProc = nullptr;
     CElKeyProc keyProc = nullptr;
     CElHeartbeatProc heartbeatProc = nullptr;
@@ -295,6 +303,7 @@ private:
     CElCustomProc customProc = nullptr;
     CElRenderProc renderProc = nullptr;
     CElStateProc stateProc = nullptr;
+    CElement* link = nullptr;
     // Set on a root that a canvas composes.
     CElScreen* screen = nullptr;
 };

@@ -1,10 +1,15 @@
 // A text-entry canvas: a one-line editor on its own window. Between
 // TeResume and TeSuspend it takes the keystrokes (it sees them before the
-// element canvases): printable characters go in at the caret, Backspace and
-// Delete remove, Left, Right, Home and End move, Enter and Escape suspend
-// it. Resuming tells its notification procedure 1025, suspending 1026; every
-// change of its text tells its change procedure 4. EM_SETMARGINS sent to its
-// window sets the left and right margins. Texts are in the Windows set.
+// element canvases): printable characters replace the selection or go in at
+// the caret, Backspace and Delete remove, Left, Right, Home and End move,
+// Enter and Escape suspend it. A press on it resumes it and puts the caret
+// at the press; dragging with the button held selects from there to the
+// pointer, Shift with a press extends the selection, and a double click
+// selects the word under the pointer (or the run of blanks or of other
+// signs). Resuming tells its notification procedure 1025, suspending 1026;
+// every change of its text tells its change procedure 4. EM_SETMARGINS sent
+// to its window sets the left and right margins. Texts are in the Windows
+// set.
 #pragma once
 
 #include <foundation/CCanvas.h>
@@ -48,6 +53,10 @@ public:
     long TeSetSelection(long start, long end);
     long SelectionStart() const { return selStart; }
     long SelectionEnd() const { return selEnd; }
+    // The place between two characters nearest to x (local coordinates).
+    long PlaceAt(long x);
+    // Selected by the mouse: the button went down here and is still held.
+    bool Dragging() const { return dragging; }
     long TeResume();
     // code travels with the notice as its user value is the procedure's.
     long TeSuspend(long flags, long code, long more);
@@ -62,15 +71,26 @@ public:
     bool Repaint(const CiRect* rect) override;
     long HandleKeyDown(CPlatformData* data) override;
     long HandleButtonDown(CPlatformData* data) override;
+    long HandleMouseMove(CPlatformData* data) override;
 
 private:
     static long OsProc(intptr_t identity, const CCFEntryParms* parms, CCFEntryData* data);
     void Tell_(CTeProc procedure, intptr_t userData, long code);
     void Replace_(const std::string& with);
+    // From the anchor to place, the anchor kept.
+    void SelectTo_(long place);
+    // The character under x: the first or the last one beyond the text.
+    long CharAt_(long x);
+    // The run of one kind (letters, blanks, other signs) around a character.
+    void SelectWord_(long at);
+    void EndDrag_();
+    long Width_(HDC dc, long count) const;
 
     std::string text;
     long selStart = 0;
     long selEnd = 0;
+    long anchor = 0;
+    bool dragging = false;
     long id = 0;
     long leftMargin = 2;
     long rightMargin = 2;

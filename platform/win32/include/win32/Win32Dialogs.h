@@ -2,7 +2,8 @@
 // through one dialog driver: a script of the test's own when one is set, the
 // desktop's dialog tool (zenity or kdialog) when there is one and a display,
 // and otherwise a headless answer (a message box's default button, a file
-// dialog cancelled). While a dialog is up the thread's other windows keep
+// dialog cancelled; on a display without a dialog tool a file dialog fails
+// instead, see Win32DialogProgramMissing). While a dialog is up the thread's other windows keep
 // receiving their messages, and hook procedures get theirs.
 #pragma once
 
@@ -234,6 +235,11 @@ struct Win32DialogRequest {
     COLORREF colour;    // a colour chooser's start and answer
 };
 using Win32DialogScript = void (*)(Win32DialogRequest* request, void* context);
+// TRUE when dialogs are wanted on a display (no script set, ORVANE_DIALOGS
+// is not "none") but neither zenity nor kdialog is installed: the open and
+// save dialogs then fail with CDERR_DIALOGFAILURE, and message boxes reach
+// only stderr.
+BOOL Win32DialogProgramMissing();
 // A script selects the scripted backend; null returns to the default one.
 void Win32SetDialogScript(Win32DialogScript script, void* context);
 // What a user does by choosing another entry of a file dialog's type list

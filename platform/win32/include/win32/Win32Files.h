@@ -47,7 +47,11 @@ struct FILETIME {
 // or in two: an open fails with ERROR_SHARING_VIOLATION when its access is
 // not shared by a handle already open, or when it does not share the access
 // of one. A file without write permission for anyone stands for a read-only
-// file: opening it for writing and deleting it are refused.
+// file: opening it for writing and deleting it are refused. A file that the
+// call creates after a template file (any handle on a regular file) has the
+// template's mode, and its owner where the caller may give it, before it is
+// returned; until then it is private to the caller. An existing file ignores
+// the template.
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, SECURITY_ATTRIBUTES* security, DWORD disposition,
                    DWORD flags, HANDLE templateFile);
 // Closes any kernel handle of the layer.

@@ -26,7 +26,12 @@ struct PAINTSTRUCT {
 HDC BeginPaint(HWND window, PAINTSTRUCT* paint);
 BOOL EndPaint(HWND window, const PAINTSTRUCT* paint);
 HDC GetDC(HWND window);
+// The whole window's DC; null: the screen's, on the composed desktop.
+HDC GetWindowDC(HWND window);
 int ReleaseDC(HWND window, HDC dc);
+// The pixel at a point of the DC (client, bitmap or desktop coordinates) as
+// 0x00BBGGRR; CLR_INVALID outside it or where the DC has no pixels.
+COLORREF GetPixel(HDC dc, int x, int y);
 HWND WindowFromDC(HDC dc);
 
 COLORREF SetBkColor(HDC dc, COLORREF color);
