@@ -145,12 +145,15 @@ def side_plate(title, caption):
 
 def list_back(height, title):
     """Behind an opened panel's list: the panel with its title and a
-    chevron up (a press on the top item above its band closes the list)."""
+    chevron up (a press on the top item above or below its band closes the
+    list), and a rule under the top item, across the rest of its tall band,
+    which sets it apart from the items below."""
     picture = plate(160, height, 10, (52, 66, 96), (30, 38, 58), (176, 192, 224))
     picture.alpha_composite(text_picture(120, 20, title, 12, INK, spacing=3, x=4), (10, 10))
     big, d = canvas(160, height)
     cx, cy = 142 * SS, 20 * SS
     d.polygon([(cx - 5 * SS, cy + 3 * SS), (cx + 5 * SS, cy + 3 * SS), (cx, cy - 3 * SS)], fill=DIM)
+    d.rectangle([14 * SS, 79 * SS, 146 * SS - 1, 80 * SS - 1], fill=(150, 168, 204, 160))
     picture.alpha_composite(down(big))
     return picture
 
