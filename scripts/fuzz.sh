@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer harnesses with clang and runs each for a bounded time
 # over its corpus (FUZZ_SECONDS each, default 5), or, with FUZZ_RUNS set, for
-# that many inputs from a fixed seed, so that a run can be repeated exactly.
+# that many inputs from a fixed seed (each stopping at FUZZ_CAP seconds), so
+# that a run can be repeated exactly.
 # New inputs a run finds go to a scratch folder; a crash leaves its input in
 # build/fuzz/crashes/.
 set -euo pipefail
@@ -27,8 +28,11 @@ fuzz_one() {
   done
   local what
   if [[ -n "${FUZZ_RUNS:-}" ]]; then
-    limit=(-runs="$FUZZ_RUNS" -seed=1)
-    what="$FUZZ_RUNS runs"
+    # A slow reader (a JPEG of a thousand scans runs at tens of inputs a
+    # second) stops at FUZZ_CAP seconds, so that one harness cannot hold the
+    # pass for many minutes.
+    limit=(-runs="$FUZZ_RUNS" -seed=1 -max_total_time="${FUZZ_CAP:-120}")
+    what="$FUZZ_RUNS runs (at most ${FUZZ_CAP:-120}s)"
   else
     limit=(-max_total_time="$seconds")
     what="${seconds}s"

@@ -105,6 +105,13 @@ CPrintPreview::~CPrintPreview()
     valid = 0;
 }
 
+void CPrintPreview::SetLayout(long grid, bool names, bool numbers)
+{
+    imagesPerRow = imagesPerColumn = std::clamp(grid, 1L, kGrids);
+    namesOn = names ? 1 : 0;
+    numbersOn = numbers ? 1 : 0;
+}
+
 long CPrintPreview::Setup(CElement* preview, unsigned char show)
 {
     if (!preview)

@@ -62,6 +62,8 @@ public:
     long Grid() const { return imagesPerRow; }
     bool NamesOn() const { return namesOn != 0; }
     bool NumbersOn() const { return numbersOn != 0; }
+    // The grid (held to 1..4) and the two toggles the next Show starts with.
+    void SetLayout(long grid, bool names, bool numbers);
     long PageCount() const { return pageCount; }
     long CurrentPage() const { return currentPage; }
     bool Landscape() const { return landscape != 0; }

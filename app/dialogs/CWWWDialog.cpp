@@ -404,10 +404,14 @@ void CWWWDialog::Tell(long code)
         appl->Tell(code);
 }
 
-UINT_PTR CWWWDialog::OutputFolderDialogHook(HWND, UINT message, WPARAM, LPARAM lParam)
+UINT_PTR CWWWDialog::OutputFolderDialogHook(HWND dialog, UINT message, WPARAM, LPARAM lParam)
 {
     if (message != WM_NOTIFY || !lParam)
         return 0;
+    // Only the folders are left to choose from: the name and its type go.
+    if (HWND explorer = GetParent(dialog))
+        for (int control : {edt1, stc3, cmb1, stc2})
+            SendMessageA(explorer, CDM_HIDECONTROL, WPARAM(control), 0);
     const auto* header = reinterpret_cast<const NMHDR*>(lParam);
     if (header->code != CDN_INITDONE)
         return 0;

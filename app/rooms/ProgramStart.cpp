@@ -11,6 +11,7 @@
 #include "rooms/DroppedFiles.h"
 #include "rooms/MapRoom.h"
 #include "shell/ProgramServices.h"
+#include "rooms/OutRoom.h"
 #include "rooms/SortRoom.h"
 
 namespace {
@@ -30,6 +31,7 @@ long HideWithUITransition(CElement* element, const char* transition)
 void FillProgramServices()
 {
     InstallSortRoom();
+    InstallOutRoomServices();
     CProgramServices& program = ProgramServices();
     program.buildRoomSystem = &BuildRoomSystem;
     program.takeDownRoomSystem = &TakeDownRoomSystem;

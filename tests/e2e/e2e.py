@@ -287,6 +287,9 @@ class Session:
         time.sleep(0.8)
         return found[-1]
 
+    def window_name(self, window) -> str:
+        return sh("xdotool", "getwindowname", str(window), env=self.environment(), check=False).strip()
+
     def answer_file_dialog(self, path: str | os.PathLike, timeout=15.0):
         """Types a full path into the file chooser that is up and accepts it."""
         window = self.dialog_window(timeout)

@@ -88,6 +88,7 @@ struct DialogState {
     std::string defaultExtension;
     HWND hookChild = nullptr;
     std::vector<SControl> controls;
+    std::vector<int> hidden;
 };
 
 struct Dialogs {
@@ -126,6 +127,13 @@ LRESULT DialogWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         }
         if (kind == EDialogKind::kFile && message == CDM_SETDEFEXT) {
             it->second.defaultExtension = lParam ? reinterpret_cast<const char*>(lParam) : "";
+            return TRUE;
+        }
+        if (kind == EDialogKind::kFile && message == CDM_HIDECONTROL) {
+            std::vector<int>& hidden = it->second.hidden;
+            const int id = int(wParam);
+            if (std::find(hidden.begin(), hidden.end(), id) == hidden.end())
+                hidden.push_back(id);
             return TRUE;
         }
     }
@@ -489,6 +497,13 @@ HWND DialogHookChild(HWND dialog)
     std::lock_guard g(D().lock);
     auto it = D().all.find(dialog);
     return it == D().all.end() ? nullptr : it->second.hookChild;
+}
+
+std::vector<int> DialogHiddenControls(HWND dialog)
+{
+    std::lock_guard g(D().lock);
+    auto it = D().all.find(dialog);
+    return it == D().all.end() ? std::vector<int>() : it->second.hidden;
 }
 
 std::vector<SControl> DialogControls(HWND dialog)

@@ -90,6 +90,8 @@ std::string DialogSelection(HWND dialog);
 std::string DialogDefaultExtension(HWND dialog);
 // A file dialog's hook child.
 HWND DialogHookChild(HWND dialog);
+// The ids of the file dialog's own controls that its hook hid.
+std::vector<int> DialogHiddenControls(HWND dialog);
 
 struct SControl {
     HWND window = nullptr;

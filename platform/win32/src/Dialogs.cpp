@@ -301,6 +301,9 @@ BOOL FileDialog(OPENFILENAMEA* ofn, bool save)
         r.initialName = initialName.c_str();
         r.child = childWindow;
         r.round = round;
+        const std::vector<int> hidden = DialogHiddenControls(dialog.Window());
+        r.hiddenControls = hidden.empty() ? nullptr : hidden.data();
+        r.hiddenCount = int(hidden.size());
         if (!DialogBackend()->Run(r)) {
             tDialogError = CDERR_DIALOGFAILURE;
             return FALSE;

@@ -264,6 +264,23 @@ DWORD FilterOfPath(const char* filter, const std::string& path)
     return 0;
 }
 
+// A save dialog whose hook hid the name field asks for a folder only; the
+// answer is the name the field held, in that folder.
+bool ChoosesFolder(const Win32DialogRequest& r)
+{
+    if (r.kind != kWin32SaveFile || !r.hiddenControls)
+        return false;
+    return std::find(r.hiddenControls, r.hiddenControls + r.hiddenCount, edt1) != r.hiddenControls + r.hiddenCount;
+}
+
+void AnswerInFolder(Win32DialogRequest& r, std::string folder)
+{
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    const std::string name = r.initialName && *r.initialName ? r.initialName : "a";
+    std::snprintf(r.path, sizeof r.path, "%s/%s", folder.c_str(), name.c_str());
+}
+
 class CZenityDialogs final : public CDialogBackend {
 public:
     explicit CZenityDialogs(std::string t) : tool(std::move(t)) {}
@@ -281,6 +298,8 @@ public:
         if (r.kind == kWin32Colour)
             return Colour(r, args);
         args.push_back("--file-selection");
+        if (ChoosesFolder(r))
+            return Folder(r, args);
         if (r.kind == kWin32Folder)
             args.push_back("--directory");
         if (r.kind == kWin32SaveFile) {
@@ -316,6 +335,20 @@ public:
     }
 
 private:
+    bool Folder(Win32DialogRequest& r, std::vector<std::string>& args)
+    {
+        args.push_back("--directory");
+        if (r.initialDir && *r.initialDir)
+            args.push_back(std::string("--filename=") + r.initialDir + "/");
+        Outcome o = win32::Run(tool, args);
+        if (!o.ran || o.exitCode < 0 || o.exitCode > 1)
+            return false;
+        r.button = o.exitCode == 0 && !o.output.empty() ? IDOK : IDCANCEL;
+        if (r.button == IDOK)
+            AnswerInFolder(r, o.output);
+        return true;
+    }
+
     bool Colour(Win32DialogRequest& r, std::vector<std::string>& args)
     {
         args.push_back("--color-selection");
@@ -555,16 +588,22 @@ public:
         std::string patterns;
         for (auto& [label, p] : Filters(r.filter))
             patterns += (patterns.empty() ? "" : "\n") + p + "|" + label;
-        const char* kind = r.kind == kWin32Folder ? "--getexistingdirectory"
+        const bool folderOnly = ChoosesFolder(r);
+        if (folderOnly)
+            start = r.initialDir ? r.initialDir : ".";
+        const char* kind = r.kind == kWin32Folder || folderOnly ? "--getexistingdirectory"
                            : r.kind == kWin32SaveFile ? "--getsavefilename" : "--getopenfilename";
         args.insert(args.end(), {kind, start});
-        if (r.kind != kWin32Folder && !patterns.empty())
+        if (r.kind != kWin32Folder && !folderOnly && !patterns.empty())
             args.push_back(patterns);
         Outcome o = win32::Run(tool, args);
         if (!o.ran || o.exitCode < 0 || o.exitCode > 1)
             return false;
         r.button = o.exitCode == 0 ? IDOK : IDCANCEL;
-        std::strncpy(r.path, o.output.c_str(), sizeof r.path - 1);
+        if (folderOnly && r.button == IDOK)
+            AnswerInFolder(r, o.output);
+        else
+            std::strncpy(r.path, o.output.c_str(), sizeof r.path - 1);
         return true;
     }
 

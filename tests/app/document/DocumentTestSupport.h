@@ -24,6 +24,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,9 +54,14 @@ public:
     // files still come from beside the test program.
     std::filesystem::path applFolder;
 
+    // Names of the program's folder that stand for files of the test's.
+    std::map<std::string, std::filesystem::path> redirects;
+
     long ResolveApplRelative(const char* name, CFileSp& spec) override
     {
         const std::string relative = name ? name : "";
+        if (auto it = redirects.find(relative); it != redirects.end())
+            return spec.Set(it->second.string().c_str());
         if (!applFolder.empty() && relative.rfind(kImagesFolder, 0) == 0)
             return spec.Set((applFolder / relative).string().c_str());
         return TestZavideza::ResolveApplRelative(name, spec);

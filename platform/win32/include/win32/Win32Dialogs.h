@@ -89,7 +89,11 @@ inline constexpr DWORD OFN_EXPLORER = 0x00080000;
 // filter is chosen and CDN_FILEOK for the chosen name, which the hook
 // refuses with a non-zero DWL_MSGRESULT (the user is asked again), and
 // WM_DESTROY as the dialog closes. CDM_SETDEFEXT to the dialog (the hook's
-// parent) changes the extension added to a name that has none.
+// parent) changes the extension added to a name that has none;
+// CDM_HIDECONTROL hides one of the dialog's own controls by its id (edt1,
+// the name field, and the type list cmb1 with their labels stc3 and stc2):
+// a save dialog without its name field chooses a folder, and answers with
+// the name the field held in that folder.
 // OFN_EXTENSIONDIFFERENT comes back set when the name's extension is not
 // the caller's lpstrDefExt.
 BOOL GetOpenFileNameA(OPENFILENAMEA* ofn);
@@ -114,7 +118,13 @@ inline constexpr UINT CDN_FOLDERCHANGE = CDN_FIRST - 2;
 inline constexpr UINT CDN_FILEOK = CDN_FIRST - 5;
 inline constexpr UINT CDN_TYPECHANGE = CDN_FIRST - 6;
 inline constexpr UINT CDM_FIRST = 0x0400 + 100;
+inline constexpr UINT CDM_HIDECONTROL = CDM_FIRST + 5;
 inline constexpr UINT CDM_SETDEFEXT = CDM_FIRST + 6;
+// The explorer dialog's own controls.
+inline constexpr int stc2 = 0x0441;  // the type list's label
+inline constexpr int stc3 = 0x0442;  // the name field's label
+inline constexpr int cmb1 = 0x0470;  // the type list
+inline constexpr int edt1 = 0x0480;  // the name field
 // The placeholder of the standard controls in a caller's template.
 inline constexpr WORD stc32 = 0x045F;
 // The colour chooser. lpCustColors points to the 16 custom colours, kept by
@@ -233,6 +243,9 @@ struct Win32DialogRequest {
     HWND child;         // a file dialog's hook dialog, with the caller's template controls
     unsigned round;     // how often this file dialog asked before: names the hook refused
     COLORREF colour;    // a colour chooser's start and answer
+    // A file dialog's own controls its hook hid (CDM_HIDECONTROL), by id.
+    const int* hiddenControls;
+    int hiddenCount;
 };
 using Win32DialogScript = void (*)(Win32DialogRequest* request, void* context);
 // TRUE when dialogs are wanted on a display (no script set, ORVANE_DIALOGS
