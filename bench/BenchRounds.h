@@ -8,6 +8,7 @@
 #pragma once
 
 #include <sched.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -21,8 +22,33 @@
 
 namespace benchrounds {
 
+// The idle time of every core so far (in the kernel's ticks), from
+// /proc/stat; empty when it cannot be read.
+inline std::vector<long long> IdleTicks()
+{
+    std::vector<long long> idle;
+    FILE* f = std::fopen("/proc/stat", "r");
+    if (!f)
+        return idle;
+    char line[512];
+    while (std::fgets(line, sizeof line, f)) {
+        int cpu = -1;
+        long long user, nice, system, idleTicks, iowait;
+        if (std::sscanf(line, "cpu%d %lld %lld %lld %lld %lld", &cpu, &user, &nice, &system, &idleTicks, &iowait) != 6
+            || cpu < 0 || cpu >= CPU_SETSIZE)
+            continue;
+        if (idle.size() <= size_t(cpu))
+            idle.resize(size_t(cpu) + 1, -1);
+        idle[size_t(cpu)] = idleTicks + iowait;
+    }
+    std::fclose(f);
+    return idle;
+}
+
 // Pins the process (all threads made from here on, and the peers it
-// starts) to one core: the last of those it may use, so that
+// starts) to one core: of those it may use, the one idlest over a quarter
+// of a second (the machine is shared, and a core another program keeps busy
+// would slow both sides by chance), the last of them on a tie, so that
 // `taskset -c N bench` picks the core.
 inline int PinToOneCore()
 {
@@ -30,12 +56,29 @@ inline int PinToOneCore()
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof set, &set) != 0)
         return -1;
-    int cpu = -1;
+    std::vector<int> allowed;
     for (int i = 0; i < CPU_SETSIZE; ++i)
         if (CPU_ISSET(i, &set))
-            cpu = i;
-    if (cpu < 0)
+            allowed.push_back(i);
+    if (allowed.empty())
         return -1;
+    int cpu = allowed.back();
+    if (allowed.size() > 1) {
+        const std::vector<long long> before = IdleTicks();
+        struct timespec quarter = {0, 250000000};
+        nanosleep(&quarter, nullptr);
+        const std::vector<long long> after = IdleTicks();
+        long long most = -1;
+        for (int i : allowed) {
+            if (size_t(i) >= before.size() || size_t(i) >= after.size() || before[size_t(i)] < 0)
+                continue;
+            const long long idle = after[size_t(i)] - before[size_t(i)];
+            if (idle >= most) {
+                most = idle;
+                cpu = i;
+            }
+        }
+    }
     CPU_ZERO(&set);
     CPU_SET(cpu, &set);
     return sched_setaffinity(0, sizeof set, &set) == 0 ? cpu : -1;

@@ -30,6 +30,10 @@ namespace {
 
 constexpr unsigned long kWidth = 2560;
 constexpr unsigned long kHeight = 1600;
+// How far apart the two blurs may lie, as a share of how far vips's moved the
+// picture: the filters' shapes differ most at radius 1 (0.28 measured, 0.02
+// from radius 10); skipping a pass or a wrong radius moves far more.
+constexpr double kTolerance = 0.35;
 
 // The standard deviation of the line filter's impulse response.
 double MeasuredSigma(unsigned long radius)
@@ -99,6 +103,25 @@ int main(int argc, char** argv)
                                    g_object_unref(in);
                                }};
         benchrounds::Alternate({&ours, &vips}, rounds, 1);
+        // Both blurs of the same picture must agree, or the race means nothing.
+        ours.prepare();
+        ours.run();
+        vips.run();
+        double apart = 0, moved = 0;
+        const auto* p = reinterpret_cast<const uint8_t*>(work.data());
+        const auto* q = reinterpret_cast<const uint8_t*>(result.data());
+        const auto* o = reinterpret_cast<const uint8_t*>(picture.data());
+        for (size_t i = 0; i < bytes; ++i) {
+            apart += std::abs(int(p[i]) - int(q[i]));
+            moved += std::abs(int(o[i]) - int(q[i]));
+        }
+        const double share = apart / std::max(1.0, moved);
+        std::printf("radius %lu: the two blurs differ by %.2f of what vips's changed (allowed %.2f)\n", radius, share,
+                    kTolerance);
+        if (share > kTolerance) {
+            std::fprintf(stderr, "the blurs differ too much\n");
+            return 1;
+        }
         char title[128];
         std::snprintf(title, sizeof title, "radius %lu, sigma %.2f:", radius, sigma);
         benchrounds::PrintSides(title, {&ours, &vips}, double(kWidth * kHeight), "Mpx/s");

@@ -2,10 +2,14 @@
 // pictures with alpha, drawn into the screen image, and the redraw of a
 // 100x100 marked area (drawn and put on the canvas's window), beside the
 // blend ceiling kernel: a plain loop doing the same blends over the same
-// areas. Rounds alternate between ours and the kernel, pinned to one core;
-// figures are medians in milliseconds, ratios last.
+// areas. The two take turns round by round in one process pinned to one
+// core, each round after an untimed warm-up of its own side; both rooms are
+// checked against each other before and after each race (within a step or
+// two of rounding). Figures are best and median times; a ratio is the
+// kernel's time over ours (above 1: we are faster), printed last.
 //
 //   bench_compose [rounds, default 15]
+#include "BenchRounds.h"
 #include "TestPlatform.h"
 
 #include "elements/CCoElement.h"
@@ -20,11 +24,9 @@
 #include <win32/Win32.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <sched.h>
 #include <vector>
 
 namespace {
@@ -58,11 +60,6 @@ uint32_t Pixel(long layer, long x, long y)
 }
 
 C2iVector Place(long layer) { return C2iVector((layer * 31) % (kW - kPicW), (layer * 23) % (kH - kPicH)); }
-
-double Ms(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
 
 // The plain loop: the background, then every layer laid on by alpha x level.
 struct Ceiling {
@@ -124,21 +121,12 @@ int LargestDifference(CImage* image, const std::vector<uint32_t>& kernel)
     return largest;
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(0, &one);
-    sched_setaffinity(0, sizeof one, &one);
+    const int cpu = benchrounds::PinToOneCore();
     Win32SelectPresenter(kWin32PresenterHeadless);
     Win32SetDesktopSize(kW, kH);
     UlvraSysInitialize_(0, 1);
@@ -178,39 +166,62 @@ int main(int argc, char** argv)
         Ceiling ceiling;
         const CiRect full(0, 0, kH, kW);
         const CiRect small(334, 462, 434, 562);
-        std::vector<double> ours, kernel, redraw, kernelSmall;
-        for (int r = 0; r < rounds; ++r) {
-            auto t = std::chrono::steady_clock::now();
-            screen->Compose(full);
-            ours.push_back(Ms(t));
-            t = std::chrono::steady_clock::now();
-            ceiling.Compose(0, 0, kW, kH);
-            kernel.push_back(Ms(t));
-            t = std::chrono::steady_clock::now();
+        // Both sides must have drawn the same room, or the race means nothing.
+        int largest = 0;
+        auto same = [&](const char* when) {
+            const int off = LargestDifference(screen->Image(), ceiling.screen);
+            largest = std::max(largest, off);
+            if (off >= 0 && off <= kTolerance)
+                return true;
+            std::fprintf(stderr, "%s, the composed room differs from the kernel's by %d\n", when, off);
+            return false;
+        };
+        screen->Compose(full);
+        ceiling.Compose(0, 0, kW, kH);
+        if (!same("before the races"))
+            return 1;
+        benchrounds::Side oursFull("ours, full compose", [&] { screen->Compose(full); });
+        benchrounds::Side kernelFull("ceiling kernel, full compose", [&] { ceiling.Compose(0, 0, kW, kH); });
+        benchrounds::Alternate({&oursFull, &kernelFull}, rounds, 2);
+        if (!same("after the full composes"))
+            return 1;
+        // Ours redraws what was marked and puts it on the window; the kernel
+        // only draws. A wrong redraw would leave the marked area as it was,
+        // so the area is spoilt in both images before the races' check.
+        benchrounds::Side oursSmall("ours, 100x100 redraw and put on the window", [&] {
             screen->Mark(small);
             screen->Flush();
-            redraw.push_back(Ms(t));
-            t = std::chrono::steady_clock::now();
-            ceiling.Compose(small.left, small.top, small.right, small.bottom);
-            kernelSmall.push_back(Ms(t));
-        }
-        // Both sides must have drawn the same room, or the race means nothing.
-        ceiling.Compose(0, 0, kW, kH);
-        screen->Compose(full);
-        const int off = LargestDifference(screen->Image(), ceiling.screen);
-        if (off < 0 || off > kTolerance) {
-            std::fprintf(stderr, "the composed room differs from the kernel's by %d\n", off);
+        });
+        benchrounds::Side kernelSmall("ceiling kernel, 100x100 drawn only",
+                                      [&] { ceiling.Compose(small.left, small.top, small.right, small.bottom); });
+        benchrounds::Alternate({&oursSmall, &kernelSmall}, rounds, 50);
+        if (!same("after the redraws"))
             return 1;
+        {
+            CImNavigator nav(screen->Image(), nullptr, 1);
+            if (!nav.IsValid())
+                return 1;
+            for (long y = small.top; y < small.bottom; ++y)
+                for (long x = small.left; x < small.right; ++x) {
+                    nav.View().Words(static_cast<unsigned long>(y))[x] = 0xFF00FF00u;
+                    ceiling.screen[size_t(y * kW + x)] = 0xFF0000FFu;
+                }
         }
-        double o = Median(ours), k = Median(kernel), d = Median(redraw), ks = Median(kernelSmall);
-        std::printf("%ldx%ld, %ld pictures of %ldx%ld with alpha at opacity %.1f, medians of %d rounds\n", kW, kH,
-                    kLayers, kPicW, kPicH, double(kOpacity), rounds);
-        std::printf("largest channel difference from the kernel's room: %d\n", off);
-        std::printf("full compose         ours %8.3f ms   ceiling kernel %8.3f ms\n", o, k);
-        std::printf("100x100 redraw       ours %8.3f ms   ceiling kernel %8.3f ms (drawn only)\n", d, ks);
-        std::printf("full compose / ceiling kernel: %.2f\n", o / k);
-        std::printf("100x100 redraw / ceiling kernel: %.2f\n", d / ks);
-        std::printf("full compose / 60 Hz frame: %.2f\n", o / (1000.0 / 60.0));
+        oursSmall.run();
+        kernelSmall.run();
+        if (!same("after one more redraw"))
+            return 1;
+
+        std::printf("%ldx%ld, %ld pictures of %ldx%ld with alpha at opacity %.1f, on core %d, %d rounds\n", kW, kH,
+                    kLayers, kPicW, kPicH, double(kOpacity), cpu, rounds);
+        std::printf("largest channel difference from the kernel's room: %d (allowed %d)\n", largest, kTolerance);
+        benchrounds::PrintSides("full compose", {&oursFull, &kernelFull}, double(kW * kH), "Mpixels/s");
+        benchrounds::PrintSides("100x100 redraw", {&oursSmall, &kernelSmall}, 100.0 * 100.0, "Mpixels/s");
+        std::printf("full compose, ours median / 60 Hz frame: %.2f\n", oursFull.Median() / (1.0 / 60.0));
+        benchrounds::Ratios ratios;
+        ratios.Add("full compose vs ceiling kernel", oursFull, kernelFull);
+        ratios.Add("100x100 redraw vs ceiling kernel (drawn only)", oursSmall, kernelSmall);
+        ratios.Print();
     }
     UlvraSysTerminate_(0);
     return 0;

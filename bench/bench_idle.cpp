@@ -5,7 +5,8 @@
 // display, headless otherwise; ORVANE_PRESENTER chooses). A 100x100 area is
 // drawn and the queue pumped, which shows what changed, against the same
 // drawing shown by composing and showing the whole desktop, as every change
-// was before. Rounds alternate on one core.
+// was before. Rounds alternate on one core; both ways must show the same
+// desktop before the ratio is printed.
 //
 // At rest: the program itself (orvane beside this benchmark, or --program)
 // is started on the display (on a virtual display of its own, Xvfb, when
@@ -74,7 +75,18 @@ LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-void Frames(int rounds, benchrounds::Ratios& ratios)
+// What the display shows, empty when it cannot be read.
+std::vector<DWORD> Shown(int& w, int& h)
+{
+    if (!Win32ReadDisplay(nullptr, 0, &w, &h) || w <= 0 || h <= 0)
+        return {};
+    std::vector<DWORD> pixels(size_t(w) * size_t(h));
+    if (!Win32ReadDisplay(pixels.data(), pixels.size(), &w, &h))
+        return {};
+    return pixels;
+}
+
+bool Frames(int rounds, benchrounds::Ratios& ratios)
 {
     Win32SetDesktopSize(kW, kH);
     WNDCLASSA wc{};
@@ -104,6 +116,27 @@ void Frames(int rounds, benchrounds::Ratios& ratios)
         Pump();
     });
     benchrounds::Alternate({&small, &full}, rounds, 20);
+    // Both ways must show the same desktop, or the race means nothing: the
+    // changed area shown alone, then the whole desktop shown after the same
+    // picture is drawn there again; where the display is the desktop's size,
+    // both must be the pictures themselves.
+    bool same = true;
+    int w = 0, h = 0, w2 = 0, h2 = 0;
+    small.run();
+    const std::vector<DWORD> once = Shown(w, h);
+    full.run();
+    full.run();
+    const std::vector<DWORD> whole = Shown(w2, h2);
+    if (once.empty() || once != whole || w != w2 || h != h2)
+        same = false;
+    if (same && w == kW && h == kH)
+        for (int y = 0; same && y < kH; ++y)
+            for (int x = 0; same && x < kW; ++x) {
+                const bool inside = x >= 462 && x < 462 + kSmall && y >= 334 && y < 334 + kSmall;
+                const auto& picture = inside && turn % 2 ? b : a;
+                same = (once[size_t(y) * kW + size_t(x)] & 0xFFFFFFu)
+                    == (picture[size_t(y) * kW + size_t(x)] & 0xFFFFFFu);
+            }
     const char* kind = Win32ActivePresenter() == kWin32PresenterSdl ? "on the display's window" : "headless";
     char title[160];
     std::snprintf(title, sizeof title, "frames, %dx%d desktop, %s, %d rounds", kW, kH, kind, rounds);
@@ -111,6 +144,9 @@ void Frames(int rounds, benchrounds::Ratios& ratios)
     ratios.Add(std::string("frame cost, whole desktop / changed area only (") + kind + ")", small, full);
     ReleaseDC(window, dc);
     DestroyWindow(window);
+    if (!same)
+        std::fprintf(stderr, "the two ways of showing the change show different desktops\n");
+    return same;
 }
 
 // User and system time of a process, in clock ticks.
@@ -269,7 +305,8 @@ int main(int argc, char** argv)
     }
     benchrounds::PinToOneCore();
     benchrounds::Ratios ratios;
-    Frames(rounds, ratios);
+    if (!Frames(rounds, ratios))
+        return 1;
     double percent = -1;
     if (!framesOnly) {
         if (!std::filesystem::exists(program)) {

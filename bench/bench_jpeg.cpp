@@ -8,8 +8,11 @@
 //   time (TurboJPEG: a new buffer each time; its buffers are zero-filled
 //   with huge pages advised, as our images are); the peer reads the whole file
 //   into memory first, our reader reads it in blocks;
-// - encode: from the kept pixels to a file flushed to disk, 4:2:0, quality
+// - encode: from the kept pixels (the same on both sides) to a file flushed to disk, 4:2:0, quality
 //   75, the accurate DCT on both sides (our writer's, and libjpeg's default).
+// Before the race each row's two outputs are checked against each other:
+// decoded pixels and kept alpha exactly (both are libjpeg-turbo with the same
+// settings), the two encoded files decoded again within a step of rounding.
 // Figures are the median of the rounds in megapixels per second; a ratio is
 // ours over the peer's (above 1: we are faster).
 //
@@ -29,6 +32,9 @@
 #include "imaging/CImage.h"
 
 #include <turbojpeg.h>
+
+#include <csetjmp>
+#include <jpeglib.h>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -195,16 +201,57 @@ struct Peer {
     }
     bool DecodeKept(const fs::path& file) { return Decode(file, kept.get()); }
     // Our reader leaves a kept picture's alpha as it was; TurboJPEG writes
-    // whole pixels, so to do the same it decodes beside the picture and
-    // lays the colour in.
-    bool DecodeKeepingAlpha(const fs::path& file)
+    // whole pixels, so to do the same the peer decodes a band of rows at a
+    // time beside the picture and lays their colour in at once.
+    static constexpr int kBand = 4;
+    struct Failure {
+        jpeg_error_mgr manager;
+        std::jmp_buf jump;
+    };
+    static void Fail(j_common_ptr info)
     {
-        if (!Decode(file, scratch.get()))
+        std::longjmp(reinterpret_cast<Failure*>(info->err)->jump, 1);
+    }
+    bool DecodeKeepingAlpha(const fs::path& file, unsigned char* into)
+    {
+        if (!ReadWhole(file, jpeg))
             return false;
-        auto* d = reinterpret_cast<uint32_t*>(kept.get());
-        const auto* s = reinterpret_cast<const uint32_t*>(scratch.get());
-        for (size_t i = 0, n = size_t(kWidth) * kHeight; i < n; ++i)
-            d[i] = (d[i] & 0xFF000000u) | (s[i] & 0x00FFFFFFu);
+        return DecodeBands(into);
+    }
+    // Only plain data on this frame: the error jumps over it.
+    bool DecodeBands(unsigned char* into)
+    {
+        jpeg_decompress_struct info;
+        Failure failure;
+        info.err = jpeg_std_error(&failure.manager);
+        failure.manager.error_exit = Fail;
+        jpeg_create_decompress(&info);
+        if (setjmp(failure.jump)) {
+            jpeg_destroy_decompress(&info);
+            return false;
+        }
+        jpeg_mem_src(&info, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+        jpeg_read_header(&info, TRUE);
+        info.out_color_space = JCS_EXT_BGRX;
+        jpeg_start_decompress(&info);
+        if (info.output_width != kWidth || info.output_height != kHeight) {
+            jpeg_destroy_decompress(&info);
+            return false;
+        }
+        unsigned char* band = scratch.get();
+        JSAMPROW rows[kBand];
+        for (int i = 0; i < kBand; ++i)
+            rows[i] = band + size_t(i) * kWidth * 4;
+        while (info.output_scanline < info.output_height) {
+            const JDIMENSION first = info.output_scanline;
+            const JDIMENSION got = jpeg_read_scanlines(&info, rows, kBand);
+            auto* d = reinterpret_cast<uint32_t*>(into) + size_t(first) * kWidth;
+            const auto* s = reinterpret_cast<const uint32_t*>(band);
+            for (size_t i = 0, n = size_t(got) * kWidth; i < n; ++i)
+                d[i] = (d[i] & 0xFF000000u) | (s[i] & 0x00FFFFFFu);
+        }
+        jpeg_finish_decompress(&info);
+        jpeg_destroy_decompress(&info);
         return true;
     }
     bool Encode(const uint32_t* pixels, const fs::path& file)
@@ -235,15 +282,41 @@ double Median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
+// The first pixel where an image and a buffer of words differ (all four
+// bytes), or an empty text.
+std::string Differs(CImage* image, const unsigned char* words)
+{
+    CImNavigator nav(image, nullptr, 1, 0, nullptr);
+    if (!nav.IsValid() || long(image->Width()) != kWidth || long(image->Height()) != kHeight)
+        return "our image cannot be read";
+    const auto* peer = reinterpret_cast<const uint32_t*>(words);
+    for (long y = 0; y < kHeight; ++y) {
+        const auto* ours = reinterpret_cast<const uint32_t*>(nav.B_() + y * long(nav.BytesPerRow()));
+        for (long x = 0; x < kWidth; ++x)
+            if (ours[x] != peer[size_t(y) * kWidth + x]) {
+                char text[96];
+                std::snprintf(text, sizeof text, "at (%ld, %ld) ours %08x, the peer's %08x", x, y, ours[x],
+                    peer[size_t(y) * kWidth + x]);
+                return text;
+            }
+    }
+    return "";
+}
+
+// A varying alpha that the decoders must keep.
+uint32_t AlphaAt(size_t i) { return uint32_t((i * 7) & 0xFF) << 24; }
+
 struct Row {
-    Row(std::string name, std::function<bool()> ours, std::function<bool()> peer)
+    Row(std::string name, std::function<bool()> ours, std::function<bool()> peer, std::function<std::string()> check)
         : name(std::move(name))
         , ours(std::move(ours))
         , peer(std::move(peer))
+        , check(std::move(check))
     {
     }
     std::string name;
     std::function<bool()> ours, peer;
+    std::function<std::string()> check;  // after a run of each side: empty when their outputs agree
     std::vector<double> oursTimes, peerTimes;
     bool failed = false;
 };
@@ -294,6 +367,29 @@ int main(int argc, char** argv)
             for (long y = 0; y < kHeight; ++y)
                 std::memcpy(nav.B_() + y * long(nav.BytesPerRow()), &pixels[size_t(y) * kWidth], size_t(kWidth) * 4);
         }
+        // Both encoders start from the same pixels: whatever the kept
+        // decodes last left in the two (checked equal).
+        std::memcpy(peer.kept.get(), pixels.data(), pixels.size() * 4);
+
+        // The picture whose alpha the keeping rows keep, on both sides.
+        std::unique_ptr<CImage> alphaImage(NewOmbrixDiscardImage(kWidth, kHeight));
+        Pixels alphaKept = NewPixels();
+        if (!alphaImage || !alphaKept) {
+            std::fprintf(stderr, "cannot set up the images\n");
+            return 1;
+        }
+        auto putAlpha = [&] {
+            CImNavigator nav(alphaImage.get(), nullptr, 1, 0, nullptr);
+            auto* peerWords = reinterpret_cast<uint32_t*>(alphaKept.get());
+            for (long y = 0; y < kHeight; ++y) {
+                auto* ours = reinterpret_cast<uint32_t*>(nav.B_() + y * long(nav.BytesPerRow()));
+                for (long x = 0; x < kWidth; ++x) {
+                    const size_t i = size_t(y) * kWidth + x;
+                    ours[x] = peerWords[i] = (pixels[i] & 0x00FFFFFFu) | AlphaAt(i);
+                }
+            }
+        };
+        putAlpha();
 
         std::vector<Row> rows;
         for (const Picture& p : pictures) {
@@ -304,20 +400,60 @@ int main(int argc, char** argv)
             }
             rows.emplace_back(
                 std::string(p.name) + " decode into a kept image", [&, file] { return DecodeKept(file, image.get()); },
-                [&, file] { return peer.DecodeKept(file); });
+                [&, file] { return peer.DecodeKept(file); }, [&] { return Differs(image.get(), peer.kept.get()); });
             if (&p == pictures)
                 rows.emplace_back(
                     std::string(p.name) + " decode into a kept image, both keeping its alpha",
-                    [&, file] { return DecodeKept(file, image.get()); },
-                    [&, file] { return peer.DecodeKeepingAlpha(file); });
+                    [&, file] { return DecodeKept(file, alphaImage.get()); },
+                    [&, file] { return peer.DecodeKeepingAlpha(file, alphaKept.get()); },
+                    [&] {
+                        const auto* words = reinterpret_cast<const uint32_t*>(alphaKept.get());
+                        for (size_t i = 0, n = size_t(kWidth) * kHeight; i < n; ++i)
+                            if ((words[i] & 0xFF000000u) != AlphaAt(i))
+                                return std::string("the peer lost the alpha");
+                        return Differs(alphaImage.get(), alphaKept.get());
+                    });
+            // A new image's alpha is the library's own (zero-filled, not
+            // TurboJPEG's opaque byte): the colour is compared.
             rows.emplace_back(
                 std::string(p.name) + " decode, a new image each time", [file] { return DecodeNew(file); },
-                [&, file] { return peer.DecodeNew(file); });
+                [&, file] { return peer.DecodeNew(file); },
+                [&, file] {
+                    CImImageFile front;
+                    CImage* fresh = nullptr;
+                    if (front.Open(CFileSp(file.c_str()), 0, 0) != 0 || front.ReadImage(fresh) != 0)
+                        return std::string("ours failed");
+                    std::unique_ptr<CImage> held(fresh);
+                    Pixels theirs = NewPixels();
+                    if (!theirs || !peer.Decode(file, theirs.get()))
+                        return std::string("the peer failed");
+                    CImNavigator nav(held.get(), nullptr, 1, 0, nullptr);
+                    auto* words = reinterpret_cast<uint32_t*>(theirs.get());
+                    for (long y = 0; y < kHeight; ++y) {
+                        const auto* ours = reinterpret_cast<const uint32_t*>(nav.B_() + y * long(nav.BytesPerRow()));
+                        for (long x = 0; x < kWidth; ++x)
+                            words[size_t(y) * kWidth + x] = (words[size_t(y) * kWidth + x] & 0x00FFFFFFu)
+                                | (ours[x] & 0xFF000000u);
+                    }
+                    return Differs(held.get(), theirs.get());
+                });
         }
         const fs::path ours = folder / "ours.jpg", theirs = folder / "theirs.jpg";
+        // The two writers' files, decoded again, within a step of rounding.
+        constexpr int kEncodeTolerance = 1;
         rows.emplace_back(
             "4:2:0 baseline encode", [&] { return Encode(image.get(), ours); },
-            [&] { return peer.Encode(pixels.data(), theirs); });
+            [&] { return peer.Encode(reinterpret_cast<const uint32_t*>(peer.kept.get()), theirs); },
+            [&] {
+                Pixels a = NewPixels(), b = NewPixels();
+                if (!a || !b || !peer.Decode(ours, a.get()) || !peer.Decode(theirs, b.get()))
+                    return std::string("a file cannot be decoded");
+                int largest = 0;
+                for (size_t i = 0, n = size_t(kWidth) * kHeight * 4; i < n; ++i)
+                    largest = std::max(largest, std::abs(int(a.get()[i]) - int(b.get()[i])));
+                return largest <= kEncodeTolerance ? std::string()
+                                                   : "decoded, the files differ by " + std::to_string(largest);
+            });
 
         std::erase_if(rows, [&](const Row& row) { return row.name.find(only) == std::string::npos; });
         if (!runOurs || !runPeer)
@@ -346,6 +482,17 @@ int main(int argc, char** argv)
                 if (r >= 0) {
                     row.oursTimes.push_back(a);
                     row.peerTimes.push_back(b);
+                    continue;
+                }
+                // After the warm-up both sides have done the work once:
+                // their outputs must agree, or the race means nothing.
+                if (runOurs && runPeer) {
+                    const std::string wrong = row.check();
+                    if (!wrong.empty()) {
+                        std::fprintf(stderr, "%s: the outputs differ: %s\n", row.name.c_str(), wrong.c_str());
+                        row.failed = true;
+                        status = 1;
+                    }
                 }
             }
 

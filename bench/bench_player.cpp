@@ -1,14 +1,18 @@
-// The player's two budgets. A transition: Dissolve between two 1920x1080
-// pages, each frame drawn by the plug-in and brought onto a headless window
-// through its update records as the player brings them, then shown by the
-// presenter; frames per second and the spread of the frame times, beside
-// the same frames drawn only (what presenting costs). A page: what the
+// The player's two budgets. A transition: every shipped transition (or those
+// whose name holds --only's text) between two pages of 1920x1080 and of
+// 3840x2160, each frame drawn by the plug-in and brought onto a full-screen
+// headless window through its update records as the player brings them,
+// then what changed shown by the presenter, as pumping the queue shows it;
+// frames per second and the spread of the frame times, beside the same
+// frames drawn only (what presenting costs), and against the budget of 120
+// frames a second at 1920x1080 and 60 at 3840x2160. The display must show
+// the frame drawn before a ratio is printed. A page: what the
 // pre-render thread does for a picture page of a 12 MP camera JPEG (decode,
 // a quarter turn, fit to 640x480), against the shortest page delay, 1 s,
 // in which it must be done for the ring to keep up. The sides run in turns
 // on one core; the ratios close the output.
 //
-//   bench_player [--rounds=N]
+//   bench_player [--rounds=N] [--only=TEXT] [--no-peer]
 #include "playback/CImTransMgr.h"
 #include "playback/CPlayer.h"
 
@@ -34,6 +38,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -82,52 +87,326 @@ double Percentile(std::vector<double> v, double p)
     return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
 }
 
-bool Transition(benchrounds::Ratios& ratios, CImTransMgr& manager, CSpoolSys* system, int rounds)
+MSG gMessage;
+constexpr int kPlayerFrames = 60;
+
+// Each transition's presented rate and 95th-percentile frame against its
+// budget: 60 frames a second at 3840x2160, 120 at 1920x1080.
+struct SBudget {
+    std::string what;
+    double fps, p95, budgetFps;
+};
+std::vector<SBudget> budgets;
+
+// Shows what changed, as the run loop does when it pumps the queue.
+void Pump()
 {
-    auto from = Picture(system, kFrameW, kFrameH, 1), to = Picture(system, kFrameW, kFrameH, 2);
-    auto screen = Picture(system, kFrameW, kFrameH, 1);
+    while (PeekMessageA(&gMessage, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&gMessage);
+}
+
+// What the display shows, colour only; empty when it cannot be read or its
+// size is not w x h.
+std::vector<uint32_t> Shown(unsigned long w, unsigned long h)
+{
+    int width = 0, height = 0;
+    if (!Win32ReadDisplay(nullptr, 0, &width, &height) || width != int(w) || height != int(h))
+        return {};
+    std::vector<DWORD> shown(size_t(w) * h);
+    if (!Win32ReadDisplay(shown.data(), shown.size(), &width, &height))
+        return {};
+    std::vector<uint32_t> rgb(shown.size());
+    for (size_t i = 0; i < shown.size(); ++i)
+        rgb[i] = shown[i] & 0xFFFFFFu;
+    return rgb;
+}
+
+// The display as it should be after a frame: as it was, with each of the
+// transition's update records laid on in order, from the image it names.
+std::vector<uint32_t> Expected(std::vector<uint32_t> display, unsigned long w, unsigned long h,
+                               const CTransUpdateTable& table, CImage* screen, CImage* from, CImage* to)
+{
+    for (unsigned long i = 0; i < table.Count(); ++i) {
+        const STransUpdateRec& record = table[i];
+        const CiRect source = record.First(), at = record.Kind() == STransUpdateRec::kFill ? source : record.Second();
+        CImage* image = record.Kind() == STransUpdateRec::kDestination ? screen
+                        : record.Kind() == STransUpdateRec::kFrom      ? from
+                        : record.Kind() == STransUpdateRec::kTo        ? to
+                                                                       : nullptr;
+        CImNavigator nav(image ? image : screen, nullptr, 0);
+        const CImRowView v = nav.View();
+        for (long y = std::max(0L, long(at.top)); y < std::min(long(h), long(at.bottom)); ++y)
+            for (long x = std::max(0L, long(at.left)); x < std::min(long(w), long(at.right)); ++x) {
+                uint32_t& d = display[size_t(y) * w + size_t(x)];
+                if (!image) {
+                    d = record.Colour() & 0xFFFFFFu;
+                    continue;
+                }
+                const long sy = source.top + (y - at.top), sx = source.left + (x - at.left);
+                if (sy >= 0 && sx >= 0 && sy < long(v.height) && sx < long(v.width))
+                    d = v.Words(static_cast<unsigned long>(sy))[sx] & 0xFFFFFFu;
+            }
+    }
+    return display;
+}
+
+// One transition at one size: each frame drawn by the plug-in, brought onto
+// a full-screen headless window through its update records as the player
+// brings them, and what changed composed and shown (presented); beside the
+// same frames drawn only.
+bool Transition(benchrounds::Ratios& ratios, CImTransMgr& manager, CSpoolSys* system, int rounds, unsigned long w,
+                unsigned long h, const char* name)
+{
+    auto from = Picture(system, w, h, 1), to = Picture(system, w, h, 2);
+    auto screen = Picture(system, w, h, 1);
     if (!from || !to || !screen)
         return false;
-    Win32SetDesktopSize(int(kFrameW), int(kFrameH));
+    Win32SetDesktopSize(int(w), int(h));
     WNDCLASSA wc{};
     wc.lpfnWndProc = DefWindowProcA;
     wc.lpszClassName = "bench player";
     RegisterClassA(&wc);
-    HWND window = CreateWindowExA(0, "bench player", "", WS_POPUP | WS_VISIBLE, 0, 0, int(kFrameW), int(kFrameH),
-                                  nullptr, nullptr, nullptr, nullptr);
+    HWND window = CreateWindowExA(0, "bench player", "", WS_POPUP | WS_VISIBLE, 0, 0, int(w), int(h), nullptr,
+                                  nullptr, nullptr, nullptr);
     if (!window)
         return false;
     HDC dc = GetDC(window);
+    // The window shows the first page, as it does when a transition starts.
+    screen->Blit(dc, CiRect(0, 0, long(h), long(w)), CiRect(0, 0, long(h), long(w)));
+    Win32PresentNow();
     CPlayer player(nullptr, dc, 0, 0, false, false);
-    CBaseTransition* dissolve = nullptr;
-    if (manager.CreateTransition(dissolve, screen.get(), from.get(), to.get(), "Dissolve") || !dissolve)
+    player.UsePages(from.get(), to.get());
+    struct SGiveBack {
+        CPlayer& player;
+        ~SGiveBack() { player.UsePages(nullptr, nullptr); }
+    } giveBack{player};
+    CBaseTransition* transition = nullptr;
+    if (manager.CreateTransition(transition, screen.get(), from.get(), to.get(), name) || !transition)
         return false;
     // The frames of one transition, as the player steps them by time: here a
     // fixed sweep of 60 progress values.
-    constexpr int kFrames = 60;
+    constexpr int kFrames = kPlayerFrames;
     int frame = 0;
     std::vector<double> frameTimes;
     using Clock = std::chrono::steady_clock;
     auto presented = [&] {
         const auto start = Clock::now();
-        dissolve->SetProgress(float(frame++ % kFrames) / float(kFrames - 1));
-        player.DrawTransitionUpdates(screen.get(), dissolve);
-        Win32PresentNow();
+        screen->ResetActiveArea();
+        transition->SetProgress(float(frame++ % kFrames) / float(kFrames - 1));
+        player.DrawTransitionUpdates(screen.get(), transition);
+        Pump();
         frameTimes.push_back(std::chrono::duration<double>(Clock::now() - start).count());
     };
-    auto drawn = [&] { dissolve->SetProgress(float(frame++ % kFrames) / float(kFrames - 1)); };
-    Side oursPresented{"Dissolve frame drawn and presented", presented};
-    Side oursDrawn{"Dissolve frame drawn only", drawn};
+    auto drawn = [&] {
+        screen->ResetActiveArea();
+        transition->SetProgress(float(frame++ % kFrames) / float(kFrames - 1));
+    };
+    Side oursPresented{std::string(name) + " frame drawn and presented", presented};
+    Side oursDrawn{std::string(name) + " frame drawn only", drawn};
     benchrounds::Alternate({&oursPresented, &oursDrawn}, rounds, kFrames);
-    benchrounds::PrintSides("Dissolve at 1920x1080 on a headless window, in turns on one core (frames/s):",
+    // What was presented must be the frame drawn, or the race means nothing.
+    frame = kFrames / 2;
+    const std::vector<uint32_t> before = Shown(w, h);
+    presented();
+    const std::vector<uint32_t> after = Shown(w, h);
+    // A transition without records (a cut) shows nothing until its end.
+    const bool off = before.empty() ||
+                     after != (transition->updateTable ? Expected(before, w, h, *transition->updateTable, screen.get(),
+                                                                  from.get(), to.get())
+                                                       : before);
+    const std::string size = std::to_string(w) + "x" + std::to_string(h);
+    if (off) {
+        size_t wrong = 0;
+        const std::vector<uint32_t> expected =
+            transition->updateTable
+                ? Expected(before, w, h, *transition->updateTable, screen.get(), from.get(), to.get())
+                : before;
+        for (size_t i = 0; i < expected.size() && i < after.size(); ++i)
+            wrong += expected[i] != after[i];
+        std::fprintf(stderr, "%s at %s: the display does not show the frame drawn (%zu of %zu pixels differ)\n",
+                     name, size.c_str(), wrong, after.size());
+        CImTransMgr::DeleteTransition(transition);
+        return false;
+    }
+    CImTransMgr::DeleteTransition(transition);
+    ReleaseDC(window, dc);
+    DestroyWindow(window);
+    benchrounds::PrintSides((std::string(name) + " at " + size + " on a headless window (frames/s):").c_str(),
                             {&oursPresented, &oursDrawn}, 1e6, "fps");
     std::printf("  presented frame times: best %.2f ms, median %.2f ms, 95th %.2f ms, worst %.2f ms\n",
                 Percentile(frameTimes, 0) * 1e3, Percentile(frameTimes, 0.5) * 1e3,
                 Percentile(frameTimes, 0.95) * 1e3, Percentile(frameTimes, 1) * 1e3);
-    ratios.Add("Dissolve at 1920x1080 presented, of drawn only", oursPresented, oursDrawn);
-    CImTransMgr::DeleteTransition(dissolve);
-    ReleaseDC(window, dc);
-    DestroyWindow(window);
+    ratios.Add(std::string(name) + " at " + size + " presented, of drawn only", oursPresented, oursDrawn);
+    budgets.push_back({std::string(name) + " at " + size, 1.0 / oursPresented.Median(), Percentile(frameTimes, 0.95),
+                       w > 2000 ? 60.0 : 120.0});
+    return true;
+}
+
+// ffmpeg's xfade beside the player: the same two pages as planar 4-byte
+// frames (gbrap, xfade's own format, so that nothing is converted), N
+// transition frames (offset 0, the duration N frames) in one run of ffmpeg
+// on our core with one thread everywhere, its frames thrown away by the null
+// muxer; the same run passing the first input through unchanged is timed in
+// the same round and taken off, so that reading the inputs and ffmpeg's
+// start-up are not counted. Ours: the player's frame (drawn, brought on
+// screen, presented). Both frames at progress 0.5 are checked first: the
+// cross-fade within 2 steps of each channel, the wipe the same pixels but
+// within 2 columns of its edge.
+bool WritePlanar(CImage* image, const fs::path& file, unsigned long w, unsigned long h)
+{
+    CImNavigator nav(image, nullptr, 0);
+    const CImRowView v = nav.View();
+    std::vector<unsigned char> planes(size_t(w) * h * 4);
+    const size_t n = size_t(w) * h;
+    for (unsigned long y = 0; y < h; ++y)
+        for (unsigned long x = 0; x < w; ++x) {
+            const uint32_t p = v.Words(y)[x];
+            const size_t i = size_t(y) * w + x;
+            planes[i] = uint8_t(p >> 8);            // G
+            planes[n + i] = uint8_t(p);             // B
+            planes[2 * n + i] = uint8_t(p >> 16);   // R
+            planes[3 * n + i] = 255;                // A
+        }
+    FILE* f = std::fopen(file.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool good = std::fwrite(planes.data(), 1, planes.size(), f) == planes.size();
+    return std::fclose(f) == 0 && good;
+}
+
+std::string XfadeCommand(const std::string& pin, const fs::path& folder, unsigned long w, unsigned long h, int frames,
+                         const std::string& filter, const std::string& output)
+{
+    const std::string input = "-f rawvideo -pix_fmt gbrap -s " + std::to_string(w) + "x" + std::to_string(h) +
+                              " -framerate 1 -stream_loop " + std::to_string(frames - 1) + " -i ";
+    return pin + "ffmpeg -hide_banner -nostdin -loglevel error -threads 1 -filter_threads 1 -filter_complex_threads 1 " +
+           input + "'" + (folder / "from.gbrap").string() + "' " + input + "'" + (folder / "to.gbrap").string() +
+           "' -filter_complex '" + filter + "' -map '[v]' " + output + " >/dev/null 2>&1";
+}
+
+bool Xfade(benchrounds::Ratios& ratios, CImTransMgr& manager, CSpoolSys* system, int rounds, unsigned long w,
+           unsigned long h, const char* ours, const char* theirs, const fs::path& folder, int cpu)
+{
+    using Clock = std::chrono::steady_clock;
+    auto from = Picture(system, w, h, 1), to = Picture(system, w, h, 2), screen = Picture(system, w, h, 1);
+    if (!from || !to || !screen || !WritePlanar(from.get(), folder / "from.gbrap", w, h) ||
+        !WritePlanar(to.get(), folder / "to.gbrap", w, h))
+        return false;
+    const std::string pin = cpu >= 0 ? "taskset -c " + std::to_string(cpu) + " " : "";
+    const int frames = w > 2000 ? 30 : 60;
+    const std::string xfade = "[0:v][1:v]xfade=transition=" + std::string(theirs) + ":duration=" +
+                              std::to_string(frames) + ":offset=0[v]";
+    Win32SetDesktopSize(int(w), int(h));
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "bench player";
+    RegisterClassA(&wc);
+    HWND window = CreateWindowExA(0, "bench player", "", WS_POPUP | WS_VISIBLE, 0, 0, int(w), int(h), nullptr,
+                                  nullptr, nullptr, nullptr);
+    if (!window)
+        return false;
+    HDC dc = GetDC(window);
+    screen->Blit(dc, CiRect(0, 0, long(h), long(w)), CiRect(0, 0, long(h), long(w)));
+    Win32PresentNow();
+    CPlayer player(nullptr, dc, 0, 0, false, false);
+    player.UsePages(from.get(), to.get());
+    struct SGiveBack {
+        CPlayer& player;
+        HWND window;
+        HDC dc;
+        ~SGiveBack()
+        {
+            player.UsePages(nullptr, nullptr);
+            ReleaseDC(window, dc);
+            DestroyWindow(window);
+        }
+    } giveBack{player, window, dc};
+    CBaseTransition* transition = nullptr;
+    if (manager.CreateTransition(transition, screen.get(), from.get(), to.get(), ours) || !transition)
+        return false;
+    auto frame = [&](float progress) {
+        screen->ResetActiveArea();
+        transition->SetProgress(progress);
+        player.DrawTransitionUpdates(screen.get(), transition);
+        Pump();
+    };
+    // Both at half way, or the race means nothing.
+    frame(0.5f);
+    const std::vector<uint32_t> shown = Shown(w, h);
+    const fs::path checked = folder / "checked.gbrap";
+    bool same = !shown.empty() &&
+                std::system(XfadeCommand(pin, folder, w, h, 2,
+                                         "[0:v][1:v]xfade=transition=" + std::string(theirs) + ":duration=2:offset=0[v]",
+                                         "-f rawvideo -pix_fmt gbrap -y '" + checked.string() + "'")
+                                .c_str()) == 0;
+    if (same) {
+        std::vector<unsigned char> out(size_t(w) * h * 4 * 2);
+        FILE* f = std::fopen(checked.c_str(), "rb");
+        same = f && std::fread(out.data(), 1, out.size(), f) == out.size();
+        if (f)
+            std::fclose(f);
+        const size_t n = size_t(w) * h;
+        const unsigned char* half = out.data() + n * 4;  // the second frame: progress 0.5
+        const bool wipe = std::string(theirs) != "fade";
+        for (unsigned long y = 0; same && y < h; ++y)
+            for (unsigned long x = 0; same && x < w; ++x) {
+                const size_t i = size_t(y) * w + x;
+                const uint32_t p = shown[i];
+                const int d = std::max({std::abs(int(half[i]) - int((p >> 8) & 0xFF)),
+                                        std::abs(int(half[n + i]) - int(p & 0xFF)),
+                                        std::abs(int(half[2 * n + i]) - int((p >> 16) & 0xFF))});
+                const bool nearEdge = wipe && (x + 2 >= w / 2 && x <= w / 2 + 2);
+                same = wipe ? (d == 0 || nearEdge) : d <= 2;
+            }
+    }
+    std::error_code ignored;
+    fs::remove(checked, ignored);
+    const std::string size = std::to_string(w) + "x" + std::to_string(h);
+    if (!same) {
+        std::fprintf(stderr, "%s and xfade %s at %s do not make the same frame (or ffmpeg did not run)\n", ours, theirs,
+                     size.c_str());
+        CImTransMgr::DeleteTransition(transition);
+        return false;
+    }
+    // Per frame, in turns: ours then the peer in one round, the other way
+    // round in the next.
+    Side oursSide{std::string(ours) + " frame drawn and presented (the player)", nullptr};
+    Side peerSide{"ffmpeg xfade=" + std::string(theirs) + ", one thread, gbrap", nullptr};
+    auto runOurs = [&] {
+        const auto start = Clock::now();
+        for (int i = 0; i < kPlayerFrames; ++i)
+            frame(float(i) / float(kPlayerFrames - 1));
+        oursSide.seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count() / kPlayerFrames);
+    };
+    bool ran = true;
+    auto runPeer = [&] {
+        auto start = Clock::now();
+        ran = ran && std::system(XfadeCommand(pin, folder, w, h, frames, xfade, "-f null -").c_str()) == 0;
+        const double withXfade = std::chrono::duration<double>(Clock::now() - start).count();
+        start = Clock::now();
+        ran = ran && std::system(XfadeCommand(pin, folder, w, h, frames, "[0:v]null[v];[1:v]nullsink", "-f null -")
+                                     .c_str()) == 0;
+        const double passed = std::chrono::duration<double>(Clock::now() - start).count();
+        peerSide.seconds.push_back(std::max(0.0, withXfade - passed) / frames);
+    };
+    for (int r = -1; r < rounds && ran; ++r) {
+        if (r % 2)
+            runOurs(), runPeer();
+        else
+            runPeer(), runOurs();
+        if (r < 0)
+            oursSide.seconds.clear(), peerSide.seconds.clear();
+    }
+    CImTransMgr::DeleteTransition(transition);
+    if (!ran) {
+        std::fprintf(stderr, "ffmpeg did not run\n");
+        return false;
+    }
+    benchrounds::PrintSides(("against ffmpeg's xfade at " + size + ", in turns on one core (frames/s):").c_str(),
+                            {&oursSide, &peerSide}, 1e6, "fps");
+    ratios.Add(std::string(ours) + " at " + size + " presented by the player vs ffmpeg xfade=" + theirs +
+                   " (one thread, transition frames only)",
+               oursSide, peerSide);
     return true;
 }
 
@@ -189,10 +468,16 @@ bool Page(CSpoolSys* system, const fs::path& folder, int rounds, double& renderS
 
 int main(int argc, char** argv)
 {
-    int rounds = 9;
+    int rounds = 5;
+    std::string only;
+    bool noPeer = false;
     for (int i = 1; i < argc; ++i)
         if (!std::strncmp(argv[i], "--rounds=", 9))
             rounds = std::max(1, std::atoi(argv[i] + 9));
+        else if (!std::strncmp(argv[i], "--only=", 7))
+            only = argv[i] + 7;
+        else if (!std::strcmp(argv[i], "--no-peer"))
+            noPeer = true;
     const int cpu = benchrounds::PinToOneCore();
     Win32SelectPresenter(kWin32PresenterHeadless);
     UlvraSysInitialize_(0, 1);
@@ -218,11 +503,30 @@ int main(int argc, char** argv)
                 status = 1;
             } else {
                 std::printf("in turns on core %d, %d rounds\n", cpu, rounds);
-                if (!Transition(ratios, manager, &pictures, rounds) || !Page(&pictures, folder, rounds, render)) {
+                bool ran = true;
+                for (auto [w, h] : {std::pair{1920ul, 1080ul}, {3840ul, 2160ul}})
+                    for (long t = 0; ran && t < manager.TransitionCount(); ++t) {
+                        const char* name = manager.TransitionName(t);
+                        if (!name || (!only.empty() && std::string(name).find(only) == std::string::npos))
+                            continue;
+                        ran = Transition(ratios, manager, &pictures, rounds, w, h, name);
+                    }
+                if (!noPeer)
+                    for (auto [w, h] : {std::pair{1920ul, 1080ul}, {3840ul, 2160ul}})
+                        for (auto [ours, theirs] : {std::pair{"Dissolve", "fade"}, {"Wipe Left", "wipeleft"}})
+                            ran = ran && Xfade(ratios, manager, &pictures, rounds, w, h, ours, theirs, folder, cpu);
+                if (!ran || !Page(&pictures, folder, rounds, render)) {
                     std::fprintf(stderr, "the benchmark could not run\n");
                     status = 1;
                 } else {
                     ratios.Print();
+                    // Above 1: within the budget.
+                    for (const SBudget& b : budgets) {
+                        std::printf("%s presented, frames/s of the budget's %.0f: %.2f\n", b.what.c_str(), b.budgetFps,
+                                    b.fps / b.budgetFps);
+                        std::printf("%s presented, 95th-percentile frame of the budget's %.2f ms: %.2f\n",
+                                    b.what.c_str(), 1e3 / b.budgetFps, (1.0 / b.budgetFps) / b.p95);
+                    }
                     // Above 1: a page is ready within the shortest delay.
                     std::printf("shortest page delay (1 s) of a 12 MP JPEG page's drawing: %.2f\n", 1.0 / render);
                 }

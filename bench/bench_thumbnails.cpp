@@ -9,7 +9,11 @@
 // The tools run under taskset on our core with OMP_NUM_THREADS=1,
 // VIPS_CONCURRENCY=1 and `-limit threads 1`; they write raw pixel files
 // (PPM), as our cache stores raw rows, and the same command on a 16x16
-// picture, timed in the same round, is taken off as their start-up. Figures
+// picture, timed in the same round, is taken off as their start-up. Before
+// the race every side's thumbnails are checked: ours made and ours read back
+// must be the same pixels, and every peer's must have our size and lie within
+// kTolerance of ours on average (the filters differ; a wrong picture, crop or
+// colour order is off by tens). Figures
 // are medians in milliseconds; a ratio is the peer's time over ours (above
 // 1: we are faster).
 //
@@ -31,6 +35,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -85,7 +90,79 @@ double Milliseconds(const std::function<bool()>& op)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-bool Thumbnails(const std::vector<std::string>& files, long size, unsigned char render)
+// A thumbnail's colour, red first, three bytes a pixel.
+struct SRgb {
+    long width = 0, height = 0;
+    std::vector<unsigned char> bytes;
+};
+
+SRgb FromImage(CImage* image)
+{
+    SRgb rgb;
+    CImNavigator nav(image, nullptr, 1);
+    if (!nav.IsValid())
+        return rgb;
+    const CImRowView v = nav.View();
+    rgb.width = long(v.width);
+    rgb.height = long(v.height);
+    for (unsigned long y = 0; y < v.height; ++y)
+        for (unsigned long x = 0; x < v.width; ++x) {
+            const uint32_t p = v.Words(y)[x];
+            rgb.bytes.insert(rgb.bytes.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
+        }
+    return rgb;
+}
+
+// The next number of a PPM header, past blanks and comments; -1 when there
+// is none.
+long PpmNumber(std::istream& in)
+{
+    for (int c = in.peek(); c != EOF; c = in.peek()) {
+        if (c == '#')
+            in.ignore(1 << 20, '\n');
+        else if (std::isspace(c))
+            in.get();
+        else
+            break;
+    }
+    long n = -1;
+    return in >> n ? n : -1;
+}
+
+// A binary PPM of eight-bit samples; empty when it is not one.
+SRgb ReadPpm(const fs::path& file)
+{
+    SRgb rgb;
+    std::ifstream in(file, std::ios::binary);
+    char magic[2] = {};
+    if (!in.read(magic, 2) || magic[0] != 'P' || magic[1] != '6')
+        return {};
+    rgb.width = PpmNumber(in);
+    rgb.height = PpmNumber(in);
+    if (PpmNumber(in) != 255 || rgb.width <= 0 || rgb.height <= 0 || rgb.width > 65536 || rgb.height > 65536)
+        return {};
+    in.get();
+    rgb.bytes.resize(size_t(rgb.width) * size_t(rgb.height) * 3);
+    if (!in.read(reinterpret_cast<char*>(rgb.bytes.data()), std::streamsize(rgb.bytes.size())))
+        return {};
+    return rgb;
+}
+
+// The mean difference of a channel between two thumbnails, -1 when their
+// sizes differ.
+double MeanDifference(const SRgb& a, const SRgb& b)
+{
+    if (a.width != b.width || a.height != b.height || a.bytes.size() != b.bytes.size() || a.bytes.empty())
+        return -1;
+    double sum = 0;
+    for (size_t i = 0; i < a.bytes.size(); ++i)
+        sum += std::abs(int(a.bytes[i]) - int(b.bytes[i]));
+    return sum / double(a.bytes.size());
+}
+
+constexpr double kTolerance = 4.0;
+
+bool Thumbnails(const std::vector<std::string>& files, long size, unsigned char render, std::vector<SRgb>* kept = nullptr)
 {
     for (const std::string& f : files) {
         CImLink link;
@@ -93,6 +170,8 @@ bool Thumbnails(const std::vector<std::string>& files, long size, unsigned char 
         CImage* thumb = nullptr;
         long err = link.Thumbnail(thumb, size, 0, 1, 1, nullptr, nullptr, render);
         bool good = err == 0 && thumb && (long(thumb->Width()) == size || long(thumb->Height()) == size);
+        if (good && kept)
+            kept->push_back(FromImage(thumb));
         delete thumb;
         if (!good) {
             std::fprintf(stderr, "thumbnail of %s failed: %ld\n", f.c_str(), err);
@@ -116,6 +195,7 @@ struct PeerCommand {
     std::function<std::string(const std::string& files)> command;
     std::vector<double> times, startups;
     bool failed = false;
+    double difference = -1;  // the largest mean difference from ours, checked
 };
 
 std::string Quoted(const fs::path& p)
@@ -207,6 +287,23 @@ int main(int argc, char** argv)
         };
 
         std::vector<double> cold, warm, single;
+        // Ours, made and read back, to check every side against.
+        std::vector<SRgb> made, readBack, madeOne;
+        fs::remove_all(cache);
+        ResetThumbnailCache();
+        bool checked = Thumbnails(files, 100, 1, &made);
+        ResetThumbnailCache();
+        checked = checked && Thumbnails(files, 100, 0, &readBack);
+        fs::remove_all(cache);
+        ResetThumbnailCache();
+        checked = checked && Thumbnails({ bigFile.string() }, 256, 1, &madeOne);
+        for (size_t i = 0; checked && i < made.size(); ++i)
+            if (MeanDifference(made[i], readBack[i]) != 0) {
+                std::fprintf(stderr, "the thumbnail of %s read back is not the one made\n", files[i].c_str());
+                checked = false;
+            }
+        if (!checked)
+            return 1;
         auto ours = [&] {
             fs::remove_all(cache);
             ResetThumbnailCache();
@@ -217,14 +314,35 @@ int main(int argc, char** argv)
             ResetThumbnailCache();
             single.push_back(Milliseconds([&] { return Thumbnails({ bigFile.string() }, 256, 1); }));
         };
-        auto peer = [&](PeerCommand& p, const std::string& folder, const std::string& in, const std::string& tinyIn) {
+        // The peer's thumbnails against ours: `outputs` names each one's file.
+        auto check = [&](PeerCommand& p, const std::vector<fs::path>& outputs, const std::vector<SRgb>& reference) {
+            p.difference = 0;
+            for (size_t i = 0; i < outputs.size(); ++i) {
+                const double d = MeanDifference(ReadPpm(outputs[i]), reference[i]);
+                if (d < 0 || d > kTolerance) {
+                    std::fprintf(stderr, "%s: %s differs from ours (%s)\n", p.name.c_str(), outputs[i].c_str(),
+                        d < 0 ? "not read, or another size" : ("by " + std::to_string(d) + " on average").c_str());
+                    p.failed = true;
+                    status = 1;
+                    return;
+                }
+                p.difference = std::max(p.difference, d);
+            }
+        };
+        std::vector<fs::path> manyOutputs, oneOutput;
+        for (const std::string& f : files)
+            manyOutputs.push_back(out / fs::path(f).filename().replace_extension(".ppm"));
+        auto peer = [&](PeerCommand& p, const std::string& folder, const std::string& in, const std::string& tinyIn,
+                        const std::vector<fs::path>* outputs, const std::vector<SRgb>* reference) {
             if (p.failed)
                 return;
             fs::remove_all(out);
             fs::create_directories(out);
             double t = Milliseconds([&] { return Run("cd " + Quoted(folder) + " && " + p.command(in)); });
+            if (t >= 0 && outputs)
+                check(p, *outputs, *reference);
             double s = Milliseconds([&] { return Run("cd " + Quoted(tinyFolder) + " && " + p.command(tinyIn)); });
-            if (t < 0 || s < 0) {
+            if (t < 0 || s < 0 || p.failed) {
                 p.failed = true;
                 return;
             }
@@ -234,11 +352,15 @@ int main(int argc, char** argv)
         for (auto* list : { &many, &one })
             for (PeerCommand& p : *list)
                 p.failed = oursOnly;
+        bool first = true;  // the peers' outputs are checked in the first round
         auto peers = [&] {
             for (PeerCommand& p : many)
-                peer(p, pictures.string(), names, " " + tinyName);
-            for (PeerCommand& p : one)
-                peer(p, big.string(), " big.jpg", " " + tinyName);
+                peer(p, pictures.string(), names, " " + tinyName, first ? &manyOutputs : nullptr, &made);
+            for (PeerCommand& p : one) {
+                oneOutput = { out / (p.name.rfind("vips", 0) == 0 ? "big.ppm" : "one.ppm") };
+                peer(p, big.string(), " big.jpg", " " + tinyName, first ? &oneOutput : nullptr, &madeOne);
+            }
+            first = false;
         };
         // A first round warms the files and the tools and is not counted.
         for (int r = -1; r < rounds; ++r) {
@@ -271,16 +393,18 @@ int main(int argc, char** argv)
         };
         for (const PeerCommand& p : many)
             if (p.failed)
-                std::printf("  %-46s did not run\n", p.name.c_str());
+                std::printf("  %-46s did not run, or its output differs\n", p.name.c_str());
             else
-                std::printf("  %-46s %9.1f   (start-up %.1f)\n", p.name.c_str(), net(p), Median(p.startups));
+                std::printf("  %-46s %9.1f   (start-up %.1f; off ours by %.2f on average)\n", p.name.c_str(), net(p),
+                    Median(p.startups), p.difference);
         std::printf("one picture of 5120x2880 to 256 pixels\n");
         std::printf("  %-46s %9.1f\n", "ours, cache empty", Median(single));
         for (const PeerCommand& p : one)
             if (p.failed)
-                std::printf("  %-46s did not run\n", p.name.c_str());
+                std::printf("  %-46s did not run, or its output differs\n", p.name.c_str());
             else
-                std::printf("  %-46s %9.1f   (start-up %.1f)\n", p.name.c_str(), net(p), Median(p.startups));
+                std::printf("  %-46s %9.1f   (start-up %.1f; off ours by %.2f on average)\n", p.name.c_str(), net(p),
+                    Median(p.startups), p.difference);
         if (Median(cold) < 0 || Median(warm) < 0 || Median(single) < 0)
             status = 1;
         for (const PeerCommand& p : many)

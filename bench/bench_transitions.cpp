@@ -22,7 +22,9 @@
 #include <imaging/CImSimd.h>
 #include <imaging/CImage.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -75,7 +77,23 @@ bool Compare(benchrounds::Ratios& ratios, CImTransMgr& manager, CSpoolSys* syste
     // About 50 ms a timing of the cross-fade.
     const int reps = std::max(1, int(20000000 / (w * h)));
     benchrounds::Alternate({&oursDissolve, &oursRipple, &native, &plain}, rounds, reps);
+    // The cross-fade and both ceilings must have drawn the same frame (a step
+    // of rounding apart), or the race means nothing; Ripple's frame is its
+    // own and is measured against the same work only as a yardstick.
+    oursDissolve.run();
+    const std::vector<uint8_t> frame = Bytes(destination.get());
+    std::vector<uint8_t> other(out.size());
+    BlendCeilingLoop3Default(other.data(), a.data(), b.data(), other.size(), 128);
+    native.run();
+    constexpr int kTolerance = 1;
+    int largest = frame.size() == out.size() ? 0 : 256;
+    for (size_t i = 0; largest <= kTolerance && i < out.size(); ++i)
+        largest = std::max({largest, std::abs(int(frame[i]) - int(out[i])), std::abs(int(other[i]) - int(out[i]))});
     const std::string size = std::to_string(w) + "x" + std::to_string(h);
+    if (largest > kTolerance) {
+        std::fprintf(stderr, "at %s the Dissolve frame and the ceilings' differ by %d\n", size.c_str(), largest);
+        return false;
+    }
     benchrounds::PrintSides(("frames at " + size + ", in turns on one core (frames/s):").c_str(),
                             {&oursDissolve, &oursRipple, &native, &plain}, 1e6, "fps");
     ratios.Add("Dissolve at " + size + " of the blend ceiling (-march=native)", oursDissolve, native);
@@ -120,7 +138,7 @@ int main(int argc, char** argv)
                 benchrounds::Ratios ratios;
                 for (auto [w, h] : {std::pair{640ul, 480ul}, {1920ul, 1080ul}, {3840ul, 2160ul}})
                     if (!Compare(ratios, manager, &pictures, w, h, rounds)) {
-                        std::fprintf(stderr, "no pictures at %lux%lu\n", w, h);
+                        std::fprintf(stderr, "no pictures, or frames that differ, at %lux%lu\n", w, h);
                         status = 1;
                         break;
                     }

@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -129,6 +130,41 @@ BENCHMARK_CAPTURE(BM_CeilingLoop2, x86_64, false) FRAMES;
 BENCHMARK_CAPTURE(BM_CeilingLoop2, native, true) FRAMES;
 BENCHMARK(BM_BlendIVsByAlpha) FRAMES;
 
+// The largest difference of a byte between two frames.
+int LargestDifference(const Frame& a, const Frame& b)
+{
+    const auto* p = reinterpret_cast<const uint8_t*>(a.px.data());
+    const auto* q = reinterpret_cast<const uint8_t*>(b.px.data());
+    int largest = a.px.size() == b.px.size() ? 0 : 256;
+    for (size_t i = 0; largest < 256 && i < a.px.size() * 4; ++i)
+        largest = std::max(largest, std::abs(int(p[i]) - int(q[i])));
+    return largest;
+}
+
+// The three sides of each form must make the same frame, a step of rounding
+// apart at most, or the race means nothing.
+bool SameFrames(unsigned long w, unsigned long h)
+{
+    constexpr int kTolerance = 1;
+    mmx64::EnableMMX();
+    CImSimd::Enable(true);
+    Frame a(w, h, 2), b(w, h, 3), ours(w, h, 1), native(w, h, 1), plain(w, h, 1);
+    const size_t n = ours.px.size() * 4;
+    CImBlend::BlendIVs(kLevel, ours.Plane(), a.Plane(), b.Plane(), w, h);
+    BlendCeilingLoop3Native(native.Bytes(), a.Bytes(), b.Bytes(), n, kLevel);
+    BlendCeilingLoop3Default(plain.Bytes(), a.Bytes(), b.Bytes(), n, kLevel);
+    int off = std::max(LargestDifference(ours, native), LargestDifference(ours, plain));
+    Frame ours2(w, h, 1), native2(w, h, 1), plain2(w, h, 1);
+    CImBlend::BlendIVs(kLevel, ours2.Plane(), a.Plane(), w, h);
+    BlendCeilingLoop2Native(native2.Bytes(), a.Bytes(), n, kLevel);
+    BlendCeilingLoop2Default(plain2.Bytes(), a.Bytes(), n, kLevel);
+    off = std::max({off, LargestDifference(ours2, native2), LargestDifference(ours2, plain2)});
+    if (off <= kTolerance)
+        return true;
+    std::fprintf(stderr, "at %lux%lu the blends differ from the plain loops by %d\n", w, h, off);
+    return false;
+}
+
 // The default path against both loops, in turns.
 void Compare(benchrounds::Ratios& ratios, unsigned long w, unsigned long h, int rounds)
 {
@@ -168,6 +204,8 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
 
     std::printf("\nin turns on core %d, %d rounds, vector form %s\n", cpu, rounds, CImSimd::Name(CImSimd::Best()));
+    if (!SameFrames(3840, 2160) || !SameFrames(1920, 1080))
+        return 1;
     benchrounds::Ratios ratios;
     Compare(ratios, 3840, 2160, rounds);
     Compare(ratios, 1920, 1080, rounds);

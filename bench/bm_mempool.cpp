@@ -1,8 +1,9 @@
 // Pool allocation and free by size class: one block at a time, and a batch
 // of live blocks freed in allocation order (the pattern of a table rebuild).
 // After Google Benchmark's figures, the pool and calloc/free do the same
-// small blocks (8 to 64 bytes) in turns, round after round on one core, and
-// the ratios close the output.
+// small blocks (8 to 64 bytes) in turns, round after round on one core, once
+// both are checked to give zero-filled blocks of their own, and the ratios
+// close the output.
 //
 //   bm_mempool [benchmark options] [--rounds=N]
 #include "foundation/CMemPool.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -80,6 +82,40 @@ BENCHMARK(BM_AllocateNearBudget)->Arg(64)->Arg(4096)->Arg(65536);
 
 constexpr unsigned long kSmall[] = {8, 16, 24, 32, 40, 48, 56, 64};
 constexpr int kPairs = 1 << 20;
+
+// Both sides must give what the race assumes: 1024 live blocks of every
+// size, each zero-filled (also when it comes back from a cache) and its own
+// (writing one spoils no other).
+bool SameBlocks()
+{
+    CMemPool pool(kBudget);
+    std::vector<char*> ours(1024), theirs(1024);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (size_t i = 0; i < ours.size(); ++i) {
+            ours[i] = pool.Allocate(kSmall[i & 7]);
+            theirs[i] = static_cast<char*>(std::calloc(1, kSmall[i & 7]));
+            if (!ours[i] || !theirs[i])
+                return false;
+        }
+        for (auto* side : {&ours, &theirs}) {
+            for (size_t i = 0; i < side->size(); ++i)
+                for (unsigned long b = 0; b < kSmall[i & 7]; ++b)
+                    if ((*side)[i][b] != 0)
+                        return false;
+            for (size_t i = 0; i < side->size(); ++i)
+                std::memset((*side)[i], int(i & 0x7F) + 1, kSmall[i & 7]);
+            for (size_t i = 0; i < side->size(); ++i)
+                for (unsigned long b = 0; b < kSmall[i & 7]; ++b)
+                    if ((*side)[i][b] != char(int(i & 0x7F) + 1))
+                        return false;
+        }
+        for (size_t i = 0; i < ours.size(); ++i) {
+            pool.Dispose(ours[i]);
+            std::free(theirs[i]);
+        }
+    }
+    return pool.Used() == 0;
+}
 
 // The same sizes one block at a time, and in batches of 1024 live blocks.
 void Compare(benchrounds::Ratios& ratios, int rounds)
@@ -160,6 +196,10 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
 
     std::printf("\nin turns on core %d, %d rounds\n", cpu, rounds);
+    if (!SameBlocks()) {
+        std::fprintf(stderr, "the pool's blocks or calloc's are not zero-filled blocks of their own\n");
+        return 1;
+    }
     benchrounds::Ratios ratios;
     Compare(ratios, rounds);
     ratios.Print();

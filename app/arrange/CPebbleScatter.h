@@ -31,6 +31,15 @@ public:
     // A spot, recorded among the taken ones: 0, or 9 when the table cannot
     // grow (the spot is still given).
     long PickSpot(C2Vector& spot);
+    // Where spots are picked: fractions of the container, top, left, bottom
+    // and right ((0, 0, 1, 1) the whole container).
+    void SetArea(float top, float left, float bottom, float right)
+    {
+        area[0] = top;
+        area[1] = left;
+        area[2] = bottom;
+        area[3] = right;
+    }
     unsigned long TakenCount() const { return spots ? spots->Count() : 0; }
     C2Vector Taken(unsigned long i) const { return (*spots)[i]; }
 

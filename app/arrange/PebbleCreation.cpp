@@ -71,6 +71,8 @@ void InstallPebbleProcs(CElement* element)
 {
     element->SetButtonProc(gPressHandler);
     element->SetPointerProc(&PebbleHoverHandler);
+    element->SetStateProc(&PebbleStateLook);
+    PebbleStateLook(element, element->State0());
 }
 
 // The end every maker shares: shadow and glow made again, the element
@@ -471,9 +473,48 @@ long ShowPebbleDetails(CImLink* link)
     return kUlvraNoError;
 }
 
+namespace {
+
+// A pebble drawn over this one (a later sibling, shown) whose picture is
+// under the point: the details are that one's.
+bool CoveredAt(const CElement* element, const C2iVector& point)
+{
+    const CElement* parent = element->Parent();
+    if (!parent)
+        return false;
+    const C2iVector at = element->LocalToParent(point);
+    bool later = false;
+    for (long i = 0; i < parent->DescendentCount(); ++i) {
+        const CElement* sibling = parent->Descendent(i);
+        if (sibling == element) {
+            later = true;
+            continue;
+        }
+        auto* image = dynamic_cast<const CImElement*>(sibling);
+        if (!later || !image || !image->Shown())
+            continue;
+        const CiRect r = image->Location();
+        if (image->TestOpacity(C2iVector(at.x - r.left, at.y - r.top), 127))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+long PebbleStateLook(CElement* element, long)
+{
+    auto* image = dynamic_cast<CImElement*>(element);
+    if (!image)
+        return 0;
+    if (image->State0())
+        return image->SetImGlow(CImVector(kSelectedGlowColour), kSelectedGlowRadius, 1.0f, 0);
+    return image->SetImGlow(CImVector(kSelectedGlowColour), 0, 0.0f, 0);
+}
+
 long PebbleHoverHandler(CElement* element, const C2iVector& point)
 {
-    if (gDetailsShown)
+    if (gDetailsShown || !element || CoveredAt(element, point))
         return kUlvraNoError;
     CSpoolDynTable<CImLink*>* table = GetImLinkTable();
     if (!table)

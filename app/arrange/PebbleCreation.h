@@ -59,6 +59,10 @@ long CreatePebblesForNewLinks(long select);
 void SetPebbleInfoPanel(CElement* panel);
 long ShowPebbleDetails(CImLink* link);
 long PebbleHoverHandler(CElement* element, const C2iVector& point);
+// A selected pebble glows: every pebble's state procedure.
+inline constexpr uint32_t kSelectedGlowColour = 0xFFFFC83C;
+inline constexpr unsigned long kSelectedGlowRadius = 6;
+long PebbleStateLook(CElement* element, long oldState);
 // The details are shown once per hover; the room shell clears the flag.
 bool PebbleDetailsShown();
 void SetPebbleDetailsShown(bool on);

@@ -18,6 +18,8 @@
 class C2iVector;
 class CCFEntryParms;
 class CElement;
+class CFileSp;
+class CImVector;
 class CImage;
 class CImElement;
 class CPebbleInfo;
@@ -304,6 +306,9 @@ struct CFilmstripPlaybackServices {
     long (*playCurrentShow)(bool loop, bool waitForKeyAfter) = nullptr;
     long (*showWithTransition)(CElement* element, const char* transition) = nullptr;
     long (*hideWithTransition)(CElement* element, const char* transition) = nullptr;
+    // A new Show Page file holding an empty page of the colour, among the
+    // files deleted at the end of the run: 0 with its spec, or the error.
+    long (*writeBlankPage)(const CImVector& colour, CFileSp& out) = nullptr;
 };
 CFilmstripPlaybackServices& FilmstripPlaybackServices();
 

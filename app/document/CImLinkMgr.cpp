@@ -354,5 +354,8 @@ long LoadLinkThumbnail(CImage*& image, CImLink* link, long)
             link->FileSpec() = found;
         }
     }
-    return link->Thumbnail(image, 100, 0, 1, 1, nullptr, nullptr, 1);
+    const long err = link->Thumbnail(image, 100, 0, 1, 1, nullptr, nullptr, 1);
+    // A thumbnail made but not kept in the cache (a folder that cannot be
+    // written) is still the picture's thumbnail.
+    return image ? 0L : err;
 }

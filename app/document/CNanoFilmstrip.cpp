@@ -2,6 +2,7 @@
 
 #include "document/FilmstripProcs.h"
 
+#include "document/CImLinkMgr.h"
 #include "document/CSavedFile.h"
 #include "document/CSeqElement.h"
 #include "document/FileSpecHelpers.h"
@@ -10,6 +11,7 @@
 #include "shell/ElementHelpers.h"
 #include "shell/OpenDialogState.h"
 
+#include <links/CImLink.h>
 #include <services/COmbrix_Utilities_File.h>
 
 #include <elements/CElement.h>
@@ -192,6 +194,41 @@ long CNanoFilmstrip::PasteSlide(CSeqElement* source)
     if (CFilmstrip* big = GetFilmstrip())
         big->RenumberCells();
     StepCurrent(true, true);
+    return 0;
+}
+
+long CNanoFilmstrip::InsertLayoutPage(const CImVector& colour, long index)
+{
+    auto write = FilmstripPlaybackServices().writeBlankPage;
+    CImLinkMgr* links = GetImLinkMgr();
+    if (!write || !links)
+        return kUlvraErrOutOfMemory;
+    CFileSp page;
+    if (long err = write(colour, page))
+        return err;
+    CImLink* link = nullptr;
+    if (CImLink::Acquire(link, page) != 0 || !link)
+        return kUlvraErrOutOfMemory;
+    if (long err = links->AddLink(link)) {
+        delete link;
+        return err;
+    }
+    if (long err = InsertSlide(nullptr, index))
+        return err;
+    const bool appended = index < 0 || static_cast<unsigned long>(index) >= sequence->Count();
+    const unsigned long at = appended ? sequence->Count() - 1 : static_cast<unsigned long>(index);
+    if (CSeqElement* slide = (*sequence)[at]; slide && !slide->ImLink())
+        slide->SetPicture(link, nullptr);
+    StepCurrent(true, true);
+    refreshPending = true;
+    UpdateCounters();
+    ScrollChanged();
+    if (CFilmstrip* big = GetFilmstrip()) {
+        big->RenumberCells();
+        big->Invalidate();
+    }
+    UpdateThumbnails(0);
+    Invalidate();
     return 0;
 }
 

@@ -9,6 +9,8 @@
 // is the window's first slide.
 #pragma once
 
+#include <foundation/CImVector.h>
+
 #include "document/CFilmstrip.h"
 
 #include <foundation/CDynTable.h>
@@ -62,6 +64,11 @@ public:
     // new slide at the current one, which then steps forward. Nothing for a
     // blank source.
     long PasteSlide(CSeqElement* source);
+    // A new, empty text page of the colour (a Show Page file written for it
+    // and linked in the link table) as the slide at index; the current
+    // slide steps on and both strips are redrawn. 0; 9 when the page or its
+    // link cannot be made; the first error met.
+    long InsertLayoutPage(const CImVector& colour, long index);
 
     // ---- the show file ----
 

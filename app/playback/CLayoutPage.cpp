@@ -10,6 +10,7 @@
 #include "playback/CAnimString.h"
 #include "shell/AppString.h"
 #include "shell/AskTablet.h"
+#include "shell/CZavideza.h"
 
 #include <services/CImFlip.h>
 #include <services/OmbrixFitting.h>
@@ -17,7 +18,9 @@
 #include <links/CImLink.h>
 
 #include <foundation/CAppl.h>
+#include <foundation/CHolder.h>
 #include <foundation/CMemBlock.h>
+#include <foundation/CSpoolTable.h>
 #include <foundation/CStack.h>
 #include <foundation/CTimer.h>
 #include <foundation/UlvraByteOrder.h>
@@ -683,4 +686,26 @@ CPage* MakeLayoutPage(CImLink* link, const char* transitionName, float speed, co
     }
     page->SetSource(link->FileSpec(), CFile::kRead, transitionName, speed, false, true);
     return page;
+}
+
+long WriteBlankShowPage(const CImVector& colour, CFileSp& out)
+{
+    std::unique_ptr<CLayoutPage> page(new CLayoutPage(colour, CLayoutPage::kReferenceWidth,
+                                                      CLayoutPage::kReferenceHeight));
+    if (!page)
+        return kUlvraErrOutOfMemory;
+    if (long err = page->CreateArchiveFile())
+        return err;
+    const CFileSp spec = page->ArchiveSpec();
+    // Listed at once: a page that failed half way is removed at the end too.
+    if (CZavideza* app = CZavideza::Appl())
+        if (CSpoolDynTable<CFileSp>* temporary = app->TemporaryFiles()) {
+            CHolder holder(temporary, 1);
+            if (holder.IsHeld())
+                temporary->Append(&spec, 1);
+        }
+    if (long err = page->Save())
+        return err;
+    out = spec;
+    return 0;
 }

@@ -146,3 +146,9 @@ void SetShpExtension(CFileSp& file);
 // The show builder's maker of text pages: background colour 0, the screen
 // size, the link's file as the source.
 CPage* MakeLayoutPage(CImLink* link, const char* transitionName, float speed, const long screenSize[2]);
+
+// A new Show Page file under a temporary name holding an empty 640 x 480
+// page of the colour, listed among the files the program deletes at its
+// end: 0 with the file's spec, 1 when the archive cannot be made, 9
+// without memory, or the writing's error.
+long WriteBlankShowPage(const CImVector& colour, CFileSp& out);

@@ -66,6 +66,14 @@ public:
     long PlayPageAnimation(CImage* screen, CPage* page, bool in);
     long RunTransition(CImTransMgr* transitions, CImage* screen, const char* name, float speed);
     void DrawTransitionUpdates(CImage* screen, CBaseTransition* transition);
+    // The two pages a transition's records name, as a playback sets them, for
+    // a transition brought on screen outside Play. The player frees the
+    // pages it holds when it goes: a caller's own are taken back with nulls.
+    void UsePages(CImage* fromPage, CImage* toPage)
+    {
+        from = fromPage;
+        to = toPage;
+    }
 
     // The requests and settings, as the keys leave them.
     unsigned char loop = 0;

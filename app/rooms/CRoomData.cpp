@@ -1,11 +1,13 @@
 #include "rooms/CRoomData.h"
 
+
 #include "document/CFilmstrip.h"
 #include "arrange/CPebbleNet.h"
 #include "arrange/CPebbleSysOps.h"
 #include "arrange/PebbleCreation.h"
 #include "dialogs/CPrintPreview.h"
 #include "playback/CPlaybackShortcuts.h"
+#include "shell/CZavideza.h"
 #include "shell/ElementHelpers.h"
 #include "menus/GlobalMenus.h"
 #include "rooms/MapRoom.h"
@@ -128,10 +130,11 @@ CRoomData::~CRoomData()
     SetPlaybackShortcuts(nullptr);
     delete shortcuts;
 
-    // An undo record of the pebbles (a delete that was undone keeps them
-    // in its list) goes before the pebbles do, or freeing it would read them.
-    if (CPebbleSysOps* ops = GetPebbleSysOps())
-        ops->DropOwnUndoRecord();
+    // A delete the undo record could still take back lists pebbles that are
+    // in the container again: the record goes while they live, so that it
+    // frees only those whose deletion stands.
+    if (CZavideza* app = CZavideza::Appl())
+        DropUndoAction(app->UndoData(), CUndoData::kNothing);
     if (gDesktop && gDesktop->IsValid())
         gDesktop->DeleteAll();
     delete gDesktop;

@@ -9,6 +9,7 @@
 #include "document/FileKinds.h"
 #include "document/ShowCommands.h"
 #include "rooms/MapRoom.h"
+#include "shell/CZavideza.h"
 
 #include <links/CImLink.h>
 #include <services/CDragNDrop.h>
@@ -39,9 +40,9 @@ long OpenCommandLineShow(CCFEntryParms&)
     return 0;
 }
 
-// The pebbles of a completed group: gathered on a spiral and shrunk to fit
-// a diagonal of 256 pixels.
-long MakeGroupPebbles()
+}  // namespace
+
+long GatherNewPebbles()
 {
     SetPebbleNewGroup(true);
     if (long err = CreatePebblesForNewLinks(1))
@@ -63,7 +64,6 @@ long MakeGroupPebbles()
         return ScalePebbles(SharedPebbleContainer(), scale, 1);
     return 0;
 }
-}  // namespace
 
 void ResetDroppedGroup()
 {
@@ -73,7 +73,7 @@ void ResetDroppedGroup()
 bool DroppedGroupOpen() { return gGroupOpen; }
 long DroppedGroupCount() { return gGroupCount; }
 
-long OnDroppedFile(const CFileSp* spec, unsigned char isFolder, long, unsigned long userValue)
+long OnDroppedFile(const CFileSp* spec, unsigned char isFolder, long index, unsigned long userValue)
 {
     if (!spec)
         return kUlvraErrInvalidParameter;
@@ -115,6 +115,11 @@ long OnDroppedFile(const CFileSp* spec, unsigned char isFolder, long, unsigned l
         }
     }
     ++gGroupCount;
+    // The files of one drop (or of the command line) make one group: its
+    // pebbles come once its last file is in.
+    if (CZavideza* app = CZavideza::Appl())
+        if (CDragNDrop* drop = app->DragNDrop(); drop && index > 0 && index < drop->Get_NumberOfItemsBeingDropped())
+            return 0;
     sGroupOfFilesDrop* group = GetInfoForLastDroppedGroupOfFiles();
     if (group && group->groupUnderWay && gGroupCount < group->total)
         return 0;
@@ -123,7 +128,7 @@ long OnDroppedFile(const CFileSp* spec, unsigned char isFolder, long, unsigned l
         group->groupUnderWay = 0;
     }
     ResetDroppedGroup();
-    if (long err = MakeGroupPebbles())
+    if (long err = GatherNewPebbles())
         return err;
     if (!commandLine)
         SwitchToRoom(kRoomIn);

@@ -12,6 +12,10 @@ class CFileSp;
 // the pebbles of a whole group are made once it is complete. Non-zero
 // skips the rest of the files.
 long OnDroppedFile(const CFileSp* spec, unsigned char isFolder, long index, unsigned long userValue);
+// The pebbles of the links added since MarkLinkCount, made at a fresh spot,
+// selected, gathered on a spiral and shrunk to fit a diagonal of 256
+// pixels: the first error.
+long GatherNewPebbles();
 // Forgets an open group of dropped files (its count and flag).
 void ResetDroppedGroup();
 bool DroppedGroupOpen();

@@ -1,15 +1,13 @@
 #include "rooms/PebblePress.h"
 
 #include "arrange/CPebbleSysOps.h"
-#include "arrange/CSortRoomLeftPanel.h"
-#include "arrange/CSortRoomRightPanel.h"
 #include "document/CFilmstrip.h"
 #include "menus/GlobalMenus.h"
 #include "rooms/CRoomData.h"
+#include "rooms/InRoom.h"
 #include "rooms/MapRoom.h"
-#include "rooms/SortRoom.h"
 #include "shell/CurrentRoom.h"
-#include "widgets/CPopUpName.h"
+#include "arrange/CSortRoomRightPanel.h"
 
 #include <elements/CImElement.h>
 #include <elements/CTxElement.h>
@@ -26,20 +24,20 @@ long OnPebblePress(CElement* pebble, CElement** hit, const C2iVector&, CPlatform
     CloseMainMenus();
     const bool sortRoom = CurrentRoomIndex() == kRoomSort;
     if (sortRoom)
-        if (CSortRoomLeftPanel* panel = GetSortRoomLeftPanel())
-            panel->ResetChoice();
+        if (auto reset = PebbleRoomServices().resetSortChoice)
+            reset();
     CPebbleSysOps* ops = GetPebbleSysOps();
     if (pebble && pebble->State0() != 2 && ops)
         ops->ForgetSortedOrder();
     if (sortRoom)
-        if (CFilmstrip* big = GetFilmstrip(); big && big->IsValid())
+        if (CFilmstrip* big = GetFilmstrip())
             big->ClearSelection(true);
     auto* image = dynamic_cast<CImElement*>(pebble);
     if (!image || !image->IsValid() || !ops)
         return kUlvraErrOutOfMemory;
 
     CTxElement* holder = GetPebbleHolder();
-    long mode = holder ? long(holder->UserData(0)) : long(kPointerStandard);
+    long mode = holder ? long(holder->UserData(0)) : kPointerStandard;
     CAppl* appl = CAppl::Appl();
     if (mode == kPointerStandard) {
         if (appl && appl->OptionDown()) {
@@ -55,8 +53,7 @@ long OnPebblePress(CElement* pebble, CElement** hit, const C2iVector&, CPlatform
     }
     switch (mode) {
     case kPointerDelete:
-        if (CPopUpName* tip = GetSortRoomNameTip())
-            tip->Dismiss();
+        RestartPebbleNameTip();
         ops->DeletePebble(image);
         break;
     case kPointerAdd:

@@ -6,10 +6,14 @@
 #include "playback/CExTeCanvas.h"
 #include "playback/CUITrans.h"
 #include "playback/PlayShow.h"
+#include "playback/CLayoutPage.h"
 #include "playback/PreRenderThread.h"
 #include "playback/ProgramReaders.h"
 #include "rooms/DroppedFiles.h"
+#include "rooms/InRoom.h"
 #include "rooms/MapRoom.h"
+#include "rooms/ProgramRooms.h"
+#include "rooms/ProgramRooms.h"
 #include "shell/ProgramServices.h"
 #include "rooms/OutRoom.h"
 #include "rooms/SortRoom.h"
@@ -39,7 +43,7 @@ void FillProgramServices()
     program.endImageLinks = &TerminateImLinkMgr;
     program.droppedFile = &OnDroppedFile;
     program.resetDroppedGroup = &ResetDroppedGroup;
-    program.askSaveChanges = &AskSaveChanges;
+    program.askSaveChanges = &AskSaveChangesAtQuit;
     program.setUITransitionsOn = &SetUITransitionsOn;
     program.yieldPlayerBaton = &YieldPlayerMutex;
     program.deferPromptOfPreRender = &DeferPromptOfPreRender;
@@ -51,6 +55,8 @@ void FillProgramServices()
     strips.playCurrentShow = &PlayCurrentShow;
     strips.showWithTransition = &ShowWithUITransition;
     strips.hideWithTransition = &HideWithUITransition;
+    strips.writeBlankPage = &WriteBlankShowPage;
 
     ImLinkMgrServices().registerProgramReaders = &RegisterProgramReaders;
+    InstallRoomServices();
 }

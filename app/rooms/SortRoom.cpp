@@ -13,6 +13,7 @@
 #include "playback/CPlaybackShortcuts.h"
 #include "playback/PlayShow.h"
 #include "rooms/CRoomData.h"
+#include "rooms/InRoom.h"
 #include "rooms/MapRoom.h"
 #include "rooms/PebblePress.h"
 #include "shell/CZavideza.h"
@@ -151,11 +152,15 @@ void HideLoader()
         gSort.loader->Hide(1);
 }
 
+}  // namespace
+
 void ResetSortChoice()
 {
     if (gSort.left)
         gSort.left->ResetChoice();
 }
+
+namespace {
 
 void BigStripFollows()
 {
@@ -386,6 +391,7 @@ long MakeNameTip(CElement* room)
     if (!tip)
         return kUlvraErrOutOfMemory;
     gSort.tip = tip;
+    SetRoomNameTip(kRoomSort, tip);
     if (long err = tip->BuildTip(1))
         return err;
     tip->SetDelaySeconds(kSortRoomTipSeconds);
@@ -507,6 +513,7 @@ void TakeDownSortRoom()
     if (gSort.sizer)
         gSort.sizer->Hide();
     ForgetShape();
+    SetRoomNameTip(kRoomSort, nullptr);
     delete gSort.tip;
     delete gSort.left;
     delete gSort.right;
@@ -822,5 +829,5 @@ void InstallSortRoom()
     sort.saveState = &SaveSortRoomState;
     sort.loadState = &LoadSortRoomState;
     sort.roomDataMade = &RestartLoaderTimer;
-    SetPebblePressHandler(&OnPebblePress);
+    PebbleRoomServices().resetSortChoice = &ResetSortChoice;
 }

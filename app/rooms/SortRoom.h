@@ -63,6 +63,9 @@ long PlaySortRoomShow(CCFEntryParms& parms);
 // Fills the sort room's slots of RoomServices().
 void InstallSortRoom();
 
+// The left panel forgets its chosen dot: the pebbles were moved.
+void ResetSortChoice();
+
 // Restarted when the room data is made.
 void RestartLoaderTimer();
 

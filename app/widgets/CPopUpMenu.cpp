@@ -10,6 +10,8 @@
 #include <elements/CHoCanvas.h>
 #include <elements/CImElement.h>
 #include <elements/CPositioner.h>
+#include <elements/CResourceEnv.h>
+#include <elements/CResourceSet.h>
 #include <elements/CTxElement.h>
 
 #include <foundation/CAppl.h>
@@ -56,6 +58,21 @@ void RemoveChild(CElement* parent, CImElement*& child)
 }
 
 }  // namespace
+
+long MakeMenuRow(CElement*& out, CResourceEnv* env, const char* templateName)
+{
+    out = nullptr;
+    CResourceEnv* where = env ? env : CResourceEnv::ApplicationEnv();
+    const CResElementTemplate* t =
+        where && where->IsValid() && templateName ? where->Resources().FindTemplate(templateName) : nullptr;
+    if (t && t->kind == EResElementKind::kColour) {
+        CCoElement* filled = nullptr;
+        const long err = CCoElement::CreateFromRes(filled, env, templateName);
+        out = filled;
+        return err;
+    }
+    return CElement::CreateFromRes(out, env, templateName);
+}
 
 bool InsideHalfOpen(const CiRect& r, const C2iVector& p)
 {
@@ -222,7 +239,7 @@ CElement* CPopUpMenu::AddItem(const char* templateName, const char* text, const 
     if (!container || !templateName)
         return nullptr;
     CElement* row = nullptr;
-    if (CElement::CreateFromRes(row, environment, templateName) != 0 || !row)
+    if (MakeMenuRow(row, environment, templateName) != 0 || !row)
         return nullptr;
     auto* data = new CMenuItemData(this);
     row->SetUserData(kSlotRecord, reinterpret_cast<intptr_t>(data));

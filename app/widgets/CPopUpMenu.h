@@ -71,6 +71,11 @@ public:
     void* context = nullptr;
 };
 
+// A row made from its template, of the template's kind: a colour row fills
+// its area (a plain element would draw nothing under the labels). 0, or the
+// error of making it.
+long MakeMenuRow(CElement*& out, CResourceEnv* env, const char* templateName);
+
 // Half-open, as rows meet: a point on a row's bottom edge is the next row's.
 bool InsideHalfOpen(const CiRect& r, const C2iVector& p);
 

@@ -63,7 +63,7 @@ CPopUpScrollMenu::CPopUpScrollMenu(CElement* parent, long priority, CResourceEnv
     downRow = MakeArrowRow_(downRowTemplate, downArrowTemplate, true);
     if (!downRow)
         return;
-    if (CElement::CreateFromRes(bottomRow, env, bottomTemplate.c_str()) != 0 || !bottomRow)
+    if (MakeMenuRow(bottomRow, env, bottomTemplate.c_str()) != 0 || !bottomRow)
         return;
     repeatTimer.RememberMilliSeconds();
     pressTimer.RememberMilliSeconds();
@@ -73,7 +73,7 @@ CPopUpScrollMenu::CPopUpScrollMenu(CElement* parent, long priority, CResourceEnv
 CElement* CPopUpScrollMenu::MakeArrowRow_(const char* rowTemplate, const char* arrowTemplate, bool centred)
 {
     CElement* row = nullptr;
-    if (!rowTemplate || CElement::CreateFromRes(row, environment, rowTemplate) != 0 || !row)
+    if (!rowTemplate || MakeMenuRow(row, environment, rowTemplate) != 0 || !row)
         return nullptr;
     CImElement* arrow = nullptr;
     if (!arrowTemplate || CImElement::CreateFromRes(arrow, environment, arrowTemplate) != 0 || !arrow) {

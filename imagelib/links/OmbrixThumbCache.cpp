@@ -1,5 +1,7 @@
 #include "links/OmbrixThumbCache.h"
 
+#include "links/CThumbIndex.h"
+
 #include "formats/CImImageFile.h"
 #include "frame/OmbrixFileLayer.h"
 #include "frame/OmbrixFrame.h"
@@ -13,6 +15,7 @@
 
 #include <win32/Win32.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -30,6 +33,8 @@ struct SHeldCatalogue {
     FSSpec file{};  // the catalogue file
     sThumbCatalogueHeader header;
     CMemBlock* entries = nullptr;  // slots x 200 bytes, owned
+    uint32_t capacity = 0;         // the slots the block has room for
+    CThumbIndex index;             // of the entries; a linear search stands in when it is not valid
     sFSSpecVersion version;        // of the file when it last matched the copy
     bool rewrite = false;          // the file went or was damaged: write it whole
 };
@@ -52,6 +57,39 @@ void NoteHeldFile()
 }
 
 unsigned char* EntryBytes(uint32_t slot) { return reinterpret_cast<unsigned char*>(gHeld.entries->Get()) + uint64_t(slot) * kThumbEntrySize; }
+
+// The held entries' slot of a name, or -1.
+long HeldSlotOf(const char* name)
+{
+    if (gHeld.index.IsValid())
+        return gHeld.index.Find(name);
+    return FindThumbEntry(reinterpret_cast<const unsigned char*>(gHeld.entries->Get()), gHeld.header.slots, name);
+}
+
+// The lowest held slot not in use, or -1.
+long HeldFreeSlot()
+{
+    if (gHeld.index.IsValid())
+        return gHeld.index.LowestFree();
+    const auto* entries = reinterpret_cast<const unsigned char*>(gHeld.entries->Get());
+    for (uint32_t i = 0; i < gHeld.header.slots; ++i)
+        if (entries[uint64_t(i) * kThumbEntrySize] != 1)
+            return long(i);
+    return -1;
+}
+
+// Room for one more slot: the block grows by half again, so that adding the
+// pictures of a large folder one by one does not copy the entries each time.
+bool GrowHeld()
+{
+    if (gHeld.header.slots < gHeld.capacity)
+        return true;
+    const uint32_t room = std::min(kThumbMaxSlots, std::max(gHeld.capacity + gHeld.capacity / 2, gHeld.capacity + 16));
+    if (!gHeld.entries->Resize(room * kThumbEntrySize, true))
+        return false;
+    gHeld.capacity = room;
+    return true;
+}
 
 void PictureName(const FSSpec& picture, char* name, unsigned long size) { GetFSSpecFileName(picture, name, size); }
 
@@ -113,6 +151,9 @@ long ReadWhole(const FSSpec& file)
     gHeld.file = file;
     gHeld.header = header;
     gHeld.entries = entries;
+    gHeld.capacity = header.slots;
+    // Without its index the catalogue is searched slot by slot.
+    gHeld.index.Build(reinterpret_cast<const unsigned char*>(entries->Get()), header.slots);
     NoteHeldFile();
     return kUlvraNoError;
 }
@@ -151,6 +192,8 @@ bool FreeEntriesPastPixelFile()
     long size = 0;
     if (GetFSSpecFileSize(pixels, size) != 0)
         size = 0;
+    if (gHeld.index.IsValid() && gHeld.index.PixelsEnd() <= uint64_t(size))
+        return false;
     bool freed = false;
     for (uint32_t slot = 0; slot < gHeld.header.slots; ++slot) {
         unsigned char* bytes = EntryBytes(slot);
@@ -163,6 +206,7 @@ bool FreeEntriesPastPixelFile()
         std::memset(bytes, 0, kThumbEntrySize);
         freed = true;
     }
+    gHeld.index.Build(reinterpret_cast<const unsigned char*>(gHeld.entries->Get()), gHeld.header.slots);
     return freed;
 }
 
@@ -408,7 +452,7 @@ long LookUpThumbnail(const FSSpec& picture, long size, unsigned char needOnline,
         return kUlvraErrGeneric;
     char name[kThumbNameRoom];
     PictureName(picture, name, sizeof name);
-    long slot = FindThumbEntry(reinterpret_cast<const unsigned char*>(gHeld.entries->Get()), gHeld.header.slots, name);
+    long slot = HeldSlotOf(name);
     if (slot < 0)
         return kUlvraErrGeneric;
     sThumbEntry entry;
@@ -463,6 +507,7 @@ long StoreThumbnail(CImage* thumbnail, const FSSpec& picture)
     const bool fresh = !FindCatalogue(picture, rebuild);
     bool whole = fresh;
     uint32_t slot = 0;
+    long same = -1;
     char name[kThumbNameRoom];
     PictureName(picture, name, sizeof name);
     if (fresh) {
@@ -477,6 +522,8 @@ long StoreThumbnail(CImage* thumbnail, const FSSpec& picture)
         entries->Zero();
         DropHeld();
         gHeld.entries = entries;
+        gHeld.capacity = 1;
+        gHeld.index.Build(reinterpret_cast<const unsigned char*>(entries->Get()), 1);
         GetFSSpecRelativeFolderText(picture, gHeld.header.folderText);
         gHeld.header.pictureSpec = picture;
         gHeld.header.slots = 1;
@@ -500,12 +547,8 @@ long StoreThumbnail(CImage* thumbnail, const FSSpec& picture)
         gHeld.present = true;
     } else {
         whole = FreeEntriesPastPixelFile() || gHeld.rewrite;
-        const auto* entries = reinterpret_cast<const unsigned char*>(gHeld.entries->Get());
-        long same = FindThumbEntry(entries, gHeld.header.slots, name);
-        long freeSlot = -1;
-        for (uint32_t i = 0; same < 0 && freeSlot < 0 && i < gHeld.header.slots; ++i)
-            if (entries[uint64_t(i) * kThumbEntrySize] != 1)
-                freeSlot = long(i);
+        same = HeldSlotOf(name);
+        const long freeSlot = same < 0 ? HeldFreeSlot() : -1;
         if (same >= 0) {
             slot = uint32_t(same);
         } else if (freeSlot >= 0) {
@@ -514,7 +557,7 @@ long StoreThumbnail(CImage* thumbnail, const FSSpec& picture)
         } else {
             if (gHeld.header.slots >= kThumbMaxSlots)
                 return kUlvraErrTooManyEntries;
-            if (!gHeld.entries->Resize((gHeld.header.slots + 1) * kThumbEntrySize, true)) {
+            if (!GrowHeld()) {
                 DropHeld();
                 return kUlvraErrOutOfMemory;
             }
@@ -567,6 +610,11 @@ long StoreThumbnail(CImage* thumbnail, const FSSpec& picture)
         return result;
     }
     ThumbEntryToBytes(entry, EntryBytes(slot));
+    const uint64_t end = uint64_t(entry.offset) + entry.length;
+    if (same >= 0)
+        gHeld.index.Extend(end);
+    else if (gHeld.index.IsValid())
+        gHeld.index.Use(slot, name, end);
     gHeld.header.stamp = now;
 
     unsigned char header[kThumbHeaderSize];

@@ -407,10 +407,15 @@ void Stretch(const Surface& s, int xD, int yD, int wD, int hD, const DibSource& 
             int x0 = std::max<int>(r.left, xD - xS), x1 = std::min<int>(r.right, xD - xS + d.width);
             if (x0 >= x1)
                 continue;
-            const uint8_t* src = d.bits + d.stride * size_t(d.bottomUp ? d.height - 1 - sy : sy);
-            auto* dst = reinterpret_cast<uint32_t*>(s.bits + s.stride * y);
-            for (int x = x0; x < x1; ++x)
-                dst[x] = Pixel32(src + size_t(x + xS - xD) * 4) & 0xFFFFFF;
+            const uint8_t* src = d.bits + d.stride * size_t(d.bottomUp ? d.height - 1 - sy : sy) + size_t(x0 + xS - xD) * 4;
+            auto* dst = reinterpret_cast<uint32_t*>(s.bits + s.stride * y) + x0;
+            // Whole words, loaded unaligned, in a loop the compiler vectorises:
+            // a full-screen frame crosses here every time it is shown.
+            for (int i = 0, n = x1 - x0; i < n; ++i) {
+                uint32_t v;
+                std::memcpy(&v, src + size_t(i) * 4, 4);
+                dst[i] = v & 0xFFFFFFu;
+            }
             continue;
         }
         for (int x = r.left; x < r.right; ++x) {

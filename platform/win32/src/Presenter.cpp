@@ -242,13 +242,19 @@ void DrawWindow(uint32_t* out, int width, const Window& w, const RECT& area)
     RECT frame, c = ClientRectScreen(w);
     if (!IntersectRect(&frame, &w.rect, &area))
         return;
+    // Only the frame's own pixels: a row through the client area paints its
+    // two edges, never a loop over the client's width.
     for (int y = frame.top; y < frame.bottom; ++y) {
         uint32_t* row = out + size_t(y) * size_t(width);
-        const bool inClientRows = y >= c.top && y < c.bottom;
         const uint32_t face = (y < c.top && y >= w.rect.top + 3) ? 0x000080 : 0xC0C0C0;
-        for (int x = frame.left; x < frame.right; ++x)
-            if (!inClientRows || x < c.left || x >= c.right)
-                row[x] = face;
+        if (y < c.top || y >= c.bottom) {
+            std::fill(row + frame.left, row + frame.right, face);
+            continue;
+        }
+        const LONG leftEnd = std::clamp<LONG>(c.left, frame.left, frame.right);
+        const LONG rightStart = std::clamp<LONG>(c.right, leftEnd, frame.right);
+        std::fill(row + frame.left, row + leftEnd, face);
+        std::fill(row + rightStart, row + frame.right, face);
     }
     RECT r;
     if (!IntersectRect(&r, &c, &area))
@@ -261,14 +267,51 @@ void DrawWindow(uint32_t* out, int width, const Window& w, const RECT& area)
     }
 }
 
+// Whether a window's framebuffer alone fills the whole of an area.
+bool Covers(const Window& w, const RECT& area)
+{
+    const RECT c = ClientRectScreen(w);
+    const LONG right = std::min<LONG>(c.right, c.left + w.fb.width), bottom = std::min<LONG>(c.bottom, c.top + w.fb.height);
+    return c.left <= area.left && c.top <= area.top && right >= area.right && bottom >= area.bottom;
+}
+
 // Composes an area of the desktop from the windows listed. State lock held.
+// What the topmost window that fills the area hides is not drawn: a frame of
+// a full-screen window is then one copy of its framebuffer.
 void ComposeArea(uint32_t* out, int width, const RECT& area, const std::vector<Shown>& windows)
 {
-    for (int y = area.top; y < area.bottom; ++y)
-        std::fill_n(out + size_t(y) * size_t(width) + size_t(area.left), size_t(area.right - area.left), 0u);
-    for (const Shown& s : windows)
-        if (const Window* w = Find(s.window); w && w->serial == s.serial)
+    size_t first = 0;
+    bool covered = false;
+    for (size_t i = windows.size(); i-- > 0 && !covered;)
+        if (const Window* w = Find(windows[i].window); w && w->serial == windows[i].serial && Covers(*w, area)) {
+            first = i;
+            covered = true;
+        }
+    if (!covered)
+        for (int y = area.top; y < area.bottom; ++y)
+            std::fill_n(out + size_t(y) * size_t(width) + size_t(area.left), size_t(area.right - area.left), 0u);
+    for (size_t i = first; i < windows.size(); ++i)
+        if (const Window* w = Find(windows[i].window); w && w->serial == windows[i].serial)
             DrawWindow(out, width, *w, area);
+}
+
+// The topmost shown window when it alone makes the whole desktop: no frame,
+// its client at the desktop's origin, its framebuffer as wide as the desktop
+// and as high. State lock held.
+const Window* FullScreen(const std::vector<Shown>& windows, int width, int height)
+{
+    if (windows.empty())
+        return nullptr;
+    const Window* w = Find(windows.back().window);
+    if (!w || w->serial != windows.back().serial)
+        return nullptr;
+    const RECT c = ClientRectScreen(*w);
+    const RECT desk{0, 0, width, height};
+    if (!Same(w->rect, c) || c.left != 0 || c.top != 0 || c.right < width || c.bottom < height)
+        return nullptr;
+    if (w->fb.width != width || w->fb.height < height || w->fb.pixels.size() < size_t(width) * size_t(height))
+        return nullptr;
+    return Covers(*w, desk) ? w : nullptr;
 }
 
 // Lock of P() held. Composes and shows what changed since the last time;
@@ -289,6 +332,15 @@ void Present_(PresenterState& p)
     }
     const RECT desk{0, 0, width, height};
     all = all || width != p.width || height != p.height;
+    if (cursor || !p.cursorKnown) {
+        const bool visible = CursorShowCount() >= 0;
+        const int id = Win32CursorId(CurrentCursor());
+        if (!p.cursorKnown || visible != p.cursorVisible || id != p.cursorId)
+            p.backend->ShowCursor(visible, id);
+        p.cursorKnown = true;
+        p.cursorVisible = visible;
+        p.cursorId = id;
+    }
     {
         Guard g(StateLock());
         if (layout || all) {
@@ -298,9 +350,11 @@ void Present_(PresenterState& p)
             p.shown.swap(now);
         }
         if (all) {
+            // Composing the whole desktop draws every pixel of it.
+            if (width != p.width || height != p.height)
+                p.desktop.assign(size_t(width) * size_t(height), 0);
             p.width = width;
             p.height = height;
-            p.desktop.assign(size_t(width) * size_t(height), 0);
             areas.assign(1, desk);
         }
         std::vector<RECT> clipped;
@@ -308,19 +362,23 @@ void Present_(PresenterState& p)
             if (IntersectRect(&a, &a, &desk))
                 clipped.push_back(a);
         areas.swap(clipped);
+        // The topmost window fills the desktop with its framebuffer laid out
+        // as the desktop's (a full-screen playback): the composition would be
+        // a copy of that framebuffer, so the display takes it straight from
+        // there, under the lock that keeps drawing out of it meanwhile. What
+        // it covers is composed again whenever it is not the case.
+        if (const Window* top = FullScreen(p.shown, width, height); top && !areas.empty()) {
+            for (const RECT& a : areas)
+                gComposed += (unsigned long long)Area(a);
+            p.backend->Present(top->fb.pixels.data(), width, height, areas);
+            ++gPresents;
+            gLastPresent = timeGetTime();
+            return;
+        }
         for (const RECT& a : areas) {
             ComposeArea(p.desktop.data(), width, a, p.shown);
             gComposed += (unsigned long long)Area(a);
         }
-    }
-    if (cursor || !p.cursorKnown) {
-        const bool visible = CursorShowCount() >= 0;
-        const int id = Win32CursorId(CurrentCursor());
-        if (!p.cursorKnown || visible != p.cursorVisible || id != p.cursorId)
-            p.backend->ShowCursor(visible, id);
-        p.cursorKnown = true;
-        p.cursorVisible = visible;
-        p.cursorId = id;
     }
     if (areas.empty())
         return;

@@ -34,7 +34,7 @@ namespace orvane::test {
 
 class DocumentApp : public TestZavideza {
 public:
-    DocumentApp()
+    explicit DocumentApp(const char* commandLine = nullptr) : TestZavideza(commandLine)
     {
         // As the program makes it: its images come from the Data pool.
         spool = std::make_unique<CSpoolEnv>(nullptr, nullptr, CDynParms(256, 128), CSpoolSys::kSortByAccess, 1);
@@ -88,7 +88,7 @@ protected:
         Win32ResetInput();
         Win32SetDialogScript(&Answer, this);
         UlvraSysInitialize_(0, 1);
-        app = std::make_unique<DocumentApp>();
+        app = std::make_unique<DocumentApp>(commandLine.empty() ? nullptr : commandLine.c_str());
         ASSERT_TRUE(app->IsValid());
         host = std::make_unique<CTestOmbrixHost>();
         host->InstallDataFile();
@@ -167,6 +167,8 @@ protected:
     }
 
     TempDir config;
+    // What the program's command line names, set before SetUp.
+    std::string commandLine;
     std::optional<std::string> savedConfig;
     std::unique_ptr<DocumentApp> app;
     std::unique_ptr<CTestOmbrixHost> host;

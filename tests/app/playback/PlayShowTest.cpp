@@ -11,6 +11,7 @@
 #include "playback/CPlaybackShortcuts.h"
 #include "shell/CurrentRoom.h"
 
+#include <elements/CElSystem.h>
 #include <elements/CElement.h>
 #include <elements/CImElement.h>
 #include <elements/CRoomElement.h>
@@ -37,6 +38,12 @@ protected:
         ShowOnCanvas::SetUp();
         if (HasFatalFailure())
             return;
+        // The program's own cover goes: the tests play on covers of their
+        // own, and at first on none.
+        while (CElement* cover = CElSystem::Get().FindByName("blackout")) {
+            ASSERT_NE(cover->Parent(), nullptr);
+            cover->Parent()->DestroyDescendent(cover, 1, 0);
+        }
         // Slide i's picture is red at the level 60 + 80 i.
         for (unsigned long i = 0; i < 3; ++i) {
             const auto path = dir.Path() / ("p" + std::to_string(i) + ".bmp");

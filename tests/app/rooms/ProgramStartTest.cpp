@@ -39,12 +39,13 @@ TEST(ProgramStart, FillsEverySlotOfItsTables)
         {"FilmstripPlaybackServices().playCurrentShow", strips.playCurrentShow != nullptr},
         {"FilmstripPlaybackServices().showWithTransition", strips.showWithTransition != nullptr},
         {"FilmstripPlaybackServices().hideWithTransition", strips.hideWithTransition != nullptr},
+        {"FilmstripPlaybackServices().writeBlankPage", strips.writeBlankPage != nullptr},
         {"ImLinkMgrServices().registerProgramReaders", ImLinkMgrServices().registerProgramReaders != nullptr},
     };
     // A slot added to a table and forgotten here would not be caught: the
     // tables' sizes tell.
     EXPECT_EQ(sizeof(CProgramServices), 13 * sizeof(void (*)()));
-    EXPECT_EQ(sizeof(CFilmstripPlaybackServices), 3 * sizeof(void (*)()));
+    EXPECT_EQ(sizeof(CFilmstripPlaybackServices), 4 * sizeof(void (*)()));
     EXPECT_EQ(sizeof(CImLinkMgrServices), 1 * sizeof(void (*)()));
     for (const auto& [name, filled] : slots)
         EXPECT_TRUE(filled) << name << " is empty";

@@ -58,6 +58,7 @@ TEST_F(AppStringTest, EveryTextTakesExactlyWhatItsCallersFormatIntoIt)
     } formats[] = {
         {21, "s"},   // the save prompt: the show's name
         {82, "d"},   // a CD track's name: its number
+        {90, "d"},   // more pictures than a show holds: the limit
         {106, "dd"}, // a missing CD track: the track and the slide
         {107, "sd"}, // a missing sound: its name and the slide
     };
@@ -75,7 +76,7 @@ TEST_F(AppStringTest, EveryTextTakesExactlyWhatItsCallersFormatIntoIt)
         EXPECT_EQ(Conversions(text), expected) << "entry " << n << ": " << text;
     }
     // Texts that the program shows on their own or joins into messages.
-    for (long n : {1, 2, 3, 4, 5, 15, 16, 17, 18, 19, 20, 22, 23, 24, 25, 28, 89, 123, 125, 129, 130, 132, 133, 134,
+    for (long n : {1, 2, 3, 4, 5, 15, 16, 17, 18, 19, 20, 22, 23, 24, 25, 28, 89, 90, 123, 125, 129, 130, 132, 133, 134,
                    135, 144, 145, 148, 155, 158})
         EXPECT_STRNE(AppString(n), "") << n;
     // The labels of the save prompt's and the missing-media question's

@@ -423,7 +423,8 @@ TEST_F(ZavidezaApp, ARunShowsTheSplashAndThenTheFirstRoomOnTheDisplay)
             room.width = shown.width;
             room.height = shown.height;
             room.centre = shown.At(C2iVector(320, 240));
-            room.corner = shown.At(C2iVector(20, 460));
+            // Above the in room's button strip.
+            room.corner = shown.At(C2iVector(20, 400));
             room.labels = shown.CountNear(DesktopRect(labels), 0xF0F2F8);
             room.name = shown.CountNear(DesktopRect(name), 0xE8ECF4);
         }

@@ -84,6 +84,9 @@ public:
     }
 
     using CHostUlvraApp::BringUpRoomSystem;
+    // The run's start and end, as CAppl::Run calls them.
+    using CZavideza::RunBegin;
+    using CZavideza::RunEnd;
 };
 
 // What the presenter shows, read back from it as the display has it (the

@@ -90,6 +90,30 @@ TEST_F(PopUpMenuTest, LabelsAreDrawnInTheLabelColourAndWidenTheMenuOnly)
     EXPECT_EQ(row->Location().Width(), width) << "rows are as wide as their menu";
 }
 
+TEST_F(PopUpMenuTest, RowsOfTheShippedMenusPaintTheirArea)
+{
+    // A row made as a plain element draws nothing: the labels would float
+    // over whatever lies under the menu.
+    for (const char* name : {"Solid Menu Top Container", "Solid Menu Middle Container", "Solid Menu Bevel Container",
+                             "Solid Menu Bottom Container", "Clear Menu Top Container", "Clear Menu Middle Container",
+                             "Clear Menu Middle Container Sm", "Clear Menu Bevel Container",
+                             "Clear Menu Bottom Container"}) {
+        auto menu = NewMenu();
+        CElement* row = menu->AddItem(name, nullptr, nullptr, 1);
+        ASSERT_NE(row, nullptr) << name;
+        auto* filled = dynamic_cast<CCoElement*>(row);
+        ASSERT_NE(filled, nullptr) << name;
+        EXPECT_GE(filled->FillColor().Get() >> 24, 0x80u) << name;
+        EXPECT_GT(filled->FillOpacity(), 0.5f) << name;
+    }
+    // A template of another kind still makes its row.
+    auto menu = NewMenu();
+    EXPECT_NE(menu->AddItem("menu text", nullptr, nullptr, 1), nullptr);
+    CElement* none = nullptr;
+    EXPECT_NE(MakeMenuRow(none, env.get(), "no such row"), 0);
+    EXPECT_EQ(none, nullptr);
+}
+
 TEST_F(PopUpMenuTest, RowsStackAndEveryRowButTheLastAddsAtMostTheMaximumHeight)
 {
     struct Case {

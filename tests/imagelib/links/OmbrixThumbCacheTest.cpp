@@ -517,6 +517,68 @@ TEST_F(ThumbCacheTest, ACatalogueThatWentOrChangedUnderTheHeldCopyIsWrittenWhole
     }
 }
 
+// A folder of many pictures: each store finds its slot through the held
+// index (a name again, in another case, keeps its slot; a new one takes the
+// lowest free slot, or one past the last), the entries whose pixels went
+// with a cut pixel file are freed, and the files hold exactly what the
+// catalogue's format always held: 800 bytes, then one 200-byte entry a slot.
+TEST_F(ThumbCacheTest, AFolderOfManyPicturesKeepsItsSlotsThroughTheIndex)
+{
+    constexpr int kCount = 300, kKept = 100;
+    constexpr long kW = 4, kH = 3, kBlock = kW * kH * 4;
+    auto spec = [&](const std::string& name) { return SpecOf((shots / name).string()); };
+    // Every thumbnail's pixels tell whose it is.
+    auto store = [&](const std::string& name, uint32_t mark) {
+        std::unique_ptr<CImage> image(NewOmbrixDiscardImage(kW, kH));
+        ASSERT_NE(image, nullptr);
+        {
+            CImNavigator nav(image.get());
+            for (long y = 0; y < kH; ++y)
+                for (long x = 0; x < kW; ++x)
+                    reinterpret_cast<uint32_t*>(nav.B_() + y * long(nav.BytesPerRow()))[x] = mark + uint32_t(y * kW + x);
+        }
+        ASSERT_EQ(StoreThumbnail(image.get(), spec(name)), 0) << name;
+    };
+    auto mark = [&](const std::string& name) -> long {
+        CImage* image = nullptr;
+        sThumbLookup found;
+        if (LookUpThumbnail(spec(name), kW, 0, 0, 0, image, found) != 0)
+            return -1;
+        std::unique_ptr<CImage> held(image);
+        return long(Pixels(held.get())[0]);
+    };
+    auto name = [](int i) { return "p" + std::to_string(i) + ".jpg"; };
+    for (int i = 0; i < kCount; ++i)
+        store(name(i), uint32_t(i) << 8);
+    fs::resize_file(Cache() / "shots.pxl", kKept * kBlock);
+    store("fresh0.jpg", 0x10000);  // frees the slots whose pixels went, takes the first
+    store("P5.JPG", 0x20000);      // the same picture
+    store("fresh1.jpg", 0x30000);
+    store(name(kKept + 7), 0x40000);  // back in a free slot
+    for (int i = kCount; i < kCount + 200; ++i)
+        store(name(i), uint32_t(i) << 8);  // the free slots, then new ones
+
+    const auto rcs = ReadBytes(Cache() / "shots.rcs");
+    ASSERT_EQ(LE32(rcs, 784), uint32_t(kKept + 3 + 200));
+    EXPECT_EQ(rcs.size(), 800u + 200u * LE32(rcs, 784));
+    auto slotName = [&](uint32_t slot) { return std::string(reinterpret_cast<const char*>(&rcs[800 + 200 * slot + 8])); };
+    EXPECT_EQ(slotName(5), "P5.JPG");
+    EXPECT_EQ(slotName(kKept), "fresh0.jpg");
+    EXPECT_EQ(slotName(kKept + 1), "fresh1.jpg");
+    EXPECT_EQ(slotName(kKept + 2), name(kKept + 7));
+    EXPECT_EQ(slotName(kKept + 3), name(kCount));
+    EXPECT_EQ(slotName(kKept + 3 + 199), name(kCount + 199));
+
+    // Read back afresh, every name finds its own thumbnail.
+    ResetThumbnailCache();
+    for (int i = 0; i < kCount + 200; ++i) {
+        const long expected = i == 5 ? 0x20000 : i == kKept + 7 ? 0x40000 : (i < kKept || i >= kCount) ? i << 8 : -1;
+        ASSERT_EQ(mark(name(i)), expected) << name(i);
+    }
+    EXPECT_EQ(mark("FRESH0.jpg"), 0x10000);
+    EXPECT_EQ(mark("fresh1.jpg"), 0x30000);
+}
+
 // A picture no reader takes is read by a file-format plug-in module into a
 // multi-resolution image, and reduced from that.
 TEST_F(ThumbCacheTest, APictureOnlyAPluginReadsIsReducedFromItsMultiResolutionImage)

@@ -86,13 +86,14 @@ TEST(GlobalMemory, FixedBlocksKeepTheirSize)
 }
 
 // Small blocks given back are handed out again; a zero-filled request must
-// still read as zeros, whoever dirtied the block before.
+// still read as zeros, whoever dirtied the block before. More blocks than a
+// thread keeps of any class, so that kept and passed-on blocks both return.
 TEST(GlobalMemory, ReusedSmallBlocksComeBackZeroed)
 {
     for (int round = 0; round < 3; ++round)
         for (SIZE_T n : {SIZE_T(8), SIZE_T(24), SIZE_T(56), SIZE_T(200)}) {
             std::vector<void*> blocks;
-            for (int i = 0; i < 300; ++i) {
+            for (int i = 0; i < 2100; ++i) {
                 auto* p = static_cast<unsigned char*>(GlobalAlloc(GMEM_ZEROINIT, n));
                 ASSERT_NE(p, nullptr);
                 ASSERT_EQ(FirstNonZero(p, n), -1) << "size " << n << " block " << i;

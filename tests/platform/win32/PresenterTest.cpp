@@ -298,6 +298,15 @@ TEST_F(Presenter, WhatIsShownPieceByPieceIsWhatAWholeComposeGives)
              c = Make(WS_POPUP | WS_VISIBLE, RECT{40, 30, 100, 80});
              Fill(c, RGB(90, 90, 90));
          }},
+        // The desktop's size on top, shown from its own pixels, and what
+        // changes under and over it later.
+        {"full screen on top", [&] { SetWindowPos(a, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE); }},
+        {"drawn full screen", [&] { RECT r{50, 10, 190, 140}; Fill(a, RGB(1, 2, 3), &r); }},
+        {"covered again", [&] { SetWindowPos(c, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE); }},
+        {"drawn under", [&] { RECT r{30, 20, 120, 90}; Fill(a, RGB(250, 100, 5), &r); }},
+        {"uncovered", [&] { ShowWindow(c, SW_HIDE); }},
+        {"drawn full screen again", [&] { RECT r{0, 0, 200, 150}; Fill(a, RGB(7, 70, 170), &r); }},
+        {"shown over it", [&] { ShowWindow(c, SW_SHOWNA); }},
     };
     Pump();
     for (const auto& [what, step] : steps) {
