@@ -131,17 +131,39 @@ CPebbleSysOps::CPebbleSysOps(CTxElement* container) : container(container)
 CPebbleSysOps::~CPebbleSysOps()
 {
     // The slot would otherwise call into a gone object or a gone list.
-    if (CUndoData* slot = UndoSlot()) {
-        const bool sortRecord = slot->undo == &UndoSortPebbles && slot->data[0] == reinterpret_cast<intptr_t>(this);
-        const bool deleteRecord = (slot->undo == &UndoDeletePebbles || slot->undo == &RedoDeletePebbles) &&
-                                  slot->data[1] == reinterpret_cast<intptr_t>(list);
-        if (sortRecord || deleteRecord)
-            DropUndoAction(*slot, CUndoData::kNothing);
-    }
+    DropOwnUndoRecord();
     if (gOps == this)
         SetPebbleSysOps(nullptr);
     delete list;
     valid = 0;
+}
+
+void CPebbleSysOps::DropOwnUndoRecord()
+{
+    CUndoData* slot = UndoSlot();
+    if (!slot)
+        return;
+    const bool sortRecord = slot->undo == &UndoSortPebbles && slot->data[0] == reinterpret_cast<intptr_t>(this);
+    const bool deleteRecord = (slot->undo == &UndoDeletePebbles || slot->undo == &RedoDeletePebbles) &&
+                              slot->data[1] == reinterpret_cast<intptr_t>(list);
+    if (sortRecord || deleteRecord)
+        DropUndoAction(*slot, CUndoData::kNothing);
+}
+
+void CPebbleSysOps::SetLayoutArea(float top, float left, float bottom, float right)
+{
+    layoutArea[0] = top;
+    layoutArea[1] = left;
+    layoutArea[2] = bottom;
+    layoutArea[3] = right;
+}
+
+CiRect CPebbleSysOps::LayoutArea() const
+{
+    const CiRect whole = container ? container->LocalLocation() : CiRect();
+    const float w = float(whole.Width()), h = float(whole.Height());
+    return CiRect(whole.top + long(layoutArea[0] * h), whole.left + long(layoutArea[1] * w),
+                  whole.top + long(layoutArea[2] * h), whole.left + long(layoutArea[3] * w));
 }
 
 long CPebbleSysOps::ChildCount() const { return valid && container ? container->DescendentCount() : 0; }
@@ -291,7 +313,7 @@ long CPebbleSysOps::DoSort(long kind, unsigned char reverseFlag)
     sorting.SortByKind(kind);
     if (reverseFlag)
         CSorting::ToggleSortDirection();
-    sorting.LayoutGrid(container->LocalLocation(), top + 1);
+    sorting.LayoutGrid(LayoutArea(), top + 1);
     sorted = 1;
     return kUlvraNoError;
 }

@@ -36,6 +36,15 @@ public:
     CPebbleSysOps& operator=(const CPebbleSysOps&) = delete;
     // An undo record that still points here is dropped first.
     ~CPebbleSysOps() override;
+    // The application's undo record dropped when it is one of these
+    // operations' (a sort's or a delete's): it holds pebbles, and must go
+    // before they do.
+    void DropOwnUndoRecord();
+    // Where a sort lays the pebbles out: fractions of the container (top,
+    // left, bottom, right), the whole of it unless a room keeps them clear
+    // of what it shows over the container.
+    void SetLayoutArea(float top, float left, float bottom, float right);
+    CiRect LayoutArea() const;
 
     bool IsValid() const { return valid != 0; }
     CTxElement* Container() const { return container; }
@@ -111,6 +120,7 @@ private:
     CList* list = nullptr;
     long sortKind = 0;
     unsigned char reverse = 0;
+    float layoutArea[4] = {0, 0, 1, 1};
 };
 
 // Anchors the element at (offset / parent size + fraction) and places it

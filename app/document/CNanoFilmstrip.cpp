@@ -385,6 +385,11 @@ long CreateNanoFilmstrip(CElement* root)
     if (err)
         return err;
     gShow->SetStripsElement(strips);
+    // The strip on screen: its elements, the indicator's home and the cells.
+    if ((err = gShow->Setup(root)) || (err = gShow->BuildCells())) {
+        DestroyNanoFilmstrip();
+        return err;
+    }
     if ((err = LoadSlideCellImages(env))) {
         DestroyNanoFilmstrip();
         return err;

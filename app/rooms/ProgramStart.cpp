@@ -17,6 +17,7 @@
 #include "rooms/ProgramRooms.h"
 #include "shell/ProgramServices.h"
 #include "rooms/OutRoom.h"
+#include "rooms/SortRoom.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ long HideWithUITransition(CElement* element, const char* transition)
 
 void FillProgramServices()
 {
+    InstallSortRoom();
     InstallOutRoomServices();
     CProgramServices& program = ProgramServices();
     program.buildRoomSystem = &BuildRoomSystem;

@@ -31,6 +31,7 @@ TEST_F(InRoomTest, TheRunningProgramFillsEveryServiceSlotItsPartsRead)
         const CSortRoomPanelServices& panels = SortRoomPanelServices();
         const CRoomProcs& in = RoomServices().rooms[kRoomIn];
         const CRoomProcs& edit = RoomServices().rooms[kRoomEdit];
+        const CRoomProcs& sort = RoomServices().rooms[kRoomSort];
         ExpectFilled({
             {"MainMenuServices().switchToRoom", menu.switchToRoom != nullptr},
             {"MainMenuServices().printSetUp", menu.printSetUp != nullptr},
@@ -59,6 +60,14 @@ TEST_F(InRoomTest, TheRunningProgramFillsEveryServiceSlotItsPartsRead)
             {"RoomServices() edit room takeDown", edit.takeDown != nullptr},
             {"RoomServices() edit room saveState", edit.saveState != nullptr},
             {"RoomServices() edit room loadState", edit.loadState != nullptr},
+            {"RoomServices() sort room enter", sort.enter != nullptr},
+            {"RoomServices() sort room leave", sort.leave != nullptr},
+            {"RoomServices() sort room build", sort.build != nullptr},
+            {"RoomServices() sort room takeDown", sort.takeDown != nullptr},
+            {"RoomServices() sort room saveState", sort.saveState != nullptr},
+            {"RoomServices() sort room loadState", sort.loadState != nullptr},
+            {"RoomServices() sort room roomDataMade", sort.roomDataMade != nullptr},
+            {"PebbleRoomServices().resetSortChoice", PebbleRoomServices().resetSortChoice != nullptr},
         });
         // The objects the slots stand for are made, where the rooms make them.
         ExpectFilled({
