@@ -38,10 +38,10 @@ inline constexpr long kEditRoomTileResource = 9030;
 inline constexpr long kCornerPriority = 4096;
 // The arrows' repeat while held: the first after this long, then steps this
 // far apart, the gap halving after every second of holding down to the last.
-inline constexpr unsigned long kArrowFirstRepeatMs = 250;
-inline constexpr unsigned long kArrowRepeatMs = 100;
-inline constexpr unsigned long kArrowSpeedUpAfterMs = 1000;
-inline constexpr unsigned long kArrowFastestMs = 10;
+inline constexpr unsigned long kEditArrowFirstRepeatMs = 250;
+inline constexpr unsigned long kEditArrowRepeatMs = 100;
+inline constexpr unsigned long kEditArrowSpeedUpAfterMs = 1000;
+inline constexpr unsigned long kEditArrowFastestMs = 10;
 // A favourite sound plays this long at most before it fades over a second.
 inline constexpr unsigned long kSoundFavouriteMs = 3000;
 inline constexpr float kSoundFavouriteFadeSeconds = 1.0f;

@@ -192,16 +192,16 @@ long RepeatWhileKeyHeld(unsigned long virtualKey, void (*step)(void*), void* con
                 return false;
         return appl->IsKeyDown(virtualKey);
     };
-    if (!wait(kArrowFirstRepeatMs))
+    if (!wait(kEditArrowFirstRepeatMs))
         return steps;
-    unsigned long gap = kArrowRepeatMs;
+    unsigned long gap = kEditArrowRepeatMs;
     CTimer sinceChange;
     sinceChange.RememberMilliSeconds();
     while (wait(gap)) {
         step(context);
         ++steps;
-        if (sinceChange.DeltaMilliSeconds() >= kArrowSpeedUpAfterMs) {
-            gap = std::max(kArrowFastestMs, gap / 2);
+        if (sinceChange.DeltaMilliSeconds() >= kEditArrowSpeedUpAfterMs) {
+            gap = std::max(kEditArrowFastestMs, gap / 2);
             sinceChange.RememberMilliSeconds();
         }
     }
