@@ -289,6 +289,31 @@ def walk(s: e2e.Session):
 
     with s.step("start again with the saved show"):
         s.start(saved)
+
+    again = s.home / "shows" / "walk-again.shw"
+    with s.step("the reopened show saved again through the settings dialog and the save dialog"):
+        room = outroom.go_to_out_room(s)
+        if editroom.share(room, outroom.tv_screen(s), RED) < 0.4:
+            raise StepFailed(f"the mini TV shows {mean_colour(room, outroom.tv_screen(s))}, not the first slide")
+        outroom.press_large(s, 0)
+        frame = outroom.box(s, outroom.DIALOG[0], outroom.DIALOG[1], outroom.DIALOG[0] + 480,
+                            outroom.DIALOG[1] + 356)
+        # A show read from a file has its settings confirmed: they are asked first.
+        s.wait_for(lambda: difference(s.grab(), room, frame) > 12, 15, "no settings dialog came")
+        if e2e.sh("xdotool", "search", "--onlyvisible", "--class", "zenity", env=s.environment(),
+                  check=False).split():
+            raise StepFailed("the save dialog came before the settings dialog")
+        s.settle()
+        s.shot("settings-dialog")
+        s.click(*outroom.scaled(s, *outroom.in_dialog(405, 321)))
+        s.answer_file_dialog(again)
+        s.wait_for(again.exists, 15, "no show file was written")
+        s.settle()
+        settings = outroom.show_settings(again)
+        if settings["count"] != len(PICTURES):
+            raise StepFailed(f"the show saved again holds {settings}")
+
+    with s.step("the reopened show's first slide in the edit room"):
         s.click(*editroom.EDIT_LABEL)
         s.wait_for(lambda: which_picture(central()) is not None, 15,
                    "the edit room's preview shows none of the saved show's pictures")
