@@ -30,6 +30,8 @@ TEST_F(InRoomTest, TheRunningProgramFillsEveryServiceSlotItsPartsRead)
         const CNameTipServices& tips = NameTipServices();
         const CSortRoomPanelServices& panels = SortRoomPanelServices();
         const CRoomProcs& in = RoomServices().rooms[kRoomIn];
+        const CRoomProcs& out = RoomServices().rooms[kRoomOut];
+        const CRoomDataServices& data = RoomDataServices();
         ExpectFilled({
             {"MainMenuServices().switchToRoom", menu.switchToRoom != nullptr},
             {"MainMenuServices().printSetUp", menu.printSetUp != nullptr},
@@ -52,6 +54,15 @@ TEST_F(InRoomTest, TheRunningProgramFillsEveryServiceSlotItsPartsRead)
             {"RoomServices() in room takeDown", in.takeDown != nullptr},
             {"RoomServices() in room saveState", in.saveState != nullptr},
             {"RoomServices() in room loadState", in.loadState != nullptr},
+            {"MainMenuServices().showCurrentSlideInOutRoom", menu.showCurrentSlideInOutRoom != nullptr},
+            {"RoomDataServices().makeSettingsDialog", data.makeSettingsDialog != nullptr},
+            {"RoomDataServices().deleteSettingsDialog", data.deleteSettingsDialog != nullptr},
+            {"RoomServices() out room enter", out.enter != nullptr},
+            {"RoomServices() out room leave", out.leave != nullptr},
+            {"RoomServices() out room build", out.build != nullptr},
+            {"RoomServices() out room takeDown", out.takeDown != nullptr},
+            {"RoomServices() out room saveState", out.saveState != nullptr},
+            {"RoomServices() out room loadState", out.loadState != nullptr},
         });
         // The objects the slots stand for are made, where the rooms make them.
         ExpectFilled({
