@@ -329,7 +329,7 @@ long BuildOutRoom(CElement* room)
         gOut.strip = new CInOutRoomButtons();
         if (!gOut.strip || !gOut.strip->IsValid())
             return kUlvraErrOutOfMemory;
-        if (long err = gOut.strip->Setup(gOut.strips, 1, 0))
+        if (long err = gOut.strip->Setup(gOut.strips, 1, 1))
             return err;
         for (long i = 0; i < kButtons; ++i)
             gOut.strip->Button(i)->SetButtonProc(kButtonProcs[i]);
