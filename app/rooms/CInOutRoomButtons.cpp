@@ -9,6 +9,7 @@
 #include "rooms/CZUBWidget.h"
 #include "rooms/QuickShow.h"
 #include "shell/DataResourceEnv.h"
+#include "shell/EditDialogState.h"
 #include "shell/ElementHelpers.h"
 
 #include <elements/CIxText.h>
@@ -19,6 +20,7 @@
 
 #include <foundation/CAppl.h>
 #include <foundation/UlvraErrors.h>
+#include <foundation/UlvraSys.h>
 #include <win32/Win32.h>
 
 #include <algorithm>
@@ -116,6 +118,20 @@ void SetLabelOpacity(CImElement* label, float opacity, unsigned char redraw)
 }
 
 CInOutRoomButtons::CInOutRoomButtons() = default;
+
+void CInOutRoomButtons::Unhook()
+{
+    for (long i = 0; i <= kZUB; ++i)
+        for (CElement* e : {static_cast<CElement*>(large[i]), static_cast<CElement*>(shortLabels[i]),
+                            static_cast<CElement*>(verbose[i])}) {
+            if (!e || Owner(e) != this)
+                continue;
+            e->SetUserData(0, 0);
+            e->SetHeartbeatProc(nullptr);
+        }
+    if (large[kZUB] && large[kZUB]->ButtonProc() == &ZUBButtonProc)
+        large[kZUB]->SetButtonProc(nullptr);
+}
 
 CInOutRoomButtons::~CInOutRoomButtons()
 {
@@ -431,13 +447,26 @@ long CInOutRoomButtons::ZUBShortLabelHeartbeat(CElement* element, const C2iVecto
     return 0;
 }
 
-long CInOutRoomButtons::ZUBButtonProc(CElement* element, CElement** hit, const C2iVector&, CPlatformData*)
+long CInOutRoomButtons::ZUBButtonProc(CElement* element, CElement** hit, const C2iVector& point, CPlatformData*)
 {
+    CInOutRoomButtons* self = Owner(element);
+    // In the out room a press counts only on the lit button's picture.
+    if (self && self->IsValid() && self->outRoom) {
+        auto* button = dynamic_cast<CImElement*>(element);
+        if (!button || button->ImOpacity() < 0.5f || !button->TestOpacity(point, kOpaqueEnough))
+            return 0;
+    }
     if (hit)
         *hit = element;
-    CInOutRoomButtons* self = Owner(element);
     if (!self || !self->IsValid())
         return 0;
+    if (self->outRoom) {
+        CPrintPreview* preview = GetPrintPreview();
+        if (EditDialogState != kEditDialogNone || !preview || !preview->IsValid()) {
+            UlvraBeep_();
+            return 0;
+        }
+    }
     for (long i = 0; i < kButtons; ++i)
         self->large[i]->Hide(0);
     self->SetLook(kZUB, 0, 0);

@@ -44,6 +44,9 @@ public:
     ~CInOutRoomButtons() override;
 
     bool IsValid() const { return valid != 0; }
+    // The procedures and user data taken off the strip's elements, for a
+    // room whose elements outlive this object: call while they still live.
+    void Unhook();
 
     // Finds the strips, the buttons and their labels below container, opens
     // the room's data file ("zubin.dat", out room "zubout.dat"), makes the

@@ -11,10 +11,10 @@
 #include "document/ShowCommands.h"
 #include "menus/CMainMenu.h"
 #include "menus/GlobalMenus.h"
+#include "rooms/CInOutRoomButtons.h"
 #include "rooms/CRoomData.h"
 #include "rooms/CSettingsDialog2.h"
 #include "rooms/MapRoom.h"
-#include "rooms/OutRoomStrip.h"
 #include "shell/AppString.h"
 #include "shell/CGetPutFile.h"
 #include "shell/DataResourceEnv.h"
@@ -97,6 +97,13 @@ void Notify(long text)
     const char* s = AppString(text);
     if (appl && s)
         appl->NotifyError(s);
+}
+
+// Every large button dark.
+void ClearStrip()
+{
+    if (gOut.strip)
+        gOut.strip->ClearHighlights(-1);
 }
 
 bool NoPictureSlide()
@@ -318,16 +325,16 @@ long BuildOutRoom(CElement* room)
     if (long err = FindElementByPath(room, "outButtonsContainer", &gOut.strips))
         return err;
     gOut.strips->Show(1);
-    for (long i = 0; i < kButtons; ++i) {
-        char name[40] = {};
-        std::snprintf(name, sizeof name, "bigButtons|button%ld", i + 1);
-        CElement* button = nullptr;
-        if (long err = FindElementByPath(gOut.strips, name, &button))
+    if (!gOut.strip) {
+        gOut.strip = new CInOutRoomButtons();
+        if (!gOut.strip || !gOut.strip->IsValid())
+            return kUlvraErrOutOfMemory;
+        if (long err = gOut.strip->Setup(gOut.strips, 1, 1))
             return err;
-        button->SetButtonProc(kButtonProcs[i]);
+        for (long i = 0; i < kButtons; ++i)
+            gOut.strip->Button(i)->SetButtonProc(kButtonProcs[i]);
+        ClearStrip();
     }
-    if (long err = SetUpOutRoomStrip(gOut.strips))
-        return err;
 
     room->SetButtonProc(&OutRoomButtonProc);
     room->SetKeyProc(&OutRoomKeyProc);
@@ -347,7 +354,11 @@ long BuildOutRoom(CElement* room)
 
 void TakeDownOutRoom()
 {
-    TakeDownOutRoomStrip();
+    // The room's elements stay: the strip's procedures must not reach a
+    // deleted strip.
+    if (gOut.strip)
+        gOut.strip->Unhook();
+    delete gOut.strip;
     delete gOut.tv;
     delete gOut.web;
     if (gOut.madeWebDialog && gOut.room)
@@ -461,10 +472,9 @@ long OutRoomEnter(CRoomElement*, CElement* room, CCFEntryParms&)
 
 long OutRoomLeave(CRoomElement*, CElement*, CCFEntryParms&)
 {
-    ClearOutRoomStrip();
-    CPrintPreview* preview = GetPrintPreview();
-    if (preview && preview->IsShown() && preview->PreviewElement())
-        preview->PreviewElement()->Hide(1);
+    ClearStrip();
+    if (gOut.strip)
+        gOut.strip->CloseZUBPanel();
     return 0;
 }
 
@@ -660,19 +670,17 @@ long OutRoomKeyProc(CElement* element, CElement** hit, CReceiverData* data)
     return 0;
 }
 
-long OutRoomPointerProc(CElement* element, const C2iVector& point)
+long OutRoomPointerProc(CElement* element, const C2iVector&)
 {
+    // The strip's heartbeats light its buttons; here it is only put out.
     if (!CanAct()) {
         CloseMainMenus();
-        ClearOutRoomStrip();
+        ClearStrip();
         return 0;
     }
     // The strip sleeps under the print preview and the web page dialog.
-    if (PrintPreviewShown() || WebDialogIsOpen || !element) {
-        ClearOutRoomStrip();
-        return 0;
-    }
-    LightOutRoomStrip(element->LocalToUlvraDesktop(point));
+    if (PrintPreviewShown() || WebDialogIsOpen || !element)
+        ClearStrip();
     return 0;
 }
 

@@ -64,15 +64,19 @@ def tv_label(session):
     return box(session, TV_LEFT + 8 + 50, TV_TOP + 274, TV_LEFT + 8 + 310, TV_TOP + 300)
 
 
-# The action strip: 628 pixels wide, centred, its bottom 12 pixels above the
-# room's; a large button of 88 x 116 over each small one of 88 x 40.
+# The action strip: 628 pixels wide, its bottom 12 pixels above the room's,
+# centred and then moved 100 pixels left (the room is wider than 640); a
+# large button of 88 x 116 over each small one of 88 x 40.
+STRIP_LEFT = 512 - 314 - 100
+
+
 def big_button(i):
-    left = 512 - 314 + 90 * i
+    left = STRIP_LEFT + 90 * i
     return left + 44, 768 - 12 - 116 + 40
 
 
 def small_button(i):
-    left = 512 - 314 + 90 * i
+    left = STRIP_LEFT + 90 * i
     return left + 44, 768 - 12 - 20
 
 

@@ -17,7 +17,7 @@
 #include "document/ShowCommands.h"
 #include "menus/CMainMenu.h"
 #include "playback/CLayoutPage.h"
-#include "rooms/OutRoomStrip.h"
+#include "rooms/CInOutRoomButtons.h"
 #include "shell/AppString.h"
 #include "widgets/CMiniTv.h"
 
@@ -580,71 +580,123 @@ TEST_F(OutRoomTest, ThePrintPreviewsLayoutIsKeptBetweenRuns)
     EXPECT_EQ(record.numbersOn, 0);
 }
 
-// The strip's labels come from the room's data file; the pointer over a
-// small button or a large button's picture lights that large button alone,
-// and only a lit ZUB button opens the print preview.
+// The strip's labels come from the room's data file; resting on a small
+// button or a large button's picture lights that large button, one at a
+// time; only a lit ZUB button opens the print preview (not while an edit
+// dialog is up), and under the preview or the web page dialog the strip
+// stays dark.
 TEST_F(OutRoomTest, TheStripLightsTheButtonUnderThePointerAndItsZUBButtonOpensThePreview)
 {
+    constexpr long kZUB = CInOutRoomButtons::kZUB;
     const std::vector<std::pair<std::string, std::string>> labels = {
         {"Save", "Save the show"},        {"Player", "Save with its player"}, {"Picture", "Save this picture"},
         {"Print", "Print this slide"},    {"Print all", "Print all slides"},  {"Web", "Make web pages"},
         {"Preview", "Print preview"},
     };
-    CElement* room = GetOutRoomElement();
-    ASSERT_NE(room, nullptr);
-    for (long i = 0; i < long(labels.size()); ++i) {
-        auto* shortLabel = dynamic_cast<CTxElement*>(OutRoomShortLabel(i));
-        auto* verbose = dynamic_cast<CTxElement*>(OutRoomVerboseLabel(i));
+    CInOutRoomButtons* strip = GetOutRoomButtons();
+    ASSERT_NE(strip, nullptr);
+    EXPECT_TRUE(strip->IsOutRoom());
+    EXPECT_EQ(strip->Container(), GetOutRoomElement()->FindByPathName("outButtonsContainer"));
+    for (long i = 0; i <= kZUB; ++i) {
+        auto* shortLabel = dynamic_cast<CTxElement*>(strip->ShortLabel(i));
+        auto* verbose = dynamic_cast<CTxElement*>(strip->VerboseLabel(i));
         ASSERT_NE(shortLabel, nullptr) << i;
         ASSERT_NE(verbose, nullptr) << i;
         EXPECT_EQ(shortLabel->Text(), labels[size_t(i)].first) << i;
         EXPECT_EQ(verbose->Text(), labels[size_t(i)].second) << i;
     }
 
-    auto pointAt = [&](const C2iVector& desktop) {
-        EXPECT_EQ(OutRoomPointerProc(room, room->UlvraDesktopToLocal(desktop)), 0);
-    };
-    auto centre = [](CElement* e) {
-        const CiRect r = e->LocalToUlvraDesktop(e->LocalLocation());
+    auto middle = [](const CElement* e) {
+        const CiRect r = e->LocalLocation();
         return C2iVector((r.left + r.right) / 2, (r.top + r.bottom) / 2);
     };
-    auto litAlone = [&](long lit) {
-        EXPECT_EQ(LitOutRoomButton(), lit);
-        for (long i = 0; i < long(labels.size()); ++i) {
+    auto restOnSmall = [&](long i) {
+        CElement* label = strip->ShortLabel(i);
+        i == kZUB ? CInOutRoomButtons::ZUBShortLabelHeartbeat(label, middle(label))
+                  : CInOutRoomButtons::ShortLabelHeartbeat(label, middle(label));
+    };
+    auto beat = [&](long i, const C2iVector& point) {
+        CElement* b = strip->Button(i);
+        i == kZUB ? CInOutRoomButtons::ZUBHeartbeat(b, point) : CInOutRoomButtons::LargeButtonHeartbeat(b, point);
+    };
+    auto level = [&](long i) { return strip->Button(i)->ImOpacity(); };
+    auto litAlone = [&](long lit, const char* when) {
+        for (long i = 0; i <= kZUB; ++i) {
             const float want = i == lit ? 1.0f : 0.0f;
-            EXPECT_EQ(OutRoomLargeButton(i)->ImOpacity(), want) << "button " << i << " with " << lit << " lit";
-            EXPECT_EQ(dynamic_cast<CTxElement*>(OutRoomVerboseLabel(i))->TxOpacity(), want) << i;
+            EXPECT_EQ(level(i), want) << "button " << i << " with " << lit << " lit, " << when;
+            EXPECT_EQ(dynamic_cast<CTxElement*>(strip->VerboseLabel(i))->TxOpacity(), want) << i << ", " << when;
         }
     };
-    for (long i = 0; i < long(labels.size()); ++i) {
-        pointAt(centre(OutRoomShortLabel(i)->Parent()));
-        litAlone(i);
+    for (long i = 0; i <= kZUB; ++i) {
+        strip->ClearHighlights(-1);
+        restOnSmall(i);
+        litAlone(i, "resting on its small button");
+        // While it is lit, the next one's small button lights nothing.
+        restOnSmall((i + 1) % (kZUB + 1));
+        litAlone(i, "resting on the next small button");
     }
-    // The large button's picture above its small button.
-    CImElement* picture = OutRoomLargeButton(2);
-    const CiRect r = picture->LocalToUlvraDesktop(picture->LocalLocation());
-    pointAt(C2iVector((r.left + r.right) / 2, r.top + 30));
-    litAlone(2);
-    pointAt(C2iVector(r.left - 400, r.top - 300));
-    litAlone(-1);
+    // The large button's picture above its small button, and off it.
+    strip->ClearHighlights(-1);
+    const CiRect r = strip->Button(2)->LocalLocation();
+    beat(2, C2iVector((r.left + r.right) / 2, r.top + 30));
+    litAlone(2, "on its picture");
+    beat(2, C2iVector(r.left - 40, r.top - 30));
+    EXPECT_LT(level(2), 1.0f) << "leaving it, it fades";
+    strip->ClearHighlights(-1);
+    beat(3, C2iVector(r.left - 40, r.top - 30));
+    litAlone(-1, "off every picture");
 
     AddSlides(2);
     print.printer = "PDF file";
-    CImElement* zub = OutRoomLargeButton(6);
-    ASSERT_EQ(zub->ButtonProc(), &OutRoomZUBButton);
+    CImElement* zub = strip->Button(kZUB);
+    ASSERT_EQ(zub->ButtonProc(), &CInOutRoomButtons::ZUBButtonProc);
     const C2iVector onPicture(44, 40);
     CElement* hit = nullptr;
+    strip->ClearHighlights(-1);
     EXPECT_EQ(zub->ButtonProc()(zub, &hit, onPicture, nullptr), 0);
+    EXPECT_EQ(hit, nullptr);
     EXPECT_FALSE(PrintPreviewShown()) << "a press on the clear button does nothing";
-    pointAt(centre(zub));
-    ASSERT_EQ(LitOutRoomButton(), 6);
+    // Lit, but an edit dialog is up: a beep.
+    restOnSmall(kZUB);
+    ASSERT_EQ(level(kZUB), 1.0f);
+    const unsigned long beeps = Win32BeepCount();
+    EditDialogState = kEditDialogSound;
+    EXPECT_EQ(zub->ButtonProc()(zub, &hit, onPicture, nullptr), 0);
+    EditDialogState = kEditDialogNone;
+    EXPECT_EQ(Win32BeepCount(), beeps + 1);
+    EXPECT_FALSE(PrintPreviewShown());
+    for (long i = 0; i < CInOutRoomButtons::kButtons; ++i)
+        EXPECT_TRUE(strip->Button(i)->Shown()) << "a refused press leaves button " << i;
+
+    ASSERT_EQ(level(kZUB), 1.0f);
     EXPECT_EQ(zub->ButtonProc()(zub, &hit, onPicture, nullptr), 0);
     EXPECT_EQ(hit, zub);
     EXPECT_TRUE(PrintPreviewShown());
-    EXPECT_EQ(LitOutRoomButton(), -1) << "the preview puts the strip out";
-    // Under the preview the strip stays dark.
-    pointAt(centre(OutRoomShortLabel(0)->Parent()));
-    EXPECT_EQ(LitOutRoomButton(), -1);
+    EXPECT_TRUE(strip->Blocked());
+    litAlone(-1, "the preview up");
+    // Under the preview the strip stays dark, and the room's pointer puts
+    // out a button lit behind its back.
+    restOnSmall(0);
+    beat(0, middle(strip->Button(0)));
+    litAlone(-1, "resting on a button under the preview");
+    strip->Button(4)->SetImOpacity(1.0f, 0);
+    CElement* room = GetOutRoomElement();
+    EXPECT_EQ(OutRoomPointerProc(room, C2iVector(10, 10)), 0);
+    litAlone(-1, "the pointer moved under the preview");
+
+    // Closed, a small button brings its large one back, lit.
+    strip->CloseZUBPanel();
+    EXPECT_FALSE(PrintPreviewShown());
+    restOnSmall(0);
+    EXPECT_TRUE(strip->Button(0)->Shown());
+    litAlone(0, "the preview gone");
+
+    // The web page dialog puts it out too.
+    strip->ClearHighlights(-1);
+    WebDialogIsOpen = 1;
+    restOnSmall(1);
+    WebDialogIsOpen = 0;
+    litAlone(-1, "under the web page dialog");
 }
 
 TEST_F(OutRoomTest, LeavingTheRoomClosesThePrintPreview)

@@ -32,6 +32,8 @@ TEST_F(InRoomTest, TheRunningProgramFillsEveryServiceSlotItsPartsRead)
         const CRoomProcs& in = RoomServices().rooms[kRoomIn];
         const CRoomProcs& edit = RoomServices().rooms[kRoomEdit];
         const CRoomProcs& sort = RoomServices().rooms[kRoomSort];
+        const CRoomProcs& out = RoomServices().rooms[kRoomOut];
+        const CRoomDataServices& data = RoomDataServices();
         ExpectFilled({
             {"MainMenuServices().switchToRoom", menu.switchToRoom != nullptr},
             {"MainMenuServices().printSetUp", menu.printSetUp != nullptr},
@@ -68,6 +70,15 @@ TEST_F(InRoomTest, TheRunningProgramFillsEveryServiceSlotItsPartsRead)
             {"RoomServices() sort room loadState", sort.loadState != nullptr},
             {"RoomServices() sort room roomDataMade", sort.roomDataMade != nullptr},
             {"PebbleRoomServices().resetSortChoice", PebbleRoomServices().resetSortChoice != nullptr},
+            {"MainMenuServices().showCurrentSlideInOutRoom", menu.showCurrentSlideInOutRoom != nullptr},
+            {"RoomDataServices().makeSettingsDialog", data.makeSettingsDialog != nullptr},
+            {"RoomDataServices().deleteSettingsDialog", data.deleteSettingsDialog != nullptr},
+            {"RoomServices() out room enter", out.enter != nullptr},
+            {"RoomServices() out room leave", out.leave != nullptr},
+            {"RoomServices() out room build", out.build != nullptr},
+            {"RoomServices() out room takeDown", out.takeDown != nullptr},
+            {"RoomServices() out room saveState", out.saveState != nullptr},
+            {"RoomServices() out room loadState", out.loadState != nullptr},
         });
         // The objects the slots stand for are made, where the rooms make them.
         ExpectFilled({

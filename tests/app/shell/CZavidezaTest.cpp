@@ -266,8 +266,8 @@ TEST_F(ZavidezaCommandLine, AShowNamedOnTheCommandLineIsOpenedOnceTheProgramRuns
         CNanoFilmstrip* show = GetNanoFilmstrip();
         if (!opened && show && !show->untitled && std::string(show->ShowFileSpec().Path()) == showPath.string()) {
             opened = true;
-            // The sort room it would go on to is not built: the map room stays.
-            EXPECT_EQ(CurrentRoomIndex(), kRoomNone);
+            // A show opened at the start goes on to the sort room.
+            EXPECT_EQ(CurrentRoomIndex(), kRoomSort);
         }
         if ((opened || ++passes == 500) && passes >= 0) {
             passes = -1;
