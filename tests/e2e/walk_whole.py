@@ -8,9 +8,10 @@ pebbles by name, and the loader puts them all into the show; in the edit
 room the second slide gets the Barn Doors transition; the out room's save
 button writes the show (through the settings dialog when it comes, and
 the desktop's save dialog); the program quits. Started again with the
-saved show, the show plays full screen, picture after picture with the
-doors opening between the second and third; Escape ends it, and the
-program quits with no question.
+saved show, whose settings are now confirmed, the save button asks them in
+the settings dialog before the save dialog; the show plays full screen,
+picture after picture with the doors opening between the second and third;
+Escape ends it, and the program quits with no question.
 
 One screenshot of each room (in.png, sort.png, edit.png, out.png) is kept
 in the output folder.
