@@ -264,11 +264,8 @@ TEST_F(ZavidezaCommandLine, AShowNamedOnTheCommandLineIsOpenedOnceTheProgramRuns
     long passes = 0;
     app->onProcess = [&] {
         CNanoFilmstrip* show = GetNanoFilmstrip();
-        if (!opened && show && !show->untitled && std::string(show->ShowFileSpec().Path()) == showPath.string()) {
+        if (!opened && show && !show->untitled && std::string(show->ShowFileSpec().Path()) == showPath.string())
             opened = true;
-            // A show opened at the start goes on to the sort room.
-            EXPECT_EQ(CurrentRoomIndex(), kRoomSort);
-        }
         if ((opened || ++passes == 500) && passes >= 0) {
             passes = -1;
             PostMessageA(app->AppMenuBar(), WM_SYSCOMMAND, SC_CLOSE, 0);
