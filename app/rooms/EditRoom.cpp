@@ -446,19 +446,16 @@ long WriteEditRoomState(CStack& stack)
     SaveInTransFavs(&stack);
     SaveInTransFavs(&stack);
     SaveSoundFavs(&stack);
-    char version[kStateVersionBytes] = {};
-    std::strncpy(version, kEditRoomStateVersion, sizeof version - 1);
-    return stack.Push(version, sizeof version);
+    return PushStateVersion(stack, kEditRoomStateVersion);
 }
 
 long ReadEditRoomState(CStack& stack, bool& matched)
 {
     matched = false;
-    char version[kStateVersionBytes] = {};
-    if (long err = stack.Pop(version, sizeof version))
+    bool same = false;
+    if (long err = PopStateVersion(stack, kEditRoomStateVersion, same))
         return err;
-    version[sizeof version - 1] = 0;
-    if (std::strcmp(version, kEditRoomStateVersion) != 0)
+    if (!same)
         return 0;
     // A record cut short would feed the favourites each other's bytes.
     if (stack.Size() != kFavouriteBlocksSize)

@@ -345,19 +345,16 @@ long WriteInRoomState(CStack& stack, const CZUBRecord& record)
     record.Encode(bytes);
     if (long err = stack.Push(bytes, sizeof bytes))
         return err;
-    char version[kStateVersionBytes] = {};
-    std::strncpy(version, kInRoomStateVersion, sizeof version - 1);
-    return stack.Push(version, sizeof version);
+    return PushStateVersion(stack, kInRoomStateVersion);
 }
 
 long ReadInRoomState(CStack& stack, CZUBRecord& record, bool& matched)
 {
     matched = false;
-    char version[kStateVersionBytes] = {};
-    if (long err = stack.Pop(version, sizeof version))
+    bool same = false;
+    if (long err = PopStateVersion(stack, kInRoomStateVersion, same))
         return err;
-    version[sizeof version - 1] = 0;
-    if (std::strcmp(version, kInRoomStateVersion) != 0)
+    if (!same)
         return 0;
     unsigned char bytes[CZUBRecord::kBytes];
     if (long err = stack.Pop(bytes, sizeof bytes))

@@ -406,6 +406,24 @@ long MapRoomKeyProc(CElement* element, CElement** hit, CReceiverData* data)
 
 // ---- the saved state ----------------------------------------------------------
 
+long PushStateVersion(CStack& stack, const char* version)
+{
+    char field[kStateVersionBytes] = {};
+    std::strncpy(field, version, sizeof field - 1);
+    return stack.Push(field, sizeof field);
+}
+
+long PopStateVersion(CStack& stack, const char* version, bool& same)
+{
+    same = false;
+    char field[kStateVersionBytes] = {};
+    if (long err = stack.Pop(field, sizeof field))
+        return err;
+    field[sizeof field - 1] = 0;
+    same = std::strcmp(field, version) == 0;
+    return 0;
+}
+
 long WriteMapRoomState(CStack& stack, CDesktop* desktop, long room)
 {
     unsigned char word[4] = {uint8_t(uint32_t(room) >> 24), uint8_t(uint32_t(room) >> 16),
@@ -415,20 +433,17 @@ long WriteMapRoomState(CStack& stack, CDesktop* desktop, long room)
     if (desktop)
         if (long err = desktop->Flatten(stack))
             return err;
-    char version[kStateVersionBytes] = {};
-    std::strncpy(version, kMapRoomStateVersion, sizeof version - 1);
-    return stack.Push(version, sizeof version);
+    return PushStateVersion(stack, kMapRoomStateVersion);
 }
 
 long ReadMapRoomState(CStack& stack, CDesktop* desktop, long& room, bool& matched)
 {
     room = kRoomIn;
     matched = false;
-    char version[kStateVersionBytes] = {};
-    if (long err = stack.Pop(version, sizeof version))
+    bool same = false;
+    if (long err = PopStateVersion(stack, kMapRoomStateVersion, same))
         return err;
-    version[sizeof version - 1] = 0;
-    if (std::strcmp(version, kMapRoomStateVersion) != 0)
+    if (!same)
         return 0;
     if (!desktop || !desktop->IsValid())
         return kUlvraErrOutOfMemory;

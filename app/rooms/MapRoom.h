@@ -61,6 +61,11 @@ inline constexpr const char* kMapRoomStateAtom = "map room";
 inline constexpr const char* kMapRoomStateType = "CStack";
 inline constexpr const char* kMapRoomStateVersion = "version 0.19";
 inline constexpr unsigned long kStateVersionBytes = 64;
+// Every room's saved state ends with its version text in a field of
+// kStateVersionBytes; a state of another version is left alone.
+long PushStateVersion(CStack& stack, const char* version);
+// Pops that field; same tells whether it names version.
+long PopStateVersion(CStack& stack, const char* version, bool& same);
 // A refused switch to a room that is not there.
 inline constexpr long kRoomNotBuilt = 27;
 

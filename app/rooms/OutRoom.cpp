@@ -387,19 +387,16 @@ long WriteOutRoomState(CStack& stack, const SOutRoomRecord& record)
     }
     if (long err = stack.Push(bytes, sizeof bytes))
         return err;
-    char version[kStateVersionBytes] = {};
-    std::strncpy(version, kOutRoomStateVersion, sizeof version - 1);
-    return stack.Push(version, sizeof version);
+    return PushStateVersion(stack, kOutRoomStateVersion);
 }
 
 long ReadOutRoomState(CStack& stack, SOutRoomRecord& record, bool& matched)
 {
     matched = false;
-    char version[kStateVersionBytes] = {};
-    if (long err = stack.Pop(version, sizeof version))
+    bool same = false;
+    if (long err = PopStateVersion(stack, kOutRoomStateVersion, same))
         return err;
-    version[sizeof version - 1] = 0;
-    if (std::strcmp(version, kOutRoomStateVersion) != 0)
+    if (!same)
         return 0;
     unsigned char bytes[kOutRoomRecordBytes] = {};
     if (long err = stack.Pop(bytes, sizeof bytes))

@@ -531,19 +531,16 @@ long WriteSortRoomState(CStack& stack, const CSortRoomLeftPanel& panel)
 {
     if (long err = panel.SaveState(&stack))
         return err;
-    char version[kStateVersionBytes] = {};
-    std::strncpy(version, kSortRoomStateVersion, sizeof version - 1);
-    return stack.Push(version, sizeof version);
+    return PushStateVersion(stack, kSortRoomStateVersion);
 }
 
 long ReadSortRoomState(CStack& stack, CSortRoomLeftPanel& panel, bool& matched)
 {
     matched = false;
-    char version[kStateVersionBytes] = {};
-    if (long err = stack.Pop(version, sizeof version))
+    bool same = false;
+    if (long err = PopStateVersion(stack, kSortRoomStateVersion, same))
         return err;
-    version[sizeof version - 1] = 0;
-    if (std::strcmp(version, kSortRoomStateVersion) != 0)
+    if (!same)
         return 0;
     matched = true;
     return panel.LoadState(&stack);
