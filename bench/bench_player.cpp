@@ -9,8 +9,11 @@
 // the frame drawn before a ratio is printed. A page: what the
 // pre-render thread does for a picture page of a 12 MP camera JPEG (decode,
 // a quarter turn, fit to 640x480), against the shortest page delay, 1 s,
-// in which it must be done for the ring to keep up. The sides run in turns
-// on one core; the ratios close the output.
+// in which it must be done for the ring to keep up. The budgets run as the
+// program does, the transitions' threads on the cores this process may use;
+// the races with ffmpeg and the page run in turns on one core, the
+// transitions loaded again there with one thread. The ratios close the
+// output.
 //
 //   bench_player [--rounds=N] [--only=TEXT] [--no-peer]
 #include "playback/CImTransMgr.h"
@@ -33,6 +36,7 @@
 
 #include <win32/Win32.h>
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -410,6 +414,17 @@ bool Xfade(benchrounds::Ratios& ratios, CImTransMgr& manager, CSpoolSys* system,
     return true;
 }
 
+// Threads of this process.
+long Threads()
+{
+    std::error_code ignored;
+    long n = 0;
+    for (auto it = fs::directory_iterator("/proc/self/task", ignored); it != fs::directory_iterator();
+         it.increment(ignored))
+        ++n;
+    return n;
+}
+
 bool Encode(CImage* image, const fs::path& file)
 {
     CExImageFile front(CFileSp(file.c_str()), kJpeg, 3);
@@ -478,7 +493,12 @@ int main(int argc, char** argv)
             only = argv[i] + 7;
         else if (!std::strcmp(argv[i], "--no-peer"))
             noPeer = true;
-    const int cpu = benchrounds::PinToOneCore();
+    // The budgets are the player as it runs, with the transitions' threads
+    // on the cores this process may use; the races after them are pinned.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
+    int cpu = -1;
     Win32SelectPresenter(kWin32PresenterHeadless);
     UlvraSysInitialize_(0, 1);
     int status = 0;
@@ -495,22 +515,34 @@ int main(int argc, char** argv)
         const fs::path folder = fs::temp_directory_path() / ("orvane-bench-player-" + std::to_string(::getpid()));
         fs::create_directories(folder);
         {
-            CImTransMgr manager;
             benchrounds::Ratios ratios;
             double render = 0;
-            if (manager.LoadPlugInsFrom(CFileSp(trans.c_str())) || manager.IndexOfTransition("Dissolve") < 0) {
+            bool ran = true;
+            {
+                // Unloaded after the budgets: its threads go with it.
+                CImTransMgr unpinned;
+                if (unpinned.LoadPlugInsFrom(CFileSp(trans.c_str())) || unpinned.IndexOfTransition("Dissolve") < 0)
+                    ran = false;
+                else
+                    std::printf("budgets on the %d cores this process may use, %d rounds\n", cores, rounds);
+                for (auto [w, h] : {std::pair{1920ul, 1080ul}, {3840ul, 2160ul}})
+                    for (long t = 0; ran && t < unpinned.TransitionCount(); ++t) {
+                        const char* name = unpinned.TransitionName(t);
+                        if (!name || (!only.empty() && std::string(name).find(only) == std::string::npos))
+                            continue;
+                        ran = Transition(ratios, unpinned, &pictures, rounds, w, h, name);
+                    }
+                if (ran)
+                    std::printf("threads of this process while the transitions were loaded: %ld\n", Threads());
+            }
+            // Loaded again on one core: one thread each.
+            cpu = benchrounds::PinToOneCore();
+            CImTransMgr manager;
+            if (!ran || manager.LoadPlugInsFrom(CFileSp(trans.c_str())) || manager.IndexOfTransition("Dissolve") < 0) {
                 std::fprintf(stderr, "the transitions are not in %s\n", trans.c_str());
                 status = 1;
             } else {
                 std::printf("in turns on core %d, %d rounds\n", cpu, rounds);
-                bool ran = true;
-                for (auto [w, h] : {std::pair{1920ul, 1080ul}, {3840ul, 2160ul}})
-                    for (long t = 0; ran && t < manager.TransitionCount(); ++t) {
-                        const char* name = manager.TransitionName(t);
-                        if (!name || (!only.empty() && std::string(name).find(only) == std::string::npos))
-                            continue;
-                        ran = Transition(ratios, manager, &pictures, rounds, w, h, name);
-                    }
                 if (!noPeer)
                     for (auto [w, h] : {std::pair{1920ul, 1080ul}, {3840ul, 2160ul}})
                         for (auto [ours, theirs] : {std::pair{"Dissolve", "fade"}, {"Wipe Left", "wipeleft"}})

@@ -16,8 +16,8 @@ unsigned char mmx64::hasmmx_ = mmx64::HasMMX_();
 unsigned char mmx64::hasmmx = mmx64::hasmmx_;
 uint32_t* mmx64::regmem = nullptr;
 mmx64* mmx64::mmx = reinterpret_cast<mmx64*>(&mmx64::regmem);
-unsigned long mmx64::emmsCount = 0;
-long CMMXContext::refcount = 0;
+thread_local unsigned long mmx64::emmsCount = 0;
+thread_local long CMMXContext::refcount = 0;
 
 unsigned char mmx64::HasMMXFrom_(bool cpuidBitToggles, uint32_t edx)
 {

@@ -29,7 +29,7 @@ public:
     static void DisableMMX() { hasmmx = 0; }
     static void EMMS();
     static void emms() {}
-    // How many times EMMS has run in this process.
+    // How many times EMMS has run on this thread.
     static unsigned long EMMSCount() { return emmsCount; }
 
     // Pixels are 0xAARRGGBB words; every routine treats the four channels
@@ -90,7 +90,7 @@ protected:
                                 int32_t w0, int32_t w1, int32_t w2, int32_t w3, uint32_t count);
 
 private:
-    static unsigned long emmsCount;
+    static thread_local unsigned long emmsCount;
 
     uint32_t lo;  // the low word comes first in memory
     uint32_t hi;
@@ -104,5 +104,7 @@ public:
     CMMXContext(const CMMXContext&) : CMMXContext() {}
     CMMXContext& operator=(const CMMXContext&) { return *this; }
 
-    static long refcount;
+    // Each thread's own, as the registers are: the pixel kernels run on
+    // several threads at once.
+    static thread_local long refcount;
 };

@@ -21,8 +21,8 @@ private:
 };
 
 // Every pixel of the destination is the blend of the two pictures; it runs
-// at display size every frame, so it is one pass of the framework's
-// three-image blend.
+// at display size every frame, so it is the framework's three-image blend,
+// band by band over the threads (CrossFade).
 class CDissolve final : public CKitTransition {
 public:
     CDissolve(CImage* d, CImage* f, CImage* t) : CKitTransition(d, f, t, 1.0f) {}
@@ -30,12 +30,7 @@ public:
 private:
     void Draw(int32_t p) override
     {
-        {
-            CWholeImage keepDestination(destination);
-            CWholeImage keepFrom(from);
-            CWholeImage keepTo(to);
-            destination->BlendIVs(BlendLevel(p), from, to);
-        }
+        CrossFade(BlendLevel(p));
         AddDestination(Whole());
     }
 };

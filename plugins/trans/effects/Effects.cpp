@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 using namespace transkit;
@@ -20,6 +22,11 @@ public:
 
 private:
     static constexpr int kBubbles = 24;
+
+    // In doubled coordinates every pixel's centre is whole.
+    struct SBubble {
+        int64_t x, y, radius2;
+    };
 
     void Draw(int32_t p) override
     {
@@ -36,10 +43,6 @@ private:
     void Bubbles(int32_t p, const CImRowView& o, const CImRowView& va, const CImRowView& vb)
     {
         const long w = long(o.width), h = long(o.height);
-        // In doubled coordinates every pixel's centre is whole.
-        struct SBubble {
-            int64_t x, y, radius2;
-        };
         std::vector<SBubble> bubbles;
         const double corner = 2.0 * std::sqrt(double(w) * w + double(h) * h) + 2.0;
         // About the distance between neighbouring bubbles.
@@ -61,8 +64,16 @@ private:
             const auto radius = int64_t(0.8 * spacing * g + corner * g4 * g4 * g4);
             bubbles.push_back({bx, by, radius * radius});
         }
-        std::vector<unsigned char> inside(size_t(w), 0);
-        for (long y = 0; y < h; ++y) {
+        // Each thread marks its rows' insides in its own line.
+        std::vector<std::vector<unsigned char>> lines(BandSlots(), std::vector<unsigned char>(size_t(w), 0));
+        Bands(h, [&](long first, long last, unsigned slot) { Rows(first, last, lines[slot], bubbles, o, va, vb); });
+    }
+
+    static void Rows(long first, long last, std::vector<unsigned char>& inside, const std::vector<SBubble>& bubbles,
+                     const CImRowView& o, const CImRowView& va, const CImRowView& vb)
+    {
+        const long w = long(o.width);
+        for (long y = first; y < last; ++y) {
             std::fill(inside.begin(), inside.end(), 0);
             const int64_t py = 2 * y + 1;
             for (const SBubble& bubble : bubbles) {
@@ -94,18 +105,82 @@ private:
     void Draw(int32_t p) override
     {
         const long w = Width(), h = Height();
-        CopyWhole(to);
         // What is left of the outgoing picture shrinks ever faster.
         const int32_t left = int32_t(int64_t(kOne - p) * (kOne - p) / kOne);
         const long pw = long(Mix(0, w, left)), ph = long(Mix(0, h, left));
-        if (pw > 0 && ph > 0) {
-            CWholeImage keepDestination(destination);
-            CWholeImage keepFrom(from);
-            const long top = (h - ph) / 2, leftEdge = (w - pw) / 2;
-            destination->SetActiveArea(CiRect(top, leftEdge, top + ph, leftEdge + pw));
-            destination->Resample(from, CImage::kNearest);
-        }
+        const long top = (h - ph) / 2, leftEdge = (w - pw) / 2;
+        const CiRect hole(top, leftEdge, top + ph, leftEdge + pw);
+        const long fw = long(from->Width()), fh = long(from->Height());
+        // The image's nearest-neighbour resampling takes pixel
+        // (x fw / pw, y fh / ph) whenever it does not enlarge both ways;
+        // those frames are drawn here band by band, the rest as it draws them.
+        if (pw > 0 && ph > 0 && fw > 0 && fh > 0 && (pw < fw || ph < fh || (pw == fw && ph == fh)))
+            Banded(hole, fw, fh);
+        else
+            Unbanded(hole);
         AddDestination(Whole());
+    }
+
+    void Unbanded(const CiRect& hole)
+    {
+        CopyWhole(to);
+        if (!hole.NotEmpty())
+            return;
+        CWholeImage keepDestination(destination);
+        CWholeImage keepFrom(from);
+        destination->SetActiveArea(hole);
+        destination->Resample(from, CImage::kNearest);
+    }
+
+    // The incoming picture copied around the hole, the outgoing one
+    // shrunk into it.
+    void Banded(const CiRect& hole, long fw, long fh)
+    {
+        CWholeImage keepDestination(destination);
+        CWholeImage keepFrom(from);
+        CWholeImage keepTo(to);
+        const CiRect whole = Whole(), all = from->TotalArea();
+        const CiRect shared = CiRect::Intersection(whole, to->TotalArea());
+        CImNavigator out(destination, &whole, 1);
+        CImNavigator in(from, &all, 0);
+        if (!out.IsValid() || !in.IsValid())
+            return;
+        std::optional<CImNavigator> around;
+        CImRowView t;
+        if (shared.NotEmpty()) {
+            around.emplace(to, &shared, 0);
+            if (!around->IsValid())
+                return;
+            t = around->View();
+        }
+        const CImRowView o = out.View(), f = in.View();
+        const long pw = hole.Width(), ph = hole.Height();
+        std::vector<long> column(static_cast<size_t>(pw));
+        for (long x = 0; x < pw; ++x)
+            column[size_t(x)] = long(int64_t(x) * fw / pw);
+        Bands(long(o.height), [&](long first, long last, unsigned) {
+            for (long y = first; y < last; ++y) {
+                uint32_t* row = o.Words(static_cast<unsigned long>(y));
+                const bool inHole = y >= hole.top && y < hole.bottom;
+                if (y < long(t.height)) {
+                    const uint32_t* source = t.Words(static_cast<unsigned long>(y));
+                    const long tw = long(t.width);
+                    if (!inHole) {
+                        std::memmove(row, source, size_t(tw) * 4);
+                    } else {
+                        std::memmove(row, source, size_t(std::min(tw, long(hole.left))) * 4);
+                        if (tw > hole.right)
+                            std::memmove(row + hole.right, source + hole.right, size_t(tw - hole.right) * 4);
+                    }
+                }
+                if (!inHole)
+                    continue;
+                const uint32_t* source = f.Words(static_cast<unsigned long>(int64_t(y - hole.top) * fh / ph));
+                uint32_t* into = row + hole.left;
+                for (long x = 0; x < pw; ++x)
+                    into[x] = source[column[size_t(x)]];
+            }
+        });
     }
 };
 

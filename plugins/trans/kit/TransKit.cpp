@@ -2,8 +2,11 @@
 
 #include <foundation/CMemPool.h>
 
+#include <imaging/CImBlend.h>
+
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace transkit {
 
@@ -97,6 +100,27 @@ void CKitTransition::CopyWhole(CImage* source)
     destination->CopyIVs(source);
 }
 
+void CKitTransition::CrossFade(unsigned long level)
+{
+    // At its ends the image's blend copies a picture over its own overlap
+    // with the destination, which may be more than the three share: those
+    // frames are its own.
+    if (level == 0 || level >= 255) {
+        CWholeImage keepDestination(destination);
+        CWholeImage keepFrom(from);
+        CWholeImage keepTo(to);
+        destination->BlendIVs(level, from, to);
+        return;
+    }
+    HoldShared([&](const CImRowView& o, const CImRowView& a, const CImRowView& b) {
+        Bands(long(o.height), [&](long first, long last, unsigned) {
+            const long n = last - first;
+            CImBlend::BlendIVs(level, RowsOf(o, first, n), RowsOf(a, first, n), RowsOf(b, first, n), o.width,
+                               static_cast<unsigned long>(n));
+        });
+    });
+}
+
 std::string JoinNames(const STransEntry* entries, unsigned long count)
 {
     std::string names;
@@ -122,13 +146,37 @@ CBaseTransition* Construct(const STransEntry* entries, unsigned long count, cons
 void CFadeThroughColour::Draw(int32_t p)
 {
     const bool second = p >= kOne / 2;
-    CopyWhole(second ? to : from);
+    CImage* source = second ? to : from;
     // The colour alone at the middle, each picture whole at its end.
-    const int32_t level = second ? (kOne - p) * 2 : p * 2;
-    {
-        CWholeImage keep(destination);
-        destination->BlendIVsRGB(BlendLevel(level), CImVector(colour));
-    }
+    const unsigned long level = BlendLevel(second ? (kOne - p) * 2 : p * 2);
+    // The picture copied over its overlap with the destination, then the
+    // whole destination blended toward the colour, band by band.
+    [&] {
+        CWholeImage keepDestination(destination);
+        CWholeImage keepSource(source);
+        const CiRect whole = Whole();
+        const CiRect shared = CiRect::Intersection(whole, source->TotalArea());
+        CImNavigator out(destination, &whole, 1);
+        if (!out.IsValid())
+            return;
+        const CImRowView o = out.View();
+        CImRowView s;
+        std::optional<CImNavigator> in;
+        if (shared.NotEmpty()) {
+            in.emplace(source, &shared, 0);
+            if (!in->IsValid())
+                return;
+            s = in->View();
+        }
+        const CImVector towards(colour);
+        Bands(long(o.height), [&](long first, long last, unsigned) {
+            for (long y = first; y < last && y < long(s.height); ++y)
+                std::memmove(o.Words(static_cast<unsigned long>(y)), s.Words(static_cast<unsigned long>(y)),
+                             size_t(s.width) * 4);
+            CImBlend::BlendIVsRGB(level, RowsOf(o, first, last - first), towards, o.width,
+                                  static_cast<unsigned long>(last - first));
+        });
+    }();
     AddDestination(Whole());
 }
 

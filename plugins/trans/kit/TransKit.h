@@ -8,6 +8,8 @@
 // golden frames of the tests hold that.
 #pragma once
 
+#include "CBandPool.h"
+
 #include <trans/TransPlugIn.h>
 
 #include <imaging/CImage.h>
@@ -28,6 +30,13 @@ int64_t Mix(int64_t a, int64_t b, int32_t p);
 int64_t ISqrt(int64_t v);
 // The blend level of the framework's kernels (0..256) for a progress.
 unsigned long BlendLevel(int32_t p);
+
+// The rows of a view from `first` on, `count` of them.
+inline CImRowView RowsOf(const CImRowView& v, long first, long count)
+{
+    return CImRowView(v.Row(static_cast<unsigned long>(first)), static_cast<unsigned long>(v.bytesPerRow), v.width,
+                      static_cast<unsigned long>(count));
+}
 
 // Holds the origin and active area of an image for an operation: origin
 // (0, 0), the whole image active; put back at the end.
@@ -66,6 +75,9 @@ protected:
 
     // The whole destination becomes the copy of a source (over their overlap).
     void CopyWhole(CImage* source);
+    // The destination becomes the blend of the two pictures at a level of
+    // 0..256, as the image's three-image blend makes it, band by band.
+    void CrossFade(unsigned long level);
 
     // Draws over the area the three pictures share, each held whole and seen
     // from that area's top-left: draw (destination rows, from rows, to rows);
@@ -74,21 +86,32 @@ protected:
     template <class Draw> void DrawShared(Draw&& draw)
     {
         const CiRect all = CiRect::Intersection(Whole(), from->TotalArea(), to->TotalArea());
-        if (!all.NotEmpty())
-            return;
-        {
-            CWholeImage keepDestination(destination);
-            CWholeImage keepFrom(from);
-            CWholeImage keepTo(to);
-            CImNavigator out(destination, &all, 1);
-            CImNavigator a(from, &all, 0);
-            CImNavigator b(to, &all, 0);
-            if (!out.IsValid() || !a.IsValid() || !b.IsValid())
-                return;
-            draw(out.View(), a.View(), b.View());
-        }
-        AddDestination(all);
+        if (HoldShared(draw))
+            AddDestination(all);
     }
+    // The same without bringing anything on screen; false when nothing was
+    // drawn.
+    template <class Draw> bool HoldShared(Draw&& draw)
+    {
+        const CiRect all = CiRect::Intersection(Whole(), from->TotalArea(), to->TotalArea());
+        if (!all.NotEmpty())
+            return false;
+        CWholeImage keepDestination(destination);
+        CWholeImage keepFrom(from);
+        CWholeImage keepTo(to);
+        CImNavigator out(destination, &all, 1);
+        CImNavigator a(from, &all, 0);
+        CImNavigator b(to, &all, 0);
+        if (!out.IsValid() || !a.IsValid() || !b.IsValid())
+            return false;
+        draw(out.View(), a.View(), b.View());
+        return true;
+    }
+
+    // band(first, last, slot) over pieces of [0, count) on this library's
+    // threads (CBandPool); slot < BandSlots() picks the thread's scratch.
+    template <class Band> static void Bands(long count, Band&& band) { CBandPool::Shared().Run(count, band); }
+    static unsigned BandSlots() { return CBandPool::Shared().Threads(); }
 
     CImage* destination;
     CImage* from;

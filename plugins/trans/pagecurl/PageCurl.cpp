@@ -68,40 +68,43 @@ private:
             pixel = sheet.Words(long(sy))[long(sx)];
             return true;
         };
-        for (long y = 0; y < h; ++y) {
-            uint32_t* row = o.Words(y);
-            const uint32_t* sheetRow = sheet.Words(y);
-            const uint32_t* underRow = under.Words(y);
-            const double py = y + 0.5;
-            for (long x = 0; x < w; ++x) {
-                const double px = x + 0.5;
-                // How far past the roll's axis the pixel lies along the sheet.
-                const double delta = (px - w) * ux + (py - h) * uy - fold;
-                uint32_t pixel = 0;
-                if (delta < -radius - shadow) {
-                    row[x] = underRow[x];
-                } else if (delta < -radius) {
-                    // The roll's shadow on the incoming picture.
-                    const double depth = 1.0 - (-radius - delta) / shadow;
-                    row[x] = Shade(underRow[x], uint32_t(256.0 - 110.0 * depth));
-                } else if (delta <= 0) {
-                    // On the roll: its top half hides its bottom half.
-                    const double turn = std::asin(std::min(1.0, -delta / radius));
-                    const double upper = radius * (kPi - turn), lower = radius * turn;
-                    if (sample(px, py, delta + upper, pixel))
-                        row[x] = Back(pixel, uint32_t(180.0 + 56.0 * (1.0 - turn / (kPi / 2))));
-                    else if (sample(px, py, delta + lower, pixel))
-                        row[x] = Back(pixel, uint32_t(150.0 + 50.0 * turn / (kPi / 2)));
-                    else
-                        row[x] = Shade(underRow[x], 146);
-                } else if (sample(px, py, 2.0 * delta + kPi * radius, pixel)) {
-                    // The flap lying on the sheet beyond the roll.
-                    row[x] = Back(pixel, 236);
-                } else {
-                    row[x] = sheetRow[x];
+        // Rows depend on nothing drawn: the threads take bands of them.
+        Bands(h, [&](long first, long last, unsigned) {
+            for (long y = first; y < last; ++y) {
+                uint32_t* row = o.Words(y);
+                const uint32_t* sheetRow = sheet.Words(y);
+                const uint32_t* underRow = under.Words(y);
+                const double py = y + 0.5;
+                for (long x = 0; x < w; ++x) {
+                    const double px = x + 0.5;
+                    // How far past the roll's axis the pixel lies along the sheet.
+                    const double delta = (px - w) * ux + (py - h) * uy - fold;
+                    uint32_t pixel = 0;
+                    if (delta < -radius - shadow) {
+                        row[x] = underRow[x];
+                    } else if (delta < -radius) {
+                        // The roll's shadow on the incoming picture.
+                        const double depth = 1.0 - (-radius - delta) / shadow;
+                        row[x] = Shade(underRow[x], uint32_t(256.0 - 110.0 * depth));
+                    } else if (delta <= 0) {
+                        // On the roll: its top half hides its bottom half.
+                        const double turn = std::asin(std::min(1.0, -delta / radius));
+                        const double upper = radius * (kPi - turn), lower = radius * turn;
+                        if (sample(px, py, delta + upper, pixel))
+                            row[x] = Back(pixel, uint32_t(180.0 + 56.0 * (1.0 - turn / (kPi / 2))));
+                        else if (sample(px, py, delta + lower, pixel))
+                            row[x] = Back(pixel, uint32_t(150.0 + 50.0 * turn / (kPi / 2)));
+                        else
+                            row[x] = Shade(underRow[x], 146);
+                    } else if (sample(px, py, 2.0 * delta + kPi * radius, pixel)) {
+                        // The flap lying on the sheet beyond the roll.
+                        row[x] = Back(pixel, 236);
+                    } else {
+                        row[x] = sheetRow[x];
+                    }
                 }
             }
-        }
+        });
     }
 };
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -94,6 +95,33 @@ TEST_F(MMX, ContextsRunEMMSOnceAfterTheOutermost)
     { CMMXContext off; }
     mmx64::EMMS();
     EXPECT_EQ(mmx64::EMMSCount(), before + 3);
+}
+
+TEST_F(MMX, EachThreadCountsItsOwnContexts)
+{
+    // The pixel kernels run on several threads at once (the transitions'
+    // bands): one thread's open work neither holds back nor runs another's
+    // EMMS.
+    CMMXContext held;
+    ASSERT_EQ(CMMXContext::refcount, 1);
+    const unsigned long before = mmx64::EMMSCount();
+    long seen = -1, inside = -1;
+    unsigned long emms = 0;
+    std::thread other([&] {
+        seen = CMMXContext::refcount;
+        const unsigned long start = mmx64::EMMSCount();
+        {
+            CMMXContext own;
+            inside = CMMXContext::refcount;
+        }
+        emms = mmx64::EMMSCount() - start;
+    });
+    other.join();
+    EXPECT_EQ(seen, 0);
+    EXPECT_EQ(inside, 1);
+    EXPECT_EQ(emms, mmx64::HasMMX() ? 1u : 0u) << "the other thread's outermost close runs its EMMS";
+    EXPECT_EQ(CMMXContext::refcount, 1);
+    EXPECT_EQ(mmx64::EMMSCount(), before);
 }
 
 TEST_F(MMX, BiLine)
