@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 
 using namespace transkit;
@@ -75,36 +76,105 @@ private:
                 const uint32_t* sheetRow = sheet.Words(y);
                 const uint32_t* underRow = under.Words(y);
                 const double py = y + 0.5;
-                for (long x = 0; x < w; ++x) {
-                    const double px = x + 0.5;
-                    // How far past the roll's axis the pixel lies along the sheet.
-                    const double delta = (px - w) * ux + (py - h) * uy - fold;
-                    uint32_t pixel = 0;
-                    if (delta < -radius - shadow) {
-                        row[x] = underRow[x];
-                    } else if (delta < -radius) {
-                        // The roll's shadow on the incoming picture.
-                        const double depth = 1.0 - (-radius - delta) / shadow;
-                        row[x] = Shade(underRow[x], uint32_t(256.0 - 110.0 * depth));
-                    } else if (delta <= 0) {
-                        // On the roll: its top half hides its bottom half.
-                        const double turn = std::asin(std::min(1.0, -delta / radius));
-                        const double upper = radius * (kPi - turn), lower = radius * turn;
-                        if (sample(px, py, delta + upper, pixel))
-                            row[x] = Back(pixel, uint32_t(180.0 + 56.0 * (1.0 - turn / (kPi / 2))));
-                        else if (sample(px, py, delta + lower, pixel))
-                            row[x] = Back(pixel, uint32_t(150.0 + 50.0 * turn / (kPi / 2)));
-                        else
-                            row[x] = Shade(underRow[x], 146);
-                    } else if (sample(px, py, 2.0 * delta + kPi * radius, pixel)) {
-                        // The flap lying on the sheet beyond the roll.
-                        row[x] = Back(pixel, 236);
-                    } else {
-                        row[x] = sheetRow[x];
+                // How far past the roll's axis a pixel lies along the sheet.
+                auto deltaAt = [&](long x) { return (x + 0.5 - w) * ux + (py - h) * uy - fold; };
+                auto exact = [&](long x0, long x1) {
+                    for (long x = x0; x < x1; ++x) {
+                        const double px = x + 0.5;
+                        const double delta = deltaAt(x);
+                        uint32_t pixel = 0;
+                        if (delta < -radius - shadow) {
+                            row[x] = underRow[x];
+                        } else if (delta < -radius) {
+                            // The roll's shadow on the incoming picture.
+                            const double depth = 1.0 - (-radius - delta) / shadow;
+                            row[x] = Shade(underRow[x], uint32_t(256.0 - 110.0 * depth));
+                        } else if (delta <= 0) {
+                            // On the roll: its top half hides its bottom half.
+                            const double turn = std::asin(std::min(1.0, -delta / radius));
+                            const double upper = radius * (kPi - turn), lower = radius * turn;
+                            if (sample(px, py, delta + upper, pixel))
+                                row[x] = Back(pixel, uint32_t(180.0 + 56.0 * (1.0 - turn / (kPi / 2))));
+                            else if (sample(px, py, delta + lower, pixel))
+                                row[x] = Back(pixel, uint32_t(150.0 + 50.0 * turn / (kPi / 2)));
+                            else
+                                row[x] = Shade(underRow[x], 146);
+                        } else if (sample(px, py, 2.0 * delta + kPi * radius, pixel)) {
+                            // The flap lying on the sheet beyond the roll.
+                            row[x] = Back(pixel, 236);
+                        } else {
+                            row[x] = sheetRow[x];
+                        }
                     }
+                };
+                // delta falls from left to right (every step of it rounds
+                // the same way), so the incoming picture lies bare from a
+                // column on: found by halving, copied at once.
+                long bare = w;
+                for (long low = 0, high = w; low < high;) {
+                    const long mid = low + (high - low) / 2;
+                    if (deltaAt(mid) < -radius - shadow)
+                        high = bare = mid;
+                    else
+                        low = mid + 1;
                 }
+                std::memcpy(row + bare, underRow + bare, size_t(w - bare) * 4);
+                // Where the sheet lies flat and its flap would come from
+                // beyond the picture the pixel is the sheet's own: copied at
+                // once, the rest worked out pixel by pixel.
+                SRun runs[2];
+                SheetRuns(w, h, py, ux, uy, fold, radius, runs);
+                long x = 0;
+                for (const SRun& run : runs) {
+                    const long a = std::clamp(run.first, x, bare), b = std::clamp(run.last, a, bare);
+                    exact(x, a);
+                    std::memcpy(row + a, sheetRow + a, size_t(b - a) * 4);
+                    x = b;
+                }
+                exact(x, bare);
             }
         });
+    }
+
+    struct SRun {
+        long first = 0, last = 0;
+    };
+
+    // The columns of the row at py where the sheet certainly shows: delta
+    // at least 1 and the flap's pixel a pixel or more past the bottom or the
+    // right edge. Each bound is linear in the column and is taken a pixel
+    // further in than it lies, far more than the rounding of the pixel's own
+    // arithmetic. Two runs in order, empty ones as 0, 0.
+    static void SheetRuns(long w, long h, double py, double ux, double uy, double fold, double radius, SRun runs[2])
+    {
+        const double a = -ux, b = -uy;
+        if (a < 1e-3 || b < 1e-3)
+            return;
+        // delta at column centre px is (w - px) a + c.
+        const double c = (h - py) * b - fold;
+        const double most = double(w) + 2;
+        // The columns whose centres lie a pixel or more below px.
+        auto upTo = [&](double px) { return long(std::clamp(std::floor(px - 1.5), -1.0, most)) + 1; };
+        // delta >= 1.
+        const long flat = upTo(w + (c - 1) / a);
+        // The flap's row py + (2 delta + pi r) b >= h + 1.
+        const double low = ((h + 1 - py) / b - kPi * radius) / 2;
+        const long belowBottom = std::min(flat, upTo(w + (c - low) / a));
+        // The flap's column px + (2 delta + pi r) a >= w + 1, that is
+        // px q >= e with q = 1 - 2 a a.
+        const double q = 1 - 2 * a * a;
+        const double e = w + 1 - 2 * a * a * w - 2 * a * c - kPi * radius * a;
+        SRun right;
+        if (q > 1e-3)
+            right = {long(std::clamp(std::ceil(e / q + 1.5), 0.0, most)), flat};
+        else if (q < -1e-3)
+            right = {0, std::min(flat, upTo(e / q))};
+        if (right.first >= right.last || right.first <= belowBottom) {
+            runs[0] = {0, std::max(belowBottom, right.first < right.last ? right.last : 0L)};
+            return;
+        }
+        runs[0] = {0, belowBottom};
+        runs[1] = right;
     }
 };
 
