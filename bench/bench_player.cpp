@@ -547,6 +547,8 @@ int main(int argc, char** argv)
                     for (auto [w, h] : {std::pair{1920ul, 1080ul}, {3840ul, 2160ul}})
                         for (auto [ours, theirs] : {std::pair{"Dissolve", "fade"}, {"Wipe Left", "wipeleft"}})
                             ran = ran && Xfade(ratios, manager, &pictures, rounds, w, h, ours, theirs, folder, cpu);
+                if (ran && !noPeer)
+                    std::printf("threads of this process in the races: %ld\n", Threads());
                 if (!ran || !Page(&pictures, folder, rounds, render)) {
                     std::fprintf(stderr, "the benchmark could not run\n");
                     status = 1;
