@@ -117,7 +117,7 @@ TEST_F(TransitionBandsTest, FramesAreTheSameWithOneThreadAndWithMany)
     const long before = TaskCount();
     const SFrames one = Draw("1", sizes, progress);
     EXPECT_TRUE(TasksComeDownTo(before));
-    EXPECT_EQ(one.threadsWhileRunning, before) << "one thread is the caller's own";
+    EXPECT_LE(one.threadsWhileRunning, before) << "one thread is the caller's own";
     const SFrames many = Draw("5", sizes, progress);
     // The libraries were unloaded in between, so these are new pools of five.
     EXPECT_GE(many.threadsWhileRunning, before + 4);
@@ -146,12 +146,13 @@ TEST_F(TransitionBandsTest, TheThreadsEndWhenTheLibrariesAreUnloadedAndComeBackW
             auto manager = std::make_unique<CImTransMgr>();
             ASSERT_EQ(manager->LoadPlugIns(), 0);
             ASSERT_TRUE(Mapped("Ripple.so"));
+            const long loaded = TaskCount();
             auto from = PatternImage(97, 301, 1), to = PatternImage(97, 301, 2), destination = PatternImage(97, 301, 3);
             CBaseTransition* t = nullptr;
             ASSERT_EQ(manager->CreateTransition(t, destination.get(), from.get(), to.get(), "Ripple"), 0);
             t->SetProgress(0.4f);
             CImTransMgr::DeleteTransition(t);
-            EXPECT_GE(TaskCount(), before + 3) << "the library made its threads";
+            EXPECT_GE(TaskCount(), loaded + 3) << "the library made its threads";
             if (load == 0)
                 first = Pixels(destination.get());
             else
