@@ -56,7 +56,7 @@ public:
         // the centre, with the rows their moves reach: a band stays in the
         // cache while its rows are moved, which a whole cross-faded picture
         // does not (a fifth faster at 1920x1080 and 3840x2160 on one thread,
-        // a third with eight).
+        // and still faster with eight).
         margin = long(std::ceil(Amplitude(double(std::min(d->Width(), d->Height()))))) + 1;
         stride = long(d->Width());
         const long halfW = (stride + 1) / 2;
