@@ -307,8 +307,14 @@ class Session:
                       "the dialog did not close")
 
     def cancel_dialog(self, timeout=15.0):
+        """Escape on the dialog that is up, and waits for it to go."""
         window = self.dialog_window(timeout)
+        # The chooser takes keys only with the keyboard given to it.
+        self.xdo("windowfocus", "--sync", window)
         self.xdo("key", "--window", window, "Escape")
+        self.wait_for(lambda: window not in sh("xdotool", "search", "--onlyvisible", "--class", "zenity",
+                                               env=self.environment(), check=False).split(), timeout,
+                      "the dialog did not close")
 
     # Load.
 
