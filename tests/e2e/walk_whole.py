@@ -191,12 +191,12 @@ def walk(s: e2e.Session):
     with s.step("sort by name from the left panel"):
         # The sort arranges what is selected: all of them.
         s.key("ctrl+a")
-        time.sleep(0.3)
+        s.settle(quiet=0.3)
+        # The pointer rests on the panel's plate, then moves on it.
         s.move(*screen.point(90, 70))
-        time.sleep(0.4)
+        s.settle(quiet=0.3)
         s.move(*screen.point(94, 80))
-        time.sleep(0.5)
-        closed = s.grab()
+        closed = s.settle(quiet=0.4)
         name_row = screen.box(20, 100, 165, 125)
         s.click(*screen.point(94, 80))
         # The list opens under the plate; its top row sorts by name.
@@ -229,12 +229,11 @@ def walk(s: e2e.Session):
     with s.step("all pebbles, the movie too, into the show with the loader"):
         s.key("ctrl+a")
         s.move(*screen.point(500, 320))
-        time.sleep(0.4)
+        s.settle(quiet=0.3)
         s.move(*screen.point(510, 330))
         s.wait_for(lambda: sortroom.find_colour(s.grab(), screen.box(*PEBBLES), sortroom.LOADER, tolerance=12),
                    5, "no loader beside the selected pebbles", every=0.2)
-        time.sleep(0.3)
-        at = sortroom.find_colour(s.grab(), screen.box(*PEBBLES), sortroom.LOADER, tolerance=12)
+        at = sortroom.find_colour(s.settle(quiet=0.3), screen.box(*PEBBLES), sortroom.LOADER, tolerance=12)
         if not at:
             raise StepFailed("no loader beside the selected pebbles")
         s.click(*at)
@@ -289,9 +288,10 @@ def walk(s: e2e.Session):
         s.wait_for(lambda: sum(mean_colour(s.grab(), editroom.DIALOG)) < 180, 10,
                    "the transition dialog did not open")
         s.settle()
+        before = s.grab()
         s.click(*editroom.BARN_DOORS_ROW)
+        s.wait_for(lambda: difference(s.grab(), before) > 0.05, 5, "the row picked did not light")
         # Picking plays the transition in the dialog's preview first.
-        time.sleep(0.5)
         s.settle(timeout=30)
         s.shot("transition-picked")
         s.click(*editroom.DONE)
@@ -384,7 +384,7 @@ def walk(s: e2e.Session):
             if "File" in s.window_name(window):
                 break
             s.xdo("windowfocus", "--sync", window)
-            s.xdo("key", "--window", window, "Return")
+            s.dialog_key(window, "Return")
             s.wait_for(lambda: window not in e2e.sh("xdotool", "search", "--onlyvisible", "--class", "zenity",
                                                     env=s.environment(), check=False).split(),
                        10, "a print dialog stayed")
