@@ -415,6 +415,10 @@ def walk(s: e2e.Session):
             parser = PageParser()
             parser.feed(page.read_text(errors="strict"))
             parser.close()
+            # The pages lead to each other.
+            for link in parser.links:
+                if ":" not in link and not (page.parent / link.split("#")[0]).is_file():
+                    broken.append(f"{page.name}: {link}")
             for source in parser.sources:
                 target = (page.parent / source).resolve()
                 if not target.is_file():
@@ -425,7 +429,7 @@ def walk(s: e2e.Session):
                     named.add(which_picture(mean_colour(picture.convert("RGB"),
                                                         Box(0, 0, picture.width, picture.height // 5))))
         if broken:
-            raise StepFailed(f"the pages name pictures that are not there: {broken}")
+            raise StepFailed(f"the pages name files that are not there: {broken}")
         if not set(range(SLIDES)) <= named:
             raise StepFailed(f"the pages show the pictures {sorted(i for i in named if i is not None)}, "
                              f"not all {SLIDES}")
