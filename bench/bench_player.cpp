@@ -15,7 +15,11 @@
 // transitions loaded again there with one thread. The ratios close the
 // output.
 //
-//   bench_player [--rounds=N] [--only=TEXT] [--no-peer]
+// --sdl shows the frames through the SDL display (SDL_VIDEODRIVER names
+// its driver, x11 on a display of the desktop's size or offscreen) at 1:1
+// instead of the headless one.
+//
+//   bench_player [--rounds=N] [--only=TEXT] [--no-peer] [--sdl]
 #include "playback/CImTransMgr.h"
 #include "playback/CPlayer.h"
 
@@ -92,6 +96,7 @@ double Percentile(std::vector<double> v, double p)
 }
 
 MSG gMessage;
+const char* gDisplay = "a headless window";
 constexpr int kPlayerFrames = 60;
 
 // Each transition's presented rate and 95th-percentile frame against its
@@ -101,6 +106,14 @@ struct SBudget {
     double fps, p95, budgetFps;
 };
 std::vector<SBudget> budgets;
+
+// The desktop of a frame's size; the SDL display opened again to match it.
+void UseDesktop(unsigned long w, unsigned long h)
+{
+    Win32SetDesktopSize(int(w), int(h));
+    if (std::strcmp(gDisplay, "an SDL window") == 0)
+        Win32SelectPresenter(kWin32PresenterSdl);
+}
 
 // Shows what changed, as the run loop does when it pumps the queue.
 void Pump()
@@ -165,7 +178,7 @@ bool Transition(benchrounds::Ratios& ratios, CImTransMgr& manager, CSpoolSys* sy
     auto screen = Picture(system, w, h, 1);
     if (!from || !to || !screen)
         return false;
-    Win32SetDesktopSize(int(w), int(h));
+    UseDesktop(w, h);
     WNDCLASSA wc{};
     wc.lpfnWndProc = DefWindowProcA;
     wc.lpszClassName = "bench player";
@@ -235,7 +248,7 @@ bool Transition(benchrounds::Ratios& ratios, CImTransMgr& manager, CSpoolSys* sy
     CImTransMgr::DeleteTransition(transition);
     ReleaseDC(window, dc);
     DestroyWindow(window);
-    benchrounds::PrintSides((std::string(name) + " at " + size + " on a headless window (frames/s):").c_str(),
+    benchrounds::PrintSides((std::string(name) + " at " + size + " on " + gDisplay + " (frames/s):").c_str(),
                             {&oursPresented, &oursDrawn}, 1e6, "fps");
     std::printf("  presented frame times: best %.2f ms, median %.2f ms, 95th %.2f ms, worst %.2f ms\n",
                 Percentile(frameTimes, 0) * 1e3, Percentile(frameTimes, 0.5) * 1e3,
@@ -300,7 +313,7 @@ bool Xfade(benchrounds::Ratios& ratios, CImTransMgr& manager, CSpoolSys* system,
     const int frames = w > 2000 ? 30 : 60;
     const std::string xfade = "[0:v][1:v]xfade=transition=" + std::string(theirs) + ":duration=" +
                               std::to_string(frames) + ":offset=0[v]";
-    Win32SetDesktopSize(int(w), int(h));
+    UseDesktop(w, h);
     WNDCLASSA wc{};
     wc.lpfnWndProc = DefWindowProcA;
     wc.lpszClassName = "bench player";
@@ -493,13 +506,20 @@ int main(int argc, char** argv)
             only = argv[i] + 7;
         else if (!std::strcmp(argv[i], "--no-peer"))
             noPeer = true;
+        else if (!std::strcmp(argv[i], "--sdl"))
+            gDisplay = "an SDL window";
     // The budgets are the player as it runs, with the transitions' threads
     // on the cores this process may use; the races after them are pinned.
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
     const int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
     int cpu = -1;
-    Win32SelectPresenter(kWin32PresenterHeadless);
+    const bool sdl = std::strcmp(gDisplay, "an SDL window") == 0;
+    Win32SetDisplayScale(1);
+    if (!Win32SelectPresenter(sdl ? kWin32PresenterSdl : kWin32PresenterHeadless)) {
+        std::fprintf(stderr, "no SDL display: %s\n", Win32MissingDisplay() ? Win32MissingDisplay() : "");
+        return 1;
+    }
     UlvraSysInitialize_(0, 1);
     int status = 0;
     {

@@ -59,6 +59,7 @@ CPlayer::CPlayer(CShow* playedShow, HDC screenDc, long x, long y, bool loops, bo
 
 CPlayer::~CPlayer()
 {
+    TakeBackScreen();
     delete from;
     delete to;
 }
@@ -412,6 +413,7 @@ long CPlayer::PlayPageAnimation(CImage* screen, CPage* page, bool in)
 
 long CPlayer::RunTransition(CImTransMgr* transitions, CImage* screen, const char* name, float speed)
 {
+    TakeBackScreen();
     CImStSaver keepFrom(from, C2iVector(0, 0), 0);
     CImStSaver keepTo(to, C2iVector(0, 0), 0);
     from->ResetActiveArea();
@@ -459,6 +461,7 @@ long CPlayer::RunTransition(CImTransMgr* transitions, CImage* screen, const char
     screen->ResetActiveArea();
     transition->SetProgress(1.0f);
     DrawTransitionUpdates(screen, transition);
+    TakeBackScreen();
     {
         CImStSaver keepScreen(screen, C2iVector(0, 0), 1);
         screen->CopyIVs(to);
@@ -468,11 +471,70 @@ long CPlayer::RunTransition(CImTransMgr* transitions, CImage* screen, const char
     return 0;
 }
 
+bool CPlayer::LendScreen(CImage* screen)
+{
+    if (!dc || position.x != 0 || position.y != 0)
+        return false;
+    const CiRect all = screen->TotalArea();
+    auto hold = std::make_unique<CImNavigator>(screen, &all, 1);
+    if (!hold->IsValid())
+        return false;
+    const CImRowView v = hold->View();
+    if (v.Empty() || v.bytesPerRow != intptr_t(v.width) * 4 ||
+        !Win32LendPixels(dc, reinterpret_cast<DWORD*>(v.Words(0)), int(v.width), int(v.height)))
+        return false;
+    lentScreen = screen;
+    lentPixels = v.Words(0);
+    lentHold = std::move(hold);
+    return true;
+}
+
+void CPlayer::TakeBackScreen()
+{
+    if (!lentScreen)
+        return;
+    // A window that was resized or went meanwhile took its own back.
+    if (dc && Win32LentPixels(dc) == lentPixels)
+        Win32TakeBackPixels(dc);
+    lentScreen = nullptr;
+    lentPixels = nullptr;
+    lentHold.reset();
+}
+
 void CPlayer::DrawTransitionUpdates(CImage* screen, CBaseTransition* transition)
 {
     const CTransUpdateTable* table = transition ? transition->updateTable : nullptr;
     if (!table)
         return;
+    CAppl* modalAppl = CAppl::Appl();
+    // A frame whose records all bring areas of the screen image to the same
+    // place on screen; whole when one of them is all of it.
+    bool same = screen && dc && !(modalAppl && modalAppl->Modality() != 0);
+    bool whole = false;
+    for (unsigned long i = 0; same && i < table->Count(); ++i) {
+        const STransUpdateRec& record = (*table)[i];
+        if (record.Kind() < STransUpdateRec::kDestination || record.Kind() > STransUpdateRec::kFill)
+            break;
+        same = record.Kind() == STransUpdateRec::kDestination && record.First() == record.Second();
+        whole = whole || (same && record.First() == screen->TotalArea());
+    }
+    if (lentScreen && (!same || lentScreen != screen || Win32LentPixels(dc) != lentPixels))
+        TakeBackScreen();
+    if (!lentScreen && same && whole)
+        LendScreen(screen);
+    if (lentScreen) {
+        // The window shows the image itself: what the records name is told
+        // to the display, nothing is copied.
+        for (unsigned long i = 0; i < table->Count(); ++i) {
+            const STransUpdateRec& record = (*table)[i];
+            if (record.Kind() != STransUpdateRec::kDestination)
+                break;
+            const CiRect a = record.First();
+            const RECT r{a.left, a.top, a.right, a.bottom};
+            Win32LentPixelsDrawn(dc, &r);
+        }
+        return;
+    }
     for (unsigned long i = 0; i < table->Count(); ++i) {
         const STransUpdateRec& record = (*table)[i];
         const int32_t kind = record.Kind();

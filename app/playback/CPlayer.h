@@ -12,10 +12,12 @@
 
 #include <win32/Win32Types.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 class CBaseTransition;
+class CImNavigator;
 class CElement;
 class CImage;
 class CImTransMgr;
@@ -65,7 +67,15 @@ public:
                       CPage* previous, bool wait);
     long PlayPageAnimation(CImage* screen, CPage* page, bool in);
     long RunTransition(CImTransMgr* transitions, CImage* screen, const char* name, float speed);
+    // Brings a frame's records on screen. While the screen image fills the
+    // window and every frame brings all of it there as it is, the window
+    // shows the image's own pixels (lent to it from such a frame on), and a
+    // frame is then only told to the display; any other frame takes the
+    // window's pixels back first.
     void DrawTransitionUpdates(CImage* screen, CBaseTransition* transition);
+    // The window's own pixels again after a transition brought on screen
+    // outside Play (RunTransition does it itself).
+    void EndTransitionUpdates() { TakeBackScreen(); }
     // The two pages a transition's records name, as a playback sets them, for
     // a transition brought on screen outside Play. The player frees the
     // pages it holds when it goes: a caller's own are taken back with nulls.
@@ -105,6 +115,10 @@ private:
     void FadeAllAndForgetLoop();
     void StartPage(CImage* screen, CPage* page);
     void ReportFailures();
+    // Lends the screen image's pixels to the window (held meanwhile);
+    // false when the image does not fill the window as it stands.
+    bool LendScreen(CImage* screen);
+    void TakeBackScreen();
 
     unsigned char valid = 0;
     HDC dc = nullptr;
@@ -116,4 +130,8 @@ private:
     // The index of the page on screen.
     long onScreen = 0;
     std::vector<std::string> failedTransitions;
+    // The screen image whose pixels the window shows, and its hold.
+    CImage* lentScreen = nullptr;
+    const void* lentPixels = nullptr;
+    std::unique_ptr<CImNavigator> lentHold;
 };

@@ -88,6 +88,24 @@ void CDisplayFit::Draw(const uint32_t* desktop, const RECT& area, uint32_t* out,
     if (width <= 0 || area.bottom <= area.top)
         return;
     const bool plain = outW == desktopW && outH == desktopH;
+    if (plain) {
+        // 1:1: rows copied, black beside the desktop.
+        const int x0 = std::clamp(offX - int(area.left), 0, width);
+        const int x1 = std::clamp(offX + outW - int(area.left), x0, width);
+        for (int y = int(area.top); y < int(area.bottom); ++y) {
+            uint32_t* row = out + size_t(y - area.top) * pitch;
+            const int d = y - offY;
+            if (d < 0 || d >= outH) {
+                std::fill_n(row, size_t(width), 0u);
+                continue;
+            }
+            std::fill_n(row, size_t(x0), 0u);
+            std::memcpy(row + x0, desktop + size_t(d) * size_t(desktopW) + size_t(int(area.left) + x0 - offX),
+                        size_t(x1 - x0) * 4);
+            std::fill_n(row + x1, size_t(width - x1), 0u);
+        }
+        return;
+    }
     std::vector<Tap> columns(static_cast<size_t>(width));
     for (int x = 0; x < width; ++x) {
         const int d = int(area.left) + x - offX;
@@ -98,14 +116,6 @@ void CDisplayFit::Draw(const uint32_t* desktop, const RECT& area, uint32_t* out,
         const int d = y - offY;
         if (d < 0 || d >= outH) {
             std::fill_n(row, size_t(width), 0u);
-            continue;
-        }
-        if (plain) {
-            const uint32_t* src = desktop + size_t(d) * size_t(desktopW);
-            for (int x = 0; x < width; ++x) {
-                const Tap& c = columns[size_t(x)];
-                row[x] = c.i0 < 0 ? 0u : src[c.i0];
-            }
             continue;
         }
         const Tap t = TapOf(d, desktopH, outH);

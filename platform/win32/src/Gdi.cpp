@@ -161,9 +161,9 @@ bool SurfaceOf(DeviceContext* dc, Surface& s)
 {
     if (dc->kind == DCKind::Window) {
         Window* w = Find(dc->window);
-        if (!w || w->fb.pixels.empty())
+        if (!w || w->fb.Empty())
             return false;
-        s.bits = reinterpret_cast<uint8_t*>(w->fb.pixels.data());
+        s.bits = reinterpret_cast<uint8_t*>(w->fb.Data());
         s.stride = ptrdiff_t(w->fb.width) * 4;
         s.width = w->fb.width;
         s.height = w->fb.height;
@@ -1488,6 +1488,55 @@ BOOL DrawDibDraw(HDRAWDIB handle, HDC dc, int xDst, int yDst, int dxDst, int dyD
 // The presenter shows true colour: realizing changes no palette entry.
 UINT DrawDibRealize(HDRAWDIB handle, HDC dc, BOOL) { return handle && dc ? 0 : UINT(GDI_ERROR); }
 
+namespace {
+
+// The window of a window DC; lock held.
+Window* WindowOfDC(HDC h)
+{
+    DeviceContext* dc = FindDC(h);
+    return dc && dc->kind == DCKind::Window ? Find(dc->window) : nullptr;
+}
+
+}  // namespace
+
+BOOL Win32LendPixels(HDC h, DWORD* pixels, int width, int height)
+{
+    Guard g(StateLock());
+    Window* w = WindowOfDC(h);
+    if (!w || !pixels || width <= 0 || height <= 0 || w->fb.width != width || w->fb.height != height)
+        return FALSE;
+    w->fb.lent = pixels;
+    return TRUE;
+}
+
+const DWORD* Win32LentPixels(HDC h)
+{
+    Guard g(StateLock());
+    Window* w = WindowOfDC(h);
+    return w ? w->fb.lent : nullptr;
+}
+
+void Win32TakeBackPixels(HDC h)
+{
+    Guard g(StateLock());
+    if (Window* w = WindowOfDC(h))
+        w->fb.TakeBack();
+}
+
+void Win32LentPixelsDrawn(HDC h, const RECT* area)
+{
+    Guard g(StateLock());
+    Window* w = WindowOfDC(h);
+    if (!w || !w->fb.lent || !area)
+        return;
+    RECT r{0, 0, w->fb.width, w->fb.height};
+    if (!IntersectRect(&r, &r, area))
+        return;
+    const RECT c = ClientRectScreen(*w);
+    OffsetRect(&r, c.left, c.top);
+    ScreenDrawn(r);
+}
+
 const DWORD* Win32WindowPixels(HWND window, int* width, int* height)
 {
     Guard g(StateLock());
@@ -1496,7 +1545,7 @@ const DWORD* Win32WindowPixels(HWND window, int* width, int* height)
         *width = w ? w->fb.width : 0;
     if (height)
         *height = w ? w->fb.height : 0;
-    return w && !w->fb.pixels.empty() ? w->fb.pixels.data() : nullptr;
+    return w && !w->fb.Empty() ? w->fb.Data() : nullptr;
 }
 
 void Win32SetScreenDepth(int bits)

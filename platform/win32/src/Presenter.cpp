@@ -262,7 +262,7 @@ void DrawWindow(uint32_t* out, int width, const Window& w, const RECT& area)
     r.right = std::min<LONG>(r.right, c.left + w.fb.width);
     r.bottom = std::min<LONG>(r.bottom, c.top + w.fb.height);
     for (int y = r.top; y < r.bottom; ++y) {
-        const uint32_t* src = &w.fb.pixels[size_t(y - c.top) * size_t(w.fb.width) + size_t(r.left - c.left)];
+        const uint32_t* src = w.fb.Data() + size_t(y - c.top) * size_t(w.fb.width) + size_t(r.left - c.left);
         std::memcpy(out + size_t(y) * size_t(width) + size_t(r.left), src, size_t(std::max<LONG>(r.right - r.left, 0)) * 4);
     }
 }
@@ -309,7 +309,7 @@ const Window* FullScreen(const std::vector<Shown>& windows, int width, int heigh
     const RECT desk{0, 0, width, height};
     if (!Same(w->rect, c) || c.left != 0 || c.top != 0 || c.right < width || c.bottom < height)
         return nullptr;
-    if (w->fb.width != width || w->fb.height < height || w->fb.pixels.size() < size_t(width) * size_t(height))
+    if (w->fb.width != width || w->fb.height < height || (!w->fb.lent && w->fb.pixels.size() < size_t(width) * size_t(height)))
         return nullptr;
     return Covers(*w, desk) ? w : nullptr;
 }
@@ -370,7 +370,7 @@ void Present_(PresenterState& p)
         if (const Window* top = FullScreen(p.shown, width, height); top && !areas.empty()) {
             for (const RECT& a : areas)
                 gComposed += (unsigned long long)Area(a);
-            p.backend->Present(top->fb.pixels.data(), width, height, areas);
+            p.backend->Present(top->fb.Data(), width, height, areas);
             ++gPresents;
             gLastPresent = timeGetTime();
             return;
@@ -419,10 +419,12 @@ bool ComposedPixel(int x, int y, uint32_t& rgb)
         }
         const int fx = x - int(c.left), fy = y - int(c.top);
         if (fx < w->fb.width && fy < w->fb.height)
-            rgb = w->fb.pixels[size_t(fy) * size_t(w->fb.width) + size_t(fx)] & 0xFFFFFFu;
+            rgb = w->fb.Data()[size_t(fy) * size_t(w->fb.width) + size_t(fx)] & 0xFFFFFFu;
     }
     return true;
 }
+
+void RequestFullPresent() { ForceFullPresent(); }
 
 void ScreenChanged()
 {
@@ -624,6 +626,7 @@ BOOL Win32ReadDesktop(DWORD* pixels, size_t capacity)
         Guard g(StateLock());
         ComposeArea(desk.data(), w, RECT{0, 0, w, h}, Snapshot());
     }
-    std::memcpy(pixels, desk.data(), desk.size() * 4);
+    for (size_t i = 0; i < desk.size(); ++i)
+        pixels[i] = desk[i] & 0xFFFFFFu;
     return TRUE;
 }

@@ -35,6 +35,10 @@ std::unique_ptr<CPresenterBackend> MakeHeadlessBackend();
 // Null when SDL cannot open a display; why goes to problem.
 std::unique_ptr<CPresenterBackend> MakeSdlBackend(float scale, std::string& problem);
 
+// The display lost what it showed (exposed, resized): the whole desktop is
+// shown at the next present.
+void RequestFullPresent();
+
 // The presenter's text input follows the input method's open status.
 void PresenterTextInput(bool on);
 // The display comes to the front (a program of the user's asked for it).

@@ -17,18 +17,29 @@ public:
             height = h;
             return;
         }
-        for (const RECT& a : areas)
+        for (const RECT& a : areas) {
+            // Whole rows lie back to back: one copy, which large blocks
+            // make without reading what it overwrites.
+            if (a.left == 0 && a.right == w) {
+                const size_t at = size_t(a.top) * size_t(w);
+                std::memcpy(&shown[at], desktop + at, size_t(a.bottom - a.top) * size_t(w) * 4);
+                continue;
+            }
             for (int y = a.top; y < a.bottom; ++y) {
                 const size_t at = size_t(y) * size_t(w) + size_t(a.left);
                 std::memcpy(&shown[at], desktop + at, size_t(a.right - a.left) * 4);
             }
+        }
     }
     void Pump() override {}
     // Nothing comes from a display: only another thread's message or input.
     void Wait(DWORD milliseconds, uint64_t ticket) override { WaitForWake(ticket, milliseconds); }
     bool ReadBack(std::vector<uint32_t>& pixels, int& w, int& h) override
     {
-        pixels = shown;
+        // Lent pixels carry their lender's top byte.
+        pixels.resize(shown.size());
+        for (size_t i = 0; i < shown.size(); ++i)
+            pixels[i] = shown[i] & 0xFFFFFFu;
         w = width;
         h = height;
         return true;

@@ -148,10 +148,11 @@ public:
                 scale = 1;
         }
         // The window's own pixels, changed where the desktop changed: on X11
-        // shared memory, of which only the changed rectangles are sent. No
-        // renderer: a GL one would draw the whole window for any change, on
-        // threads of its own when the GL is in software.
-        if (driver && std::strcmp(driver, "x11") == 0)
+        // shared memory, of which only the changed rectangles are sent; in
+        // memory offscreen. No renderer: a GL one would upload the whole
+        // window as a texture for any change and draw it, on threads of its
+        // own when the GL is in software.
+        if (driver && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "offscreen") == 0))
             SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         static SDL_Window* display = nullptr;
         if (!display)
@@ -179,24 +180,18 @@ public:
 
     void Present(const uint32_t* desktop, int w, int h, const std::vector<RECT>& areas) override
     {
-        if (w != desktopW || h != desktopH) {
-            desktopW = w;
-            desktopH = h;
-            source.assign(desktop, desktop + size_t(w) * size_t(h));
-            fit = CDisplayFit();
-            ShowAll();
-            return;
-        }
-        for (const RECT& a : areas)
-            for (LONG y = a.top; y < a.bottom; ++y) {
-                const size_t at = size_t(y) * size_t(w) + size_t(a.left);
-                std::memcpy(&source[at], desktop + at, size_t(a.right - a.left) * 4);
-            }
+        // Worked out straight from the desktop into the window's pixels: the
+        // display keeps no copy of its own, and one that lost what it showed
+        // asks the presenter for all of it again.
         SDL_Surface* surface = Surface();
         if (!surface)
             return;
-        if (fit.WindowWidth() != surface->w || fit.WindowHeight() != surface->h) {
-            ShowAll();
+        if (w != desktopW || h != desktopH || fit.WindowWidth() != surface->w || fit.WindowHeight() != surface->h) {
+            desktopW = w;
+            desktopH = h;
+            fit = CDisplayFit(w, h, surface->w, surface->h);
+            DrawArea(surface, desktop, RECT{0, 0, surface->w, surface->h});
+            SDL_UpdateWindowSurface(window);
             return;
         }
         std::vector<SDL_Rect> rects;
@@ -204,7 +199,7 @@ public:
             RECT r = fit.WindowAreaOf(a);
             if (IsRectEmpty(&r))
                 continue;
-            DrawArea(surface, r);
+            DrawArea(surface, desktop, r);
             rects.push_back(SDL_Rect{int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top)});
         }
         if (!rects.empty())
@@ -358,7 +353,7 @@ private:
     SDL_Surface* Surface() { return window ? SDL_GetWindowSurface(window) : nullptr; }
 
     // Works out a window area from the desktop into the window's pixels.
-    void DrawArea(SDL_Surface* surface, const RECT& r)
+    void DrawArea(SDL_Surface* surface, const uint32_t* desktop, const RECT& r)
     {
         if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
             return;
@@ -367,7 +362,7 @@ private:
         const int width = int(r.right - r.left), height = int(r.bottom - r.top);
         if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
             uint32_t* at = reinterpret_cast<uint32_t*>(pixels + size_t(r.top) * size_t(surface->pitch)) + r.left;
-            fit.Draw(source.data(), r, at, size_t(surface->pitch) / 4);
+            fit.Draw(desktop, r, at, size_t(surface->pitch) / 4);
             if (format == SDL_PIXELFORMAT_ARGB8888)
                 for (int y = 0; y < height; ++y)
                     for (int x = 0; x < width; ++x)
@@ -375,7 +370,7 @@ private:
         } else {
             // Other layouts: worked out as 0x00RRGGBB, then converted.
             std::vector<uint32_t> rows(size_t(width) * size_t(height));
-            fit.Draw(source.data(), r, rows.data(), size_t(width));
+            fit.Draw(desktop, r, rows.data(), size_t(width));
             uint8_t* at = pixels + size_t(r.top) * size_t(surface->pitch) +
                           size_t(r.left) * size_t(surface->format->BytesPerPixel);
             SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_RGB888, rows.data(), width * 4, format, at,
@@ -383,19 +378,6 @@ private:
         }
         if (SDL_MUSTLOCK(surface))
             SDL_UnlockSurface(surface);
-    }
-
-    // The whole window again: after a change of either size, or when the
-    // display lost what the window showed.
-    void ShowAll()
-    {
-        SDL_Surface* surface = Surface();
-        if (!surface || !desktopW)
-            return;
-        if (fit.WindowWidth() != surface->w || fit.WindowHeight() != surface->h)
-            fit = CDisplayFit(desktopW, desktopH, surface->w, surface->h);
-        DrawArea(surface, RECT{0, 0, surface->w, surface->h});
-        SDL_UpdateWindowSurface(window);
     }
 
     void Window(const SDL_WindowEvent& e)
@@ -414,15 +396,14 @@ private:
             break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-            ShowAll();
+            RequestFullPresent();
             break;
         default: break;
         }
     }
 
     SDL_Window* window = nullptr;
-    // The desktop as last shown, and where it lies in the window.
-    std::vector<uint32_t> source;
+    // The desktop's size as last shown, and where it lies in the window.
     int desktopW = 0, desktopH = 0;
     CDisplayFit fit;
     SDL_Cursor* cursors[SDL_NUM_SYSTEM_CURSORS] = {};

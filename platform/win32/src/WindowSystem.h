@@ -30,11 +30,20 @@ struct WindowClass {
 
 struct DeviceContext;
 
-// 32-bit pixels 0x00RRGGBB, rows top-down, width pixels apart.
+// 32-bit pixels 0x00RRGGBB, rows top-down, width pixels apart. The pixels
+// may be lent by their drawer (a full-window playback frame), so that what
+// it draws is on the window without a copy; their top byte is then the
+// lender's and ignored. A resize takes the window's own pixels back.
 struct Framebuffer {
     int width = 0;
     int height = 0;
     std::vector<uint32_t> pixels;
+    uint32_t* lent = nullptr;
+    uint32_t* Data() { return lent ? lent : pixels.data(); }
+    const uint32_t* Data() const { return lent ? lent : pixels.data(); }
+    bool Empty() const { return !lent && pixels.empty(); }
+    // The own pixels again, holding what the lent ones show.
+    void TakeBack();
     void Resize(int w, int h);
 };
 

@@ -25,12 +25,23 @@ std::mutex& StateLock()
 
 DWORD Ticks() { return timeGetTime(); }
 
+void Framebuffer::TakeBack()
+{
+    if (!lent)
+        return;
+    const size_t n = std::min(pixels.size(), size_t(width) * size_t(height));
+    for (size_t i = 0; i < n; ++i)
+        pixels[i] = lent[i] & 0xFFFFFFu;
+    lent = nullptr;
+}
+
 void Framebuffer::Resize(int w, int h)
 {
     w = std::max(w, 0);
     h = std::max(h, 0);
     if (w == width && h == height)
         return;
+    TakeBack();
     std::vector<uint32_t> next(size_t(w) * size_t(h), 0);
     int cw = std::min(w, width), ch = std::min(h, height);
     for (int y = 0; y < ch; ++y)

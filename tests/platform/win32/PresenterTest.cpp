@@ -367,6 +367,75 @@ TEST_F(Presenter, OnTheDisplaysWindowAChangeShowsAsAWholeShowingWould)
     unsetenv("SDL_VIDEODRIVER");
 }
 
+TEST_F(Presenter, LentPixelsAreWhatTheWindowShowsAndWhatDrawingOnItChanges)
+{
+    // Headless and through SDL's offscreen display at 1:1: the display shows
+    // the lent pixels where they were told drawn and nowhere else, without
+    // their top byte; GDI draws into them; taking them back, or a resize,
+    // leaves the window its own pixels holding the same picture.
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    for (Win32PresenterKind kind : {kWin32PresenterHeadless, kWin32PresenterSdl}) {
+        SCOPED_TRACE(kind == kWin32PresenterSdl ? "sdl" : "headless");
+        Win32SetDesktopSize(64, 40);
+        Win32SetDisplayScale(1);
+        ASSERT_TRUE(Win32SelectPresenter(kind));
+        HWND w = Make(WS_POPUP | WS_VISIBLE, RECT{0, 0, 64, 40});
+        Fill(w, RGB(0, 0, 200));
+        Win32PresentNow();
+        std::vector<DWORD> lent(64 * 40);
+        for (size_t i = 0; i < lent.size(); ++i)
+            lent[i] = 0xA5000000u | DWORD(i * 2654435761u >> 8);
+        HDC dc = GetDC(w);
+        std::vector<DWORD> small(10 * 10);
+        EXPECT_FALSE(Win32LendPixels(dc, small.data(), 10, 10));
+        ASSERT_TRUE(Win32LendPixels(dc, lent.data(), 64, 40));
+        EXPECT_EQ(Win32LentPixels(dc), lent.data());
+        // Nothing is shown before it is told drawn.
+        Pump();
+        EXPECT_EQ(Displayed()[0], 0x0000C8u);
+        const RECT part{8, 4, 30, 20};
+        Win32LentPixelsDrawn(dc, &part);
+        Pump();
+        std::vector<DWORD> shown = Displayed();
+        ASSERT_EQ(shown.size(), lent.size());
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const POINT at{x, y};
+                const DWORD want = PtInRect(&part, at) ? lent[size_t(y) * 64 + size_t(x)] & 0xFFFFFFu : 0x0000C8u;
+                ASSERT_EQ(shown[size_t(y) * 64 + size_t(x)], want) << x << "," << y;
+            }
+        // Drawing on the window draws into the lent pixels.
+        const RECT corner{0, 0, 4, 4};
+        Fill(w, RGB(9, 8, 7), &corner);
+        EXPECT_EQ(lent[0] & 0xFFFFFFu, 0x090807u);
+        Pump();
+        EXPECT_EQ(Displayed()[0], 0x090807u);
+        EXPECT_EQ(Displayed()[5], 0x0000C8u);
+        Win32TakeBackPixels(dc);
+        EXPECT_EQ(Win32LentPixels(dc), nullptr);
+        int fw = 0, fh = 0;
+        const DWORD* own = Win32WindowPixels(w, &fw, &fh);
+        ASSERT_TRUE(own);
+        for (size_t i = 0; i < lent.size(); ++i)
+            ASSERT_EQ(own[i], lent[i] & 0xFFFFFFu) << i;
+        const std::vector<DWORD> before = lent;
+        Fill(w, RGB(1, 1, 1));
+        EXPECT_EQ(lent, before);
+        // A resize gives the window its own pixels back, with the picture.
+        ASSERT_TRUE(Win32LendPixels(dc, lent.data(), 64, 40));
+        MoveWindow(w, 0, 0, 60, 40, FALSE);
+        EXPECT_EQ(Win32LentPixels(dc), nullptr);
+        own = Win32WindowPixels(w, &fw, &fh);
+        ASSERT_TRUE(own);
+        EXPECT_EQ(own[size_t(5) * 60 + 7], lent[size_t(5) * 64 + 7] & 0xFFFFFFu);
+        ReleaseDC(w, dc);
+        DestroyWindow(w);
+    }
+    Win32SetDisplayScale(0);
+    Win32SelectPresenter(kWin32PresenterHeadless);
+    unsetenv("SDL_VIDEODRIVER");
+}
+
 TEST_F(Presenter, AWindowThatIsAllFrameShowsNothingAndTakesNoPointer)
 {
     // The menu bar strip: a caption with no client area under it, its

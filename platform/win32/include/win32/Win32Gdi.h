@@ -176,8 +176,26 @@ BOOL DrawDibDraw(HDRAWDIB handle, HDC dc, int xDst, int yDst, int dxDst, int dyD
                  LPVOID bits, int xSrc, int ySrc, int dxSrc, int dySrc, UINT flags);
 UINT DrawDibRealize(HDRAWDIB handle, HDC dc, BOOL background);
 
-// Test hooks. A window's framebuffer: 0x00RRGGBB pixels, rows top-down,
-// width apart; valid until the window is resized or destroyed.
+// A window DC's window shows the caller's pixels instead of its own, so
+// that a frame drawn there is on the window without a copy: width x height
+// packed rows top-down, the client's size exactly, 0xAARRGGBB with the top
+// byte ignored; drawing on the window meanwhile draws into them. FALSE, and
+// nothing lent, when the DC is not a window's or the sizes differ. The
+// pixels must stay put until they are taken back; a window that is resized
+// or destroyed gives them back itself (Win32LentPixels then no longer
+// names them).
+BOOL Win32LendPixels(HDC dc, DWORD* pixels, int width, int height);
+// The pixels lent to a DC's window, or null.
+const DWORD* Win32LentPixels(HDC dc);
+// The window's own pixels again, holding what the lent ones show.
+void Win32TakeBackPixels(HDC dc);
+// Lent pixels were drawn into at the area (client coordinates): the
+// display shows it at its next present.
+void Win32LentPixelsDrawn(HDC dc, const RECT* area);
+
+// Test hooks. A window's framebuffer: 0x00RRGGBB pixels (while lent, the
+// top byte is the lender's), rows top-down, width apart; valid until the
+// window is resized or destroyed.
 const DWORD* Win32WindowPixels(HWND window, int* width, int* height);
 // The bits per pixel the screen reports (32 unless set; 8 makes a palette
 // screen for DrawDib); 0 restores the default.
