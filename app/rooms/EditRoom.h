@@ -57,8 +57,9 @@ enum EEditCorner : long {
     kCornerCount = 4,
 };
 
-// The room's procedures go into the map room's table and the previews'
-// refresh into the film strips'; the program's start calls this.
+// The room's procedures go into the map room's table, the previews'
+// refresh into the film strips' and the closing of an open dialog for the
+// quit into the program's; the program's start calls this.
 void InstallEditRoom();
 
 // Builds the room once: its elements found, their procedures installed,
@@ -107,6 +108,10 @@ long MakeCornerDialog(long corner);
 // What a corner button's press posts: the open dialog closed (twice as
 // fast) and the corner's dialog opened. The dialog's error.
 long OpenCornerDialogNow(CCFEntryParms& parms);
+// The open edit dialog (or the show settings dialog) closed as its cancel
+// closes it, the text fx dialog too, for the window's close or a stop
+// signal: true once none is open.
+bool CloseEditDialogToQuit();
 
 // The arrows' stepping: RepeatWhileArrowHeld on the room's schedule.
 long RepeatWhileKeyHeld(unsigned long virtualKey, void (*step)(void* context), void* context);
