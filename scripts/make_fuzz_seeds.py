@@ -16,6 +16,9 @@ that a seed must hit each of their paths on purpose (fuzz/corpus/<kind>/):
 - transfavs: five favourites of a 64-byte name then a big-endian float
   speed, read last first, with speeds outside 0..1, infinite and not a
   number, names that fill their field, and bytes left below the five;
+- psregistry: registry texts of CRLF and LF lines, comments, lines without
+  '=', the root's prefix in any case on either key, keys that differ only
+  in length or case, tabs and quoted values;
 - wave: RIFF files whose chunks the reader walks: a chunk of odd length
   before the format (its pad byte), chunks after the data, a data chunk
   that claims more than the file holds, 8 channels, 24-bit and float
@@ -47,6 +50,16 @@ def exclusions():
     # lines, a bracket followed by blanks (kept in the name), no last line end.
     put("psexclusions", "names_and_blanks.txt",
         b"  Invert.8bf  \n\x01\x02\x03x\n\n\r\nFoo.8BF [5.0]  \n\tbar.8bf\r\nx")
+
+
+def registry():
+    put("psregistry", "prefixes_and_case.txt",
+        b"# keys\r\nno equals here\r\nPhotoshop.Application = /short\r\n"
+        b"hkey_classes_root\\PHOTOSHOP.APPLICATION\\path\t=\t\"/opt/ps/Photoshop.exe\"\r\n"
+        b"Other = \"\"\r\n")
+    put("psregistry", "root_on_the_name.txt",
+        b"\n   \n=nameless\nHKEY_CLASSES_ROOT\\Photoshop.Application\\Pathx = no\n"
+        b"HKEY_CLASSES_ROOT\\Other=\"unclosed\nHKEY_CLASSES_ROOT\\Photoshop.Application\\Path=/ps")
 
 
 def spec(path=b"", volume=0, directory=0):
@@ -152,6 +165,7 @@ def waves():
 
 def main():
     exclusions()
+    registry()
     sound_favourites()
     transition_favourites()
     waves()
