@@ -16,6 +16,8 @@
 #include "menus/GlobalMenus.h"
 #include "playback/CPlaybackShortcuts.h"
 #include "playback/CUITrans.h"
+#include "rooms/CRoomData.h"
+#include "rooms/CSettingsDialog2.h"
 #include "rooms/EditRoomParts.h"
 #include "rooms/EditRoomTextFx.h"
 #include "rooms/MapRoom.h"
@@ -25,6 +27,7 @@
 #include "shell/CZavideza.h"
 #include "shell/EditDialogState.h"
 #include "shell/ElementHelpers.h"
+#include "shell/ProgramServices.h"
 #include "widgets/EditRoomPreviews.h"
 
 #include <elements/CElSystem.h>
@@ -327,6 +330,7 @@ void InstallEditRoom()
     edit.takeDown = &TakeDownProc;
     edit.saveState = &SaveEditRoomState;
     edit.loadState = &LoadEditRoomState;
+    ProgramServices().closeEditDialog = &CloseEditDialogToQuit;
 }
 
 // ---- building, entering, leaving ------------------------------------------------------
@@ -612,6 +616,25 @@ bool CloseOpenDialog()
 }
 
 }  // namespace
+
+bool CloseEditDialogToQuit()
+{
+    const long state = EditDialogState;
+    if (state == kEditDialogNone)
+        return true;
+    // The show settings dialog shares the in-transition dialog's number.
+    if (CSettingsDialog2* settings = GetSettingsDialog(); settings && settings->IsVisible()) {
+        settings->Cancel();
+        return EditDialogState == kEditDialogNone;
+    }
+    if (state == kEditDialogTextFx) {
+        if (gRoom.textDlg)
+            gRoom.textDlg->OnCancel();
+        return EditDialogState == kEditDialogNone;
+    }
+    CloseOpenDialog();
+    return EditDialogState == kEditDialogNone;
+}
 
 long OpenCornerDialogNow(CCFEntryParms& parms)
 {

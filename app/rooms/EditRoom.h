@@ -13,6 +13,8 @@
 // sound favourites, then the 64-byte version text "version 0.01".
 #pragma once
 
+#include "rooms/ArrowStepping.h"
+
 #include <elements/CRoomElement.h>
 
 #include <foundation/CVector.h>
@@ -36,12 +38,9 @@ inline constexpr const char* kEditRoomStateVersion = "version 0.01";
 inline constexpr long kEditRoomTileResource = 9030;
 // The corner containers go back to this priority before one comes forward.
 inline constexpr long kCornerPriority = 4096;
-// The arrows' repeat while held: the first after this long, then steps this
-// far apart, the gap halving after every second of holding down to the last.
-inline constexpr unsigned long kEditArrowFirstRepeatMs = 250;
-inline constexpr unsigned long kEditArrowRepeatMs = 100;
-inline constexpr unsigned long kEditArrowSpeedUpAfterMs = 1000;
-inline constexpr unsigned long kEditArrowFastestMs = 10;
+// The arrows' repeat while held: the first after 250 ms, then 100 ms
+// apart, the gap halving after every full second of holding, down to 10 ms.
+inline constexpr SArrowRepeat kEditRoomArrowRepeat{250, 100, 1000, 10, true};
 // A favourite sound plays this long at most before it fades over a second.
 inline constexpr unsigned long kSoundFavouriteMs = 3000;
 inline constexpr float kSoundFavouriteFadeSeconds = 1.0f;
@@ -59,8 +58,9 @@ enum EEditCorner : long {
     kCornerCount = 4,
 };
 
-// The room's procedures go into the map room's table and the previews'
-// refresh into the film strips'; the program's start calls this.
+// The room's procedures go into the map room's table, the previews'
+// refresh into the film strips' and the closing of an open dialog for the
+// quit into the program's; the program's start calls this.
 void InstallEditRoom();
 
 // Builds the room once: its elements found, their procedures installed,
@@ -109,9 +109,12 @@ long MakeCornerDialog(long corner);
 // What a corner button's press posts: the open dialog closed (twice as
 // fast) and the corner's dialog opened. The dialog's error.
 long OpenCornerDialogNow(CCFEntryParms& parms);
+// The open edit dialog (or the show settings dialog) closed as its cancel
+// closes it, the text fx dialog too, for the window's close or a stop
+// signal: true once none is open.
+bool CloseEditDialogToQuit();
 
-// The arrows' stepping: one step, then, while the key stays down, the
-// repeat above. The number of steps.
+// The arrows' stepping: RepeatWhileArrowHeld on the room's schedule.
 long RepeatWhileKeyHeld(unsigned long virtualKey, void (*step)(void* context), void* context);
 
 // ---- element procedures ----------------------------------------------------------

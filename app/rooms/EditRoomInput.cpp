@@ -78,28 +78,6 @@ void MarkChanged(bool changed)
         show->modified = true;
 }
 
-void RefreshAfterStep()
-{
-    if (CAppl* appl = CAppl::Appl())
-        appl->FlushQueue();
-    if (CNanoFilmstrip* show = GetNanoFilmstrip())
-        show->SyncFilmstrip();
-    FollowCurrentSlide();
-    RefreshEditRoomPreviews(true);
-}
-
-void StepBack(void*)
-{
-    if (CNanoFilmstrip* show = GetNanoFilmstrip())
-        show->StepCurrent(false, false);
-}
-
-void StepOn(void*)
-{
-    if (CNanoFilmstrip* show = GetNanoFilmstrip())
-        show->StepCurrent(true, true);
-}
-
 // Left or Right: Shift goes to the first or the last picture slide, else
 // one step and the repeat while the key is held.
 void Arrow(bool forward)
@@ -117,8 +95,9 @@ void Arrow(bool forward)
         RefreshEditRoomPreviews(true);
         return;
     }
-    RepeatWhileKeyHeld(forward ? VK_RIGHT : VK_LEFT, forward ? &StepOn : &StepBack, nullptr);
-    RefreshAfterStep();
+    StepShowWhileArrowHeld(forward, kEditRoomArrowRepeat);
+    FollowCurrentSlide();
+    RefreshEditRoomPreviews(true);
 }
 
 // The upper-case letter of a character message; a key-down's own code as
@@ -176,36 +155,7 @@ long FavouriteNumber(CElement* dot)
 
 long RepeatWhileKeyHeld(unsigned long virtualKey, void (*step)(void*), void* context)
 {
-    if (!step)
-        return 0;
-    step(context);
-    long steps = 1;
-    CAppl* appl = CAppl::Appl();
-    if (!appl)
-        return steps;
-    // Waits out the gap while the key stays down: false once it is up.
-    const auto wait = [&](unsigned long ms) {
-        CTimer timer;
-        timer.RememberMilliSeconds();
-        while (timer.DeltaMilliSeconds() < ms)
-            if (!appl->IsKeyDown(virtualKey))
-                return false;
-        return appl->IsKeyDown(virtualKey);
-    };
-    if (!wait(kEditArrowFirstRepeatMs))
-        return steps;
-    unsigned long gap = kEditArrowRepeatMs;
-    CTimer sinceChange;
-    sinceChange.RememberMilliSeconds();
-    while (wait(gap)) {
-        step(context);
-        ++steps;
-        if (sinceChange.DeltaMilliSeconds() >= kEditArrowSpeedUpAfterMs) {
-            gap = std::max(kEditArrowFastestMs, gap / 2);
-            sinceChange.RememberMilliSeconds();
-        }
-    }
-    return steps;
+    return RepeatWhileArrowHeld(virtualKey, kEditRoomArrowRepeat, step, context);
 }
 
 // ---- the room's keys ---------------------------------------------------------------------------

@@ -324,6 +324,10 @@ void TakeDownInRoom()
 {
     if (GetMissingMediaFinder() == ShowMediaFinder())
         SetMissingMediaFinder(nullptr);
+    // The room's elements stay: the strip's procedures must not reach a
+    // deleted strip.
+    if (gIn.buttons)
+        gIn.buttons->Unhook();
     delete gIn.buttons;
     gIn.buttons = nullptr;
     SetRoomNameTip(kRoomIn, nullptr);

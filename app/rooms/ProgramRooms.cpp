@@ -1,7 +1,6 @@
 #include "rooms/ProgramRooms.h"
 
 #include "arrange/PebbleCreation.h"
-#include "dialogs/CPrintPreview.h"
 #include "document/CNanoFilmstrip.h"
 #include "document/ShowCommands.h"
 #include "menus/CMainMenu.h"
@@ -11,31 +10,6 @@
 #include "rooms/PebblePress.h"
 #include "shell/ProgramServices.h"
 
-#include <elements/CElement.h>
-
-namespace {
-
-void PrintSetUp()
-{
-    if (CPrintPreview* preview = GetPrintPreview(); preview && preview->IsValid())
-        preview->PrintSetup();
-}
-
-void PrintAll()
-{
-    if (CPrintPreview* preview = GetPrintPreview(); preview && preview->IsValid())
-        preview->Print(-1, 0);
-}
-
-}  // namespace
-
-bool SettingsDialogVisible()
-{
-    CElement* map = GetMapRoom();
-    CElement* beside = map ? map->Parent() : nullptr;
-    CElement* dialog = beside ? beside->FindByPathName("settings2") : nullptr;
-    return dialog && dialog->Visible();
-}
 
 long AskSaveChangesAtQuit()
 {
@@ -61,7 +35,4 @@ void InstallRoomServices()
     CMainMenuServices& menu = MainMenuServices();
     menu.switchToRoom = &SwitchToRoom;
     menu.takeSetupPanelChange = &TakeZUBChange;
-    menu.settingsDialogVisible = &SettingsDialogVisible;
-    menu.printSetUp = &PrintSetUp;
-    menu.print = &PrintAll;
 }

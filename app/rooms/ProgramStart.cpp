@@ -14,7 +14,6 @@
 #include "rooms/InRoom.h"
 #include "rooms/MapRoom.h"
 #include "rooms/ProgramRooms.h"
-#include "rooms/ProgramRooms.h"
 #include "shell/ProgramServices.h"
 #include "rooms/OutRoom.h"
 #include "rooms/SortRoom.h"
@@ -44,7 +43,6 @@ void FillProgramServices()
     program.endImageLinks = &TerminateImLinkMgr;
     program.droppedFile = &OnDroppedFile;
     program.resetDroppedGroup = &ResetDroppedGroup;
-    program.askSaveChanges = &AskSaveChangesAtQuit;
     program.setUITransitionsOn = &SetUITransitionsOn;
     program.yieldPlayerBaton = &YieldPlayerMutex;
     program.deferPromptOfPreRender = &DeferPromptOfPreRender;

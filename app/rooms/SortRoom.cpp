@@ -170,27 +170,11 @@ void BigStripFollows()
         big->SetCurrentSlide(show->CurrentIndex());
 }
 
-void StepBack(void*)
-{
-    if (CNanoFilmstrip* show = GetNanoFilmstrip())
-        show->StepCurrent(false, false);
-}
-
-void StepOn(void*)
-{
-    if (CNanoFilmstrip* show = GetNanoFilmstrip())
-        show->StepCurrent(true, true);
-}
-
 // Left or Right held: the steps, then the strips and the edit room's
 // previews brought to the slide it ended on.
 void HoldArrow(bool forward)
 {
-    RepeatWhileHeld(forward ? VK_RIGHT : VK_LEFT, forward ? &StepOn : &StepBack, nullptr);
-    if (CAppl* appl = CAppl::Appl())
-        appl->FlushQueue();
-    if (CNanoFilmstrip* show = GetNanoFilmstrip())
-        show->SyncFilmstrip();
+    StepShowWhileArrowHeld(forward, kSortRoomArrowRepeat);
     RefreshEditRoomPreviews(true);
 }
 
@@ -595,37 +579,7 @@ long PlaySortRoomShow(CCFEntryParms&)
 
 long RepeatWhileHeld(unsigned long virtualKey, void (*step)(void*), void* context)
 {
-    CAppl* appl = CAppl::Appl();
-    if (!step)
-        return 0;
-    step(context);
-    long steps = 1;
-    if (!appl)
-        return steps;
-    auto held = [&] { return appl->IsKeyDown(virtualKey); };
-    // Waits the gap while the key stays down: false when it came up.
-    auto wait = [&](unsigned long ms) {
-        CTimer timer;
-        timer.RememberMilliSeconds();
-        while (timer.DeltaMilliSeconds() < ms)
-            if (!held())
-                return false;
-        return held();
-    };
-    if (!wait(kArrowFirstRepeatMs))
-        return steps;
-    unsigned long gap = kArrowRepeatMs;
-    CTimer sinceChange;
-    sinceChange.RememberMilliSeconds();
-    while (wait(gap)) {
-        step(context);
-        ++steps;
-        if (sinceChange.DeltaMilliSeconds() > kArrowSpeedUpAfterMs) {
-            gap = std::max(kArrowFastestMs, gap / 2);
-            sinceChange.RememberMilliSeconds();
-        }
-    }
-    return steps;
+    return RepeatWhileArrowHeld(virtualKey, kSortRoomArrowRepeat, step, context);
 }
 
 // ---- entering and leaving -----------------------------------------------------------------

@@ -10,6 +10,8 @@
 // panel's 88-byte record, then the 64-byte version text "version 0.19".
 #pragma once
 
+#include "rooms/ArrowStepping.h"
+
 #include <elements/CRoomElement.h>
 
 #include <foundation/CVector.h>
@@ -33,14 +35,10 @@ inline constexpr unsigned long kLoaderIntervalMs = 250;
 inline constexpr float kSortRoomTipSeconds = 0.25f;
 inline constexpr float kSortRoomGrow = 1.25f, kSortRoomShrink = 0.8f;
 
-// Holding an arrow key: the first repeat waits this long, the repeats start
-// this far apart, and the gap halves (in whole milliseconds, rounded down)
-// each time a step ends more than a second after the repeat began or last
-// sped up, but never below the fastest.
-inline constexpr unsigned long kArrowFirstRepeatMs = 250;
-inline constexpr unsigned long kArrowRepeatMs = 100;
-inline constexpr unsigned long kArrowSpeedUpAfterMs = 1000;
-inline constexpr unsigned long kArrowFastestMs = 10;
+// Holding an arrow key: the first repeat after 250 ms, then 100 ms apart,
+// the gap halving at each step that ends more than a second after the
+// repeat began or last sped up, down to 10 ms.
+inline constexpr SArrowRepeat kSortRoomArrowRepeat{250, 100, 1000, 10, false};
 
 // 6 without an element system, 14 for a missing element, 9 for an object
 // that cannot be made or is not valid; nothing once built.
@@ -81,10 +79,7 @@ CImElement* GetDeletePointer();
 // is standard then).
 long RememberedPointerMode();
 
-// Holding an arrow key: step at once; after the first 250 ms held, one more
-// step each time the gap has passed with the key still down (a release
-// during a gap skips its step). Busy waits: nothing is dispatched meanwhile.
-// The number of steps made.
+// Holding an arrow key: RepeatWhileArrowHeld on the room's schedule.
 long RepeatWhileHeld(unsigned long virtualKey, void (*step)(void* context), void* context);
 
 // The room's procedures, for the map room and the element layer.

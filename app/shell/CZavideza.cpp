@@ -261,6 +261,14 @@ bool CZavideza::MayStop()
     return !ask || ask() != kUlvraErrCancelled;
 }
 
+long CZavideza::HandleClose(CPlatformData* data)
+{
+    if (EditDialogState != kEditDialogNone)
+        if (auto close = ProgramServices().closeEditDialog)
+            close();
+    return CHostUlvraApp::HandleClose(data);
+}
+
 void CZavideza::Stop()
 {
     if (MayStop())

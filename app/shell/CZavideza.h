@@ -71,6 +71,10 @@ public:
     // dialog is open (a beep), and no when the user keeps a changed show
     // (cancel, a failed save, a question not answered).
     bool MayStop();
+    // The window's close box and a stop signal from the session: they end
+    // the run with an edit dialog open too, the dialog closed first (as its
+    // cancel), then the quit as without one. Quit itself keeps refusing.
+    long HandleClose(CPlatformData* data) override;
 
 protected:
     void CreateEnvironments(const CFileSp* objectsFile, const CFileSp* discardFile, const CFileSp* spoolFile) override;

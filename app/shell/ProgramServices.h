@@ -29,6 +29,9 @@ struct CProgramServices {
     // At quit: a changed show saved or kept; kUlvraErrCancelled when the
     // program should keep running.
     long (*askSaveChanges)() = nullptr;
+    // Before the window's close or a stop signal ends the run: the open
+    // edit dialog closed as its cancel closes it; false when one stays open.
+    bool (*closeEditDialog)() = nullptr;
     void (*setUITransitionsOn)(bool on) = nullptr;
     // A message pump's yield of the player's baton during a playback.
     void (*yieldPlayerBaton)() = nullptr;

@@ -6,11 +6,14 @@ transition out of it in the transition dialog, and the show played: the
 doors open from the first slide onto the second (both slides' colours on
 screen at once, as no blend gives). Then a text typed on the first slide
 in the text fx dialog, done, and the played show shows it on the slide;
-the room again, at rest.
+the room again, at rest. Started again, with the transition dialog open:
+Ctrl+Q is refused, and a stop signal (as a session's end sends) closes the
+dialog and ends the program.
 
     /usr/bin/python3 tests/e2e/editroom.py build/release/bin/orvane OUTDIR
 """
 import os
+import signal
 import sys
 import time
 
@@ -189,6 +192,27 @@ def walk(session):
 
     with session.step("the program ends when asked"):
         session.kill()
+
+    with session.step("with a dialog open Ctrl+Q is refused, and a stop signal ends the program"):
+        # The show as saved, unchanged: the quit asks nothing.
+        session.start(show_file)
+        session.click(*EDIT_LABEL)
+        session.wait_for(central_is(RED), 15, "the edit room did not open on the first slide")
+        session.settle()
+        session.click(*OUT_CORNER)
+        session.wait_for(lambda: sum(mean_colour(session.grab(), DIALOG)) < 180, 10,
+                         "the transition dialog did not open")
+        session.settle()
+        session.key("ctrl+q")
+        time.sleep(1.5)
+        if not session.running():
+            raise StepFailed("Ctrl+Q ended the program with the dialog open")
+        if sum(mean_colour(session.grab(), DIALOG)) >= 180:
+            raise StepFailed("Ctrl+Q closed the dialog")
+        session.program.send_signal(signal.SIGTERM)
+        code = session.wait_exit(10)
+        if code != 0:
+            raise StepFailed(f"the program ended with {code} on the stop signal")
 
 
 if __name__ == "__main__":

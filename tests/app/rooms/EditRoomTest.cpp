@@ -12,6 +12,7 @@
 #include "dialogs/CSoundFxDlg.h"
 #include "document/FileKinds.h"
 #include "playback/CPlaybackShortcuts.h"
+#include "shell/WinMain.h"
 #include "widgets/CTabScrollMenu.h"
 #include "widgets/EditRoomPreviews.h"
 
@@ -279,6 +280,45 @@ TEST_F(EditRoomTest, WhileADialogIsOpenTheRoomsStayAndTheArrowsMoveOnlyTheDialog
     EXPECT_EQ(PendingRoomSwitch(), kRoomSort);
     RunQueue();
     EXPECT_EQ(CurrentRoomIndex(), kRoomSort);
+}
+
+TEST_F(EditRoomTest, TheWindowsCloseAndAStopSignalEndTheRunWithADialogOpen)
+{
+    Enter();
+    struct Way {
+        const char* name;
+        void (*ask)(CPlatform& app);
+    } ways[] = {
+        {"the window's close box", [](CPlatform& a) { PostMessageA(a.AppMenuBar(), WM_SYSCOMMAND, SC_CLOSE, 0); }},
+        {"a stop signal", [](CPlatform&) { StopOnConsoleSignal(CTRL_CLOSE_EVENT); }},
+    };
+    std::vector<DialogCase> dialogs(std::begin(kDialogs), std::end(kDialogs));
+    // Only its own buttons close the text fx dialog otherwise.
+    dialogs.push_back({kCornerTextFx, "text fx dialog", kEditDialogTextFx});
+    for (const DialogCase& d : dialogs) {
+        for (const Way& way : ways) {
+            SCOPED_TRACE(std::string(d.element) + ", " + way.name);
+            OpenCorner(d.corner);
+            ASSERT_EQ(EditDialogState, d.state);
+            // Quit itself is still refused while the dialog is open.
+            unsigned long beeps = Win32BeepCount();
+            app->stopped = false;
+            app->Stop();
+            EXPECT_TRUE(app->stopped);
+            EXPECT_EQ(Win32BeepCount(), beeps + 1);
+            EXPECT_EQ(EditDialogState, d.state);
+            // These close the dialog and stop as without one: no beep.
+            beeps = Win32BeepCount();
+            app->stopped = false;
+            way.ask(*app);
+            app->Dispatch();
+            EXPECT_TRUE(app->stopped);
+            EXPECT_EQ(EditDialogState, kEditDialogNone);
+            EXPECT_FALSE(Named(d.element)->Shown());
+            EXPECT_EQ(GetEditRoomFavourites(d.corner)->dialogProc, nullptr);
+            EXPECT_EQ(Win32BeepCount(), beeps);
+        }
+    }
 }
 
 TEST_F(EditRoomTest, TheRoomKeysPlaySwitchRoomsAndLeaveTheRestAlone)

@@ -55,6 +55,32 @@ TEST_F(InRoomTest, TheProgramStartsIntoTheInRoomWithItsStripMenusTipAndScatter)
     EXPECT_EQ(GetRoomNameTip(kRoomIn), nullptr);
 }
 
+TEST_F(InRoomTest, TakenDownTheRoomLeavesNoStripProcedureOnItsElements)
+{
+    RunProgram([&] {
+        // The room's elements outlive its strip: nothing on them may still
+        // lead to the strip once it is gone.
+        std::vector<CElement*> elements;
+        for (long i = 0; i <= CInOutRoomButtons::kZUB; ++i)
+            for (CElement* e : {static_cast<CElement*>(buttons->Button(i)),
+                                static_cast<CElement*>(buttons->ShortLabel(i)),
+                                static_cast<CElement*>(buttons->VerboseLabel(i))})
+                if (e)
+                    elements.push_back(e);
+        CImElement* zub = buttons->Button(CInOutRoomButtons::kZUB);
+        ASSERT_NE(zub, nullptr);
+        ASSERT_NE(zub->ButtonProc(), nullptr);
+        ASSERT_NE(buttons->Button(0)->HeartbeatProc(), nullptr);
+        RoomServices().rooms[kRoomIn].takeDown();
+        EXPECT_EQ(GetInRoomButtons(), nullptr);
+        for (CElement* e : elements) {
+            EXPECT_EQ(e->UserData(0), 0) << e->Name();
+            EXPECT_EQ(e->HeartbeatProc(), nullptr) << e->Name();
+        }
+        EXPECT_NE(zub->ButtonProc(), &CInOutRoomButtons::ZUBButtonProc);
+    });
+}
+
 class InRoomWithPictures : public InRoomTest {
 protected:
     std::vector<std::filesystem::path> CommandLineFiles() override { return Pictures(5); }

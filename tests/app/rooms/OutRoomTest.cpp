@@ -18,6 +18,10 @@
 #include "menus/CMainMenu.h"
 #include "playback/CLayoutPage.h"
 #include "rooms/CInOutRoomButtons.h"
+#include "rooms/EditRoom.h"
+#include "shell/EditDialogState.h"
+#include "shell/ProgramServices.h"
+#include "shell/WinMain.h"
 #include "shell/AppString.h"
 #include "widgets/CMiniTv.h"
 
@@ -220,6 +224,36 @@ TEST_F(OutRoomTest, SaveShowWritesAShowSequenceThatOpensAgain)
     WhenSettingsOpen(nullptr, false);
     EXPECT_EQ(PressButton(0), 0);
     EXPECT_FALSE(fs::exists(never));
+}
+
+TEST_F(OutRoomTest, AStopSignalWhileTheSettingsDialogIsUpCancelsItAndStops)
+{
+    const auto saved = ProgramServices().closeEditDialog;
+    ProgramServices().closeEditDialog = &CloseEditDialogToQuit;
+    AddSlides(1);
+    show->settingsConfirmed = 1;
+    const fs::path file = dir.Path() / "never.shw";
+    paths.push_back(file.string());
+    steps.push_back([this] {
+        CSettingsDialog2* d = Settings();
+        if (!d || !d->IsVisible() || app->Nesting() == 0)
+            return false;
+        ++settingsOpened;
+        // Unchanged, the quit asks nothing.
+        show->modified = false;
+        StopOnConsoleSignal(CTRL_CLOSE_EVENT);
+        return true;
+    });
+    const unsigned long beeps = Win32BeepCount();
+    app->stopped = false;
+    EXPECT_EQ(PressButton(0), 0);
+    EXPECT_EQ(settingsOpened, 1);
+    EXPECT_TRUE(app->stopped);
+    EXPECT_FALSE(Settings()->IsVisible());
+    EXPECT_EQ(EditDialogState, kEditDialogNone);
+    EXPECT_EQ(Win32BeepCount(), beeps);
+    EXPECT_FALSE(fs::exists(file)) << "the cancelled settings save nothing";
+    ProgramServices().closeEditDialog = saved;
 }
 
 TEST_F(OutRoomTest, AStandAloneShowGetsItsMediaAndThePlayersChosen)

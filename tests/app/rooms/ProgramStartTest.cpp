@@ -30,6 +30,7 @@ TEST(ProgramStart, FillsEverySlotOfItsTables)
         {"ProgramServices().droppedFile", program.droppedFile != nullptr},
         {"ProgramServices().resetDroppedGroup", program.resetDroppedGroup != nullptr},
         {"ProgramServices().askSaveChanges", program.askSaveChanges != nullptr},
+        {"ProgramServices().closeEditDialog", program.closeEditDialog != nullptr},
         {"ProgramServices().setUITransitionsOn", program.setUITransitionsOn != nullptr},
         {"ProgramServices().yieldPlayerBaton", program.yieldPlayerBaton != nullptr},
         {"ProgramServices().deferPromptOfPreRender", program.deferPromptOfPreRender != nullptr},
@@ -44,7 +45,7 @@ TEST(ProgramStart, FillsEverySlotOfItsTables)
     };
     // A slot added to a table and forgotten here would not be caught: the
     // tables' sizes tell.
-    EXPECT_EQ(sizeof(CProgramServices), 13 * sizeof(void (*)()));
+    EXPECT_EQ(sizeof(CProgramServices), 14 * sizeof(void (*)()));
     EXPECT_EQ(sizeof(CFilmstripPlaybackServices), 4 * sizeof(void (*)()));
     EXPECT_EQ(sizeof(CImLinkMgrServices), 1 * sizeof(void (*)()));
     for (const auto& [name, filled] : slots)
