@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Writes the show file inputs: good shows in tests/inputs/show/ and
 fuzz/corpus/show/, damaged ones in tests/inputs/show/malformed/, each named
-for its fault, and the film strip cells' two pictures in
-tests/inputs/filmstrip/.
+for its fault, and the film strip cells' two pictures and a picture of
+four colours for the cells' looks in tests/inputs/filmstrip/.
 
 A show file is a checksum, then the records as a byte stack holds them (the
 reader pops from the end): the slide records of slides n-1 .. 0, then n,
@@ -100,6 +100,20 @@ def png(width, height, rgba):
             chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 
 
+def quadrants_bmp(width, height, colours):
+    """A 24-bit bottom-up BMP in four quadrants: top left, top right, bottom
+    left, bottom right."""
+    rows = []
+    for y in range(height - 1, -1, -1):
+        row = b"".join(bytes(colours[(2 if y >= height // 2 else 0) + (1 if x >= width // 2 else 0)][::-1])
+                       for x in range(width))
+        rows.append(row + bytes((4 - len(row) % 4) % 4))
+    pixels = b"".join(rows)
+    header = struct.pack("<2sIHHI", b"BM", 54 + len(pixels), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
+    return header + info + pixels
+
+
 def main():
     empty = show([])
     # Slide 0: a picture turned a quarter, with a sound and a transition;
@@ -139,6 +153,9 @@ def main():
 
     put("tests/inputs/filmstrip", "cell_background.png", png(24, 20, (0x20, 0x40, 0x60, 0xFF)))
     put("tests/inputs/filmstrip", "cell_overlay.png", png(24, 20, (0xFF, 0xFF, 0xFF, 0x40)))
+    # Magenta, blue, grey and orange: a look that recolours shows in them.
+    put("tests/inputs/filmstrip", "four_colours.bmp",
+        quadrants_bmp(40, 30, [(180, 60, 200), (40, 80, 220), (128, 128, 128), (230, 140, 30)]))
 
 
 if __name__ == "__main__":

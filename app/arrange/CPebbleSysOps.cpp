@@ -793,7 +793,11 @@ long CPebbleSysOps::GatherSpiral(unsigned char, unsigned char message)
         CImElement* pebble = AsPebble(child);
         if (!pebble || pebble->State0() == 0 || step <= 0)
             continue;
-        theta += 1.1 * s / (step * (step + theta));
+        // The arc of r = step * theta grows by step * sqrt(1 + theta^2) a
+        // radian: each pebble lies 1.1 s along it from the one before, so
+        // neighbours on the arc never cover each other, and pebbles of
+        // successive rings only by their 15 %.
+        theta += 1.1 * s / (step * std::sqrt(1.0 + theta * theta));
         const long x = long(std::trunc(std::cos(theta) * step * theta)) + centre.x - pebble->Location().Width() / 2;
         const long y = long(std::trunc(std::sin(theta) * step * theta)) + centre.y - pebble->Location().Height() / 2;
         if (long err = SetPebbleAnchor(pebble, parentW != 0 ? float(double(x) / parentW) : 0.0f,

@@ -259,16 +259,20 @@ long CSeqElement::RenderThumbnail(long mode, CImage* cell, bool smallStrip)
     if (dragged)
         cell->DesaturateIVs();
     if (state == kCurrent) {
+        // The selected look lightens each channel through the table and keeps
+        // the alpha: the picture stays in its own colours, only brighter. (One
+        // channel's value put into both green and blue would draw every
+        // picture teal.)
         CImNavigator navigator(cell, nullptr, 1, 0, nullptr);
         if (!navigator.IsValid())
             return kUlvraErrOutOfMemory;
+        auto lift = [](uint32_t c) { return uint32_t(((gHighlight.entries[c & 0xFF] + 1u) * 255u) >> 8); };
         const CImRowView view = navigator.View();
         for (unsigned long y = 0; y < view.height; ++y) {
             uint32_t* row = view.Words(y);
             for (unsigned long x = 0; x < view.width; ++x) {
-                const unsigned long v = gHighlight.entries[(row[x] >> 8) & 0xFF];
-                const uint32_t u = uint32_t(((v + 1) * 255) >> 8);
-                row[x] = (u << 8) | u;
+                const uint32_t p = row[x];
+                row[x] = (p & 0xFF000000u) | (lift(p >> 16) << 16) | (lift(p >> 8) << 8) | lift(p);
             }
         }
     }

@@ -80,7 +80,7 @@ public:
     // none and 0.
     long BuildThumbnail(CImage* image, CImLink* link);
     // Draws the slide into a film-strip cell: the thumbnail under the
-    // orientation, blank cells, the dragged and current looks. Only mode 1
+    // orientation, blank cells, the dragged and selected looks. Only mode 1
     // draws; other modes leave the cell alone. The cell's origin and active
     // area are as they were afterwards.
     long RenderThumbnail(long mode, CImage* cell, bool smallStrip);
@@ -172,5 +172,5 @@ CImage* SlideCellOverlay();
 // The colour of a blank cell: the background's first pixel once it is
 // loaded.
 CImVector SlideBlankColour();
-// The current slide's look: entry i is the green value i brightened.
+// The selected slide's look: entry i is the channel value i brightened.
 const unsigned char* SlideHighlightTable();

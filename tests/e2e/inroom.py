@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """The in room in the real program: five pictures named on its command line
-become five pebbles that show those pictures; at rest it uses no processor;
-a right click opens the main menu and Escape closes it; the quick show-setup
-panel makes a show of the pebbles that plays full screen, picture after
-picture, until Escape; and quitting with that show asks to save it.
+become five pebbles that show those pictures, lying apart; at rest it uses
+no processor; a right click opens the main menu and Escape closes it; the
+quick show-setup panel makes a show of the pebbles that plays full screen,
+picture after picture, until Escape; and quitting with that show asks to
+save it.
 
     /usr/bin/python3 tests/e2e/inroom.py build/release/bin/orvane OUTDIR [--size WxH]
 """
@@ -92,6 +93,18 @@ def walk(session: e2e.Session):
         session.shot("inroom-pebbles")
         if missing(shot):
             raise StepFailed(f"no pebble shows picture(s) {missing(shot)} in the room")
+
+    with session.step("the five pebbles lie apart, none piled on another"):
+        # The pebbles are one size (landscape and portrait alike), and the
+        # one on top shows all of its picture: a pebble shows its picture's
+        # colour over as many pixels as that one, less what others cover.
+        # Pebbles gathered together may lie a fifth under a neighbour.
+        counts = [colour_count(shot, room, colour) for colour in COLOURS]
+        whole = max(counts)
+        covered = [i + 1 for i, n in enumerate(counts) if n < 0.75 * whole]
+        if covered:
+            shares = ", ".join(f"{i}: {100 * counts[i - 1] / whole:.0f} %" for i in covered)
+            raise StepFailed(f"pebbles covered by others (the share of each still seen): {shares}")
 
     with session.step("at rest the room uses no processor"):
         used = session.cpu_percent(10)

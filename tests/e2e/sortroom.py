@@ -170,6 +170,12 @@ def walk(s: e2e.Session):
         blank = mean_colour(shot, screen.box(77 + 288 + 10, 560, 77 + 288 + 78, 610))
         if near(third, blank, 12):
             raise StepFailed("the third slide is blank")
+        # The current slide's look lightens its picture and keeps its hue:
+        # blue stays blue in both strips, brighter than the picture.
+        small = mean_colour(shot, screen.box(48 + 88 * 2 + 12, 690, 48 + 88 * 3 - 12, 740))
+        for strip, got in (("big", third), ("small", small)):
+            if not (got[2] > got[0] + 60 and got[2] > got[1] + 40 and sum(got) > 40 + 80 + 220):
+                raise StepFailed(f"the current slide in the {strip} strip is {got}, not a lighter blue")
 
     with s.step("play from the projector"):
         s.click(*screen.point(982, 626))

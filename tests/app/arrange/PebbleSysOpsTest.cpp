@@ -1,5 +1,6 @@
 // The pebble operations over the shared container, with the show document
 // (60 blank slides, not on screen) and the application's undo slot.
+#include "PebbleCover.h"
 #include "PebbleTestSupport.h"
 
 #include "document/CFilmstrip.h"
@@ -325,24 +326,63 @@ TEST_F(PebbleSysOpsTest, GatheringPutsTheSelectedOnASpiralAroundTheirAverage)
     EXPECT_EQ(centre, C2iVector(290, 65));
     EXPECT_EQ(ops->GatherSpiral(1, 0), 0);
     EXPECT_EQ(loose->Location(), looseAt);
-    // s = 40: step 5.414..; each pebble about 1.1 s further along the arc.
+    // s = 40: step 5.414..; each pebble 1.1 s further along the arc, which
+    // on this first turn a chord of about 44 pixels.
     double lastRadius = -1;
-    for (CImElement* p : pebbles) {
-        const CiRect at = p->Location();
+    for (size_t i = 0; i < pebbles.size(); ++i) {
+        const CiRect at = pebbles[i]->Location();
         const double dx = (at.left + 20) - centre.x, dy = (at.top + 20) - centre.y;
         const double radius = std::sqrt(dx * dx + dy * dy);
         EXPECT_GT(radius, lastRadius);
-        EXPECT_LT(radius, 60.0);
+        EXPECT_LT(radius, 80.0);
         lastRadius = radius;
+        if (i == 0)
+            continue;
+        const CiRect before = pebbles[i - 1]->Location();
+        const double gap = std::hypot(double(at.left - before.left), double(at.top - before.top));
+        EXPECT_GE(gap, 40.0) << i;
+        EXPECT_LE(gap, 48.0) << i;
     }
-    // The first one (theta = 1.1 * 40 / step^2 = 1.501) lies at radius step * theta.
+    // The first one (theta = 1.1 * 40 / step = 8.127) lies at radius step * theta.
     const double step = 40 * 0.85 * 0.1592356687898089;
-    const double theta = 1.1 * 40 / (step * step);
+    const double theta = 1.1 * 40 / step;
     EXPECT_EQ(pebbles[0]->Location().left, long(std::trunc(std::cos(theta) * step * theta)) + centre.x - 20);
     EXPECT_EQ(pebbles[0]->Location().top, long(std::trunc(std::sin(theta) * step * theta)) + centre.y - 20);
     // The first selected lies on top of the gathered ones.
     for (size_t i = 1; i < pebbles.size(); ++i)
         EXPECT_GT(pebbles[0]->Priority(), pebbles[i]->Priority());
+}
+
+TEST_F(PebbleSysOpsTest, GatheredPebblesLieOnlyAsFarUnderEachOtherAsTheRingsAllow)
+{
+    const struct {
+        int count;
+        int width, height;  // every other pebble turned
+        const char* why;
+    } cases[] = {
+        {2, 40, 40, "two: side by side on the arc"},
+        {5, 53, 40, "five landscape and portrait, as a command line brings them"},
+        {12, 40, 40, "twelve: the first ring closes"},
+        {30, 60, 45, "thirty: three rings"},
+    };
+    for (const auto& c : cases) {
+        std::vector<CImElement*> pebbles;
+        for (int i = 0; i < c.count; ++i) {
+            const int w = i % 2 ? c.height : c.width, h = i % 2 ? c.width : c.height;
+            // All piled on one spot, as new pebbles of one group arrive.
+            const int x = 300 + i % 3, y = 160 + i % 2;
+            pebbles.push_back(PebbleAt("g" + std::to_string(i), CiRect(y, x, y + h, x + w)));
+            ASSERT_NE(pebbles.back(), nullptr) << c.why;
+        }
+        ASSERT_EQ(ops->SelectAll(1), 0);
+        ASSERT_EQ(ops->GatherSpiral(1, 0), 0) << c.why;
+        std::vector<CiRect> at;
+        for (CImElement* p : pebbles)
+            at.push_back(p->Location());
+        const WorstCover worst = MostCovered(at);
+        EXPECT_LE(worst.share, kMostCovered) << c.why << ": " << worst.Describe();
+        CPebbleNet(container, 1, 1).DeleteAll();
+    }
 }
 
 TEST_F(PebbleSysOpsTest, OnePebbleGoesIntoTheShowAndSinksBelowTheOthers)

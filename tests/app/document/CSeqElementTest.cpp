@@ -208,8 +208,8 @@ TEST_F(SlidePictures, DrawingACellOnlyInModeOne)
     EXPECT_EQ(PixelAt(cell, 3, 3), SlideBlankColour().Get());
     EXPECT_EQ(PixelAt(cell, 39, 29), SlideBlankColour().Get());
 
-    // The current slide's look: alpha and red 0, green and blue from the
-    // table.
+    // The selected look: each channel through the table, the alpha kept;
+    // green stays green.
     const fs::path path = dir.Path() / "p.bmp";
     WritePicture(path, 40, 30, 0, 128, 0);
     CSeqElement current;
@@ -218,8 +218,41 @@ TEST_F(SlidePictures, DrawingACellOnlyInModeOne)
     ASSERT_EQ(current.RenderThumbnail(CSeqElement::kRenderCell, cell, true), 0);
     const uint32_t v = SlideHighlightTable()[128];
     const uint32_t u = ((v + 1) * 255) >> 8;
-    EXPECT_EQ(PixelAt(cell, 20, 15), (u << 8) | u);
+    EXPECT_EQ(PixelAt(cell, 20, 15), 0xFF000000u | (u << 8));
     delete cell;
+}
+
+TEST_F(SlidePictures, ASelectedCellShowsItsPictureBrighterInItsOwnColours)
+{
+    // Magenta, blue, grey and orange quadrants.
+    const fs::path path = dir.Path() / "four_colours.bmp";
+    fs::copy_file(InputDir("filmstrip") / "four_colours.bmp", path);
+    CImLink* link = LinkTo(path);
+    const struct {
+        unsigned long x, y;
+        uint32_t plain, selected;
+        const char* why;
+    } cases[] = {
+        {10, 7, 0xFFB43CC8u, 0xFFD272DEu, "magenta stays magenta, not teal"},
+        {30, 7, 0xFF2850DCu, 0xFF5B85EAu, "blue, lighter"},
+        {10, 22, 0xFF808080u, 0xFFADADADu, "grey stays grey"},
+        {30, 22, 0xFFE68C1Eu, 0xFFF0B64Du, "orange, red ahead of green ahead of blue"},
+    };
+    for (bool smallStrip : {true, false}) {
+        CImage* cell = NewScratchImage(40, 30, app->SpoolEnv());
+        ASSERT_NE(cell, nullptr);
+        CSeqElement slide;
+        slide.SetPicture(link, nullptr);
+        ASSERT_NE(slide.Thumbnail(), nullptr);
+        ASSERT_EQ(slide.RenderThumbnail(CSeqElement::kRenderCell, cell, smallStrip), 0);
+        for (const auto& c : cases)
+            EXPECT_EQ(PixelAt(cell, c.x, c.y), c.plain) << std::hex << c.why << ", plain, small " << smallStrip;
+        slide.state = CSeqElement::kCurrent;
+        ASSERT_EQ(slide.RenderThumbnail(CSeqElement::kRenderCell, cell, smallStrip), 0);
+        for (const auto& c : cases)
+            EXPECT_EQ(PixelAt(cell, c.x, c.y), c.selected) << std::hex << c.why << ", small " << smallStrip;
+        delete cell;
+    }
 }
 
 TEST_F(SlidePictures, TheSlideRecordComesBackFromTheStack)

@@ -1,8 +1,11 @@
 #include "InRoomTestSupport.h"
 
+#include "../arrange/PebbleCover.h"
+
 #include "arrange/CPebbleScatter.h"
 #include "document/CNanoFilmstrip.h"
 #include "document/ShowCommands.h"
+#include "playback/CRandSeed.h"
 #include "document/CImLinkMgr.h"
 #include "shell/CZavideza.h"
 #include "widgets/CPopUpName.h"
@@ -392,6 +395,75 @@ TEST_F(InRoomTest, EachActionButtonWorksThroughItsDialog)
         EXPECT_EQ(GetNanoFilmstrip()->SlideCount(), 4u);
         EXPECT_EQ(PendingRoomSwitch(), kRoomSort);
         RunQueue();
+    });
+}
+
+// Pictures that arrive together (named on the command line, dropped on the
+// window, brought by the add buttons) make a group: its pebbles lie around a
+// spot of its own, far from the other groups', and none lies piled on
+// another.
+TEST_F(InRoomWithPictures, PicturesThatArriveTogetherLieApartAroundASpotOfTheirOwn)
+{
+    // The program's generator seeded: the same spots in every run.
+    ProgramRandSeed().SetSeed(20261228);
+    RunProgram([&] {
+        std::vector<std::vector<CImElement*>> groups;
+        auto arrived = [&] {
+            std::vector<CImElement*> fresh;
+            for (CImElement* p : Pebbles()) {
+                bool known = false;
+                for (const auto& g : groups)
+                    known = known || std::find(g.begin(), g.end(), p) != g.end();
+                if (!known)
+                    fresh.push_back(p);
+            }
+            groups.push_back(fresh);
+            return fresh.size();
+        };
+        // Landscape and portrait, as cameras bring them.
+        auto pictures = [&](const std::filesystem::path& folder, const std::string& stem, int n) {
+            std::filesystem::create_directories(folder);
+            std::vector<std::filesystem::path> files;
+            for (int i = 0; i < n; ++i) {
+                files.push_back(folder / (stem + std::to_string(i) + ".bmp"));
+                WritePicture(files.back(), i % 2 ? 60 : 80, i % 2 ? 80 : 60, uint8_t(50 * i), 90, 160);
+            }
+            return files;
+        };
+        const std::filesystem::path base(dir.Path());
+
+        ASSERT_EQ(arrived(), 5u) << "the command line's";
+        ASSERT_EQ(Drop(pictures(base / "dropped", "d", 4)), 0);
+        RunQueue();
+        ASSERT_EQ(arrived(), 4u) << "the drop's";
+        answers = {pictures(base / "one", "p", 1)[0].string()};
+        LightButton(kPictureButton);
+        Press(buttons->Button(kPictureButton), 44, 40);
+        ASSERT_EQ(arrived(), 1u) << "the picture button's";
+        pictures(base / "folder", "f", 3);
+        answers = {(base / "folder").string()};
+        LightButton(kFolderButton);
+        Press(buttons->Button(kFolderButton), 44, 40);
+        ASSERT_EQ(arrived(), 3u) << "the folder button's";
+
+        std::vector<CiRect> all, bounds;
+        for (size_t g = 0; g < groups.size(); ++g) {
+            std::vector<CiRect> at;
+            for (CImElement* p : groups[g])
+                at.push_back(p->Location());
+            const WorstCover worst = MostCovered(at);
+            EXPECT_LE(worst.share, kMostCovered) << "group " << g << ": " << worst.Describe();
+            CiRect b = at[0];
+            for (const CiRect& r : at)
+                b = CiRect::Union(b, r);
+            bounds.push_back(b);
+            all.insert(all.end(), at.begin(), at.end());
+        }
+        const WorstCover worst = MostCovered(all);
+        EXPECT_LE(worst.share, kMostCovered) << "of all " << all.size() << ": " << worst.Describe();
+        for (size_t a = 0; a < bounds.size(); ++a)
+            for (size_t b = a + 1; b < bounds.size(); ++b)
+                EXPECT_TRUE(CiRect::Intersection(bounds[a], bounds[b]).Empty()) << "groups " << a << " and " << b;
     });
 }
 

@@ -25,6 +25,7 @@
 #include "rooms/ProgramStart.h"
 #include "playback/CUITrans.h"
 #include "shell/AskTablet.h"
+#include "shell/CZavideza.h"
 #include "shell/CurrentRoom.h"
 #include "shell/EditDialogState.h"
 
@@ -35,6 +36,7 @@
 
 #include <foundation/CPlatformData.h>
 #include <foundation/CReceiverData.h>
+#include <foundation/UlvraErrors.h>
 
 #include <services/CDragNDrop.h>
 
@@ -151,11 +153,26 @@ protected:
     // hands them.
     long NameOnCommandLine(const std::vector<std::filesystem::path>& files)
     {
+        std::string line = Line(files);
+        CDragNDrop drop(line.data(), nullptr, nullptr, &OnDroppedFile, nullptr);
+        return drop.HandleDroppedFiles_From_StringOfPathnames(nullptr, kCommandLineDrop);
+    }
+    // Files dropped together on the running program's window.
+    long Drop(const std::vector<std::filesystem::path>& files)
+    {
+        CZavideza* program = CZavideza::Appl();
+        CDragNDrop* drop = program ? program->DragNDrop() : nullptr;
+        if (!drop)
+            return kUlvraErrNotFound;
+        std::string line = Line(files);
+        return drop->HandleDroppedFiles_From_StringOfPathnames(line.data(), 0);
+    }
+    static std::string Line(const std::vector<std::filesystem::path>& files)
+    {
         std::string line;
         for (const auto& f : files)
             line += (line.empty() ? "" : " ") + f.string();
-        CDragNDrop drop(line.data(), nullptr, nullptr, &OnDroppedFile, nullptr);
-        return drop.HandleDroppedFiles_From_StringOfPathnames(nullptr, kCommandLineDrop);
+        return line;
     }
     std::vector<std::filesystem::path> Pictures(int n)
     {
