@@ -556,11 +556,19 @@ long CPebbleSysOps::SelectionBounds(CiRect& rect, unsigned char selected, unsign
     const CiRect outer = parent ? parent->Location() : (container ? container->Location() : CiRect());
     // Turned inside out, so that it stays empty when no pebble counts.
     rect = CiRect(outer.bottom, outer.right, outer.top, outer.left);
+    bool any = false;
     for (long i = 0; i < ChildCount(); ++i) {
         CImElement* pebble = Pebble(i);
         if (!pebble || (!all && !InGroup(pebble, selected)))
             continue;
         const CiRect& at = pebble->Location();
+        // Pebbles may lie wholly beyond an edge of the parent: the inside
+        // out start must not stretch their bounds back to it.
+        if (!any) {
+            rect = at;
+            any = true;
+            continue;
+        }
         rect.top = std::min(rect.top, at.top);
         rect.left = std::min(rect.left, at.left);
         rect.bottom = std::max(rect.bottom, at.bottom);

@@ -423,6 +423,34 @@ TEST_F(PebbleSysOpsTest, BoundsOfTheSelectionAndTheDiagonalAnchor)
     EXPECT_EQ(at, C2iVector((410 + 260 - 150) / 2, (410 + 150 - 260) / 2));
 }
 
+TEST_F(PebbleSysOpsTest, BoundsOfPebblesBeyondAnEdgeOfTheContainerAreTheirsAlone)
+{
+    // The container is 640 by 360 at the origin.
+    struct Case {
+        const char* where;
+        CiRect a;
+        CiRect b;
+        CiRect bounds;
+    } cases[] = {
+        {"left", CiRect(10, -300, 40, -260), CiRect(50, -250, 80, -210), CiRect(10, -300, 80, -210)},
+        {"above", CiRect(-120, 10, -90, 50), CiRect(-80, 60, -50, 100), CiRect(-120, 10, -50, 100)},
+        {"right", CiRect(10, 700, 40, 740), CiRect(50, 750, 80, 790), CiRect(10, 700, 80, 790)},
+        {"below", CiRect(400, 10, 430, 50), CiRect(440, 60, 470, 100), CiRect(400, 10, 470, 100)},
+    };
+    for (const auto& c : cases) {
+        CImElement* a = PebbleAt(std::string("a-") + c.where, c.a);
+        CImElement* b = PebbleAt(std::string("b-") + c.where, c.b);
+        ASSERT_TRUE(a && b) << c.where;
+        Select({a, b});
+        CiRect bounds;
+        EXPECT_EQ(ops->SelectionBounds(bounds, 1, 0), 0);
+        EXPECT_EQ(bounds, c.bounds) << c.where;
+        EXPECT_EQ(ops->SelectionBounds(bounds, 0, 1), 0);
+        EXPECT_EQ(bounds, c.bounds) << c.where;
+        CPebbleNet(container, 1, 1).DeleteAll();
+    }
+}
+
 TEST_F(PebbleSysOpsTest, AnUndoRecordOfAGoneObjectIsDroppedWithIt)
 {
     CImElement* a = PebbleAt("a", CiRect(10, 10, 50, 50));

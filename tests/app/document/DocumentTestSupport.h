@@ -14,6 +14,7 @@
 #include "document/CNanoFilmstrip.h"
 #include "document/CSavedFile.h"
 #include "document/CSeqElement.h"
+#include "playback/CRandSeed.h"
 
 #include <links/CImLink.h>
 
@@ -83,6 +84,9 @@ protected:
         const char* was = std::getenv("XDG_CONFIG_HOME");
         savedConfig = was ? std::optional<std::string>(was) : std::nullopt;
         setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+        // The program's generator lives as long as the test program: each
+        // test hands it on as it found it, whatever it drew or seeded.
+        savedRandSeed = ProgramRandSeed();
         Win32SelectPresenter(kWin32PresenterHeadless);
         Win32ResetWindows();
         Win32ResetInput();
@@ -111,6 +115,7 @@ protected:
             setenv("XDG_CONFIG_HOME", savedConfig->c_str(), 1);
         else
             unsetenv("XDG_CONFIG_HOME");
+        ProgramRandSeed() = savedRandSeed;
     }
     // Message boxes are kept; file dialogs cancel unless a path is set.
     static void Answer(Win32DialogRequest* request, void* self)
@@ -170,6 +175,7 @@ protected:
     // What the program's command line names, set before SetUp.
     std::string commandLine;
     std::optional<std::string> savedConfig;
+    CRandSeed savedRandSeed;
     std::unique_ptr<DocumentApp> app;
     std::unique_ptr<CTestOmbrixHost> host;
     TempDir dir;

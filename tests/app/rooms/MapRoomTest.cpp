@@ -11,6 +11,7 @@
 #include "playback/CFontScanner.h"
 #include "playback/CImTransMgr.h"
 #include "playback/CPlaybackShortcuts.h"
+#include "playback/CRandSeed.h"
 #include "rooms/CRoomData.h"
 #include "rooms/DroppedFiles.h"
 #include "shell/CZavideza.h"
@@ -29,6 +30,7 @@
 
 #include <frame/OmbrixDroppedFiles.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -509,12 +511,13 @@ TEST_F(RoomSystem, DroppedPicturesBecomePebblesOnceTheirGroupIsComplete)
     EXPECT_FALSE(DroppedGroupOpen());
     EXPECT_EQ(group->total, 0);
     ASSERT_EQ(container->DescendentCount(), 3);
-    // Gathered, selected, and shrunk towards a diagonal of 256 pixels.
+    // Gathered and selected; three small pebbles already fit a diagonal of
+    // 256 pixels, so they keep their size.
     for (long i = 0; i < 3; ++i) {
         CElement* pebble = container->Descendent(i);
         EXPECT_EQ(pebble->State0(), 1) << i;
         ASSERT_NE(GetPebbleInfo(pebble), nullptr);
-        EXPECT_LT(GetPebbleInfo(pebble)->scale, 1.0f) << i;
+        EXPECT_EQ(GetPebbleInfo(pebble)->scale, 1.0f) << i;
     }
     // Dropped on the window: the in room shows them.
     EXPECT_EQ(RunQueue(), std::vector<long>{kRoomIn});
@@ -524,6 +527,59 @@ TEST_F(RoomSystem, DroppedPicturesBecomePebblesOnceTheirGroupIsComplete)
     EXPECT_EQ(OnDroppedFile(&show, 0, 1, kCommandLineDrop), 0);
     EXPECT_EQ(Queued(), 1u);
     app->AsySysQ().RemoveAll();
+}
+
+// A dropped group is gathered on a spiral and shrunk, never grown, until
+// it fits a diagonal of 256 pixels, wherever the program's generator puts
+// its spot.
+TEST_F(RoomSystem, ADroppedGroupIsShrunkToFitADiagonalOf256Pixels)
+{
+    WithRooms(true, true, false, false);
+    Build();
+    RunQueue();
+    SwitchToRoom(kRoomSort);
+    RunQueue();
+    CTxElement* container = SharedPebbleContainer();
+    ASSERT_NE(container, nullptr);
+    struct Case {
+        int pictures;
+        unsigned long seed;
+        bool shrunk;
+    } cases[] = {{3, 1, false}, {3, 99, false}, {80, 1, true}, {80, 99, true}};
+    for (const auto& c : cases) {
+        const std::string what = std::to_string(c.pictures) + " pictures, seed " + std::to_string(c.seed);
+        ProgramRandSeed().SetSeed(c.seed);
+        ResetDroppedGroup();
+        CPebbleNet(container, 1.0f, 1.0f).DeleteAll();
+        sGroupOfFilesDrop* group = GetInfoForLastDroppedGroupOfFiles();
+        group->groupUnderWay = 1;
+        group->total = c.pictures;
+        for (int i = 0; i < c.pictures; ++i) {
+            const auto path = dir.Path() / ("g" + std::to_string(c.seed) + "-" + std::to_string(i) + ".bmp");
+            WritePicture(path, 40, 30);
+            CFileSp file = SpecOf(path);
+            ASSERT_EQ(OnDroppedFile(&file, 0, 1, 0), 0) << what;
+        }
+        ASSERT_EQ(container->DescendentCount(), c.pictures) << what;
+        CiRect bounds = container->Descendent(0)->Location();
+        for (long i = 0; i < container->DescendentCount(); ++i) {
+            CElement* pebble = container->Descendent(i);
+            ASSERT_NE(GetPebbleInfo(pebble), nullptr) << what;
+            EXPECT_EQ(GetPebbleInfo(pebble)->scale < 1.0f, c.shrunk) << what << ", pebble " << i;
+            EXPECT_LE(GetPebbleInfo(pebble)->scale, 1.0f) << what << ", pebble " << i;
+            const CiRect& at = pebble->Location();
+            bounds.top = std::min(bounds.top, at.top);
+            bounds.left = std::min(bounds.left, at.left);
+            bounds.bottom = std::max(bounds.bottom, at.bottom);
+            bounds.right = std::max(bounds.right, at.right);
+        }
+        const double diagonal = std::hypot(double(bounds.Width()), double(bounds.Height()));
+        EXPECT_LE(diagonal, 256.0 + 8.0) << what;
+        if (c.shrunk) {
+            EXPECT_GE(diagonal, 256.0 * 0.75) << what;
+        }
+        app->AsySysQ().RemoveAll();
+    }
 }
 
 TEST_F(RoomSystem, QuittingIsRefusedWhileAnEditDialogIsOpenAndAsksOnlyForAChangedShow)
