@@ -278,14 +278,14 @@ void CSoundMgr::StopWave() { sndPlaySoundA(nullptr, SND_NODEFAULT | SND_ASYNC); 
 
 void CSoundMgr::WaitForStep(const CTimer& step)
 {
-    // The fade runs inside an event handler: sleeping keeps the processor
-    // free for the sound output while the loop waits.
-    for (;;) {
-        const unsigned long elapsed = step.DeltaMilliSeconds();
-        if (elapsed >= kFadeStepMs)
-            return;
-        Sleep(DWORD(kFadeStepMs - elapsed));
-    }
+    // The fade runs inside an event handler: the timer's delay sleeps, which
+    // keeps the processor free for the sound output, and follows a clock
+    // that is stepped rather than one that runs.
+    const unsigned long elapsed = step.DeltaMilliSeconds();
+    if (elapsed >= kFadeStepMs)
+        return;
+    CTimer wait;
+    wait.DelayMilliSeconds(kFadeStepMs - elapsed);
 }
 
 namespace {

@@ -45,6 +45,7 @@ inline constexpr unsigned long kEditArrowFastestMs = 10;
 // A favourite sound plays this long at most before it fades over a second.
 inline constexpr unsigned long kSoundFavouriteMs = 3000;
 inline constexpr float kSoundFavouriteFadeSeconds = 1.0f;
+inline constexpr unsigned long kSoundFavouritePollMs = 10;
 // The corner buttons' opacity with the pointer over them and without.
 inline constexpr float kCornerLitOpacity = 0.6f;
 inline constexpr float kCornerRestOpacity = 0.4f;

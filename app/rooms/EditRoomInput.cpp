@@ -451,8 +451,10 @@ long ApplySoundFavouriteToSlides(long n)
     CAppl* appl = CAppl::Appl();
     CTimer playing;
     playing.RememberMilliSeconds();
-    while (playing.DeltaMilliSeconds() < kSoundFavouriteMs && !(appl && appl->InterruptionInQueue())) {
-    }
+    // The preview plays on while the room waits, asleep between looks at
+    // the queue.
+    while (playing.DeltaMilliSeconds() < kSoundFavouriteMs && !(appl && appl->InterruptionInQueue()))
+        CTimer().DelayMilliSeconds(kSoundFavouritePollMs);
     if (CSoundMgr* sounds = GetSoundMgr())
         sounds->FadeOutAll(kSoundFavouriteFadeSeconds);
     return 0;

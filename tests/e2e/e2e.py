@@ -316,6 +316,15 @@ class Session:
             return None
         return None
 
+    def dialog_key(self, window, key: str):
+        """A key that closes the dialog it is typed in. xdotool presses it
+        through the server while the dialog has the keyboard, but sends the
+        release to the window only, which has gone by then: the server would
+        hold the key down and repeat it into the program. It is let go
+        through the server as well."""
+        self.xdo("key", "--window", window, key)
+        self.xdo("keyup", key)
+
     def answer_file_dialog(self, path: str | os.PathLike, timeout=15.0):
         """Types a full path into the file chooser that is up and accepts it."""
         window = self.dialog_window(timeout)
@@ -327,14 +336,20 @@ class Session:
         self.xdo("key", "--window", window, "ctrl+a")
         self.xdo("type", "--window", window, "--delay", "20", str(path))
         time.sleep(0.2)
-        self.xdo("key", "--window", window, "Return")
+        self.dialog_key(window, "Return")
         self.wait_for(lambda: not sh("xdotool", "search", "--onlyvisible", "--class", "zenity",
                                      env=self.environment(), check=False).split(), timeout,
                       "the dialog did not close")
 
     def cancel_dialog(self, timeout=15.0):
+        """Escape on the dialog that is up, and waits for it to go."""
         window = self.dialog_window(timeout)
-        self.xdo("key", "--window", window, "Escape")
+        # The chooser takes keys only with the keyboard given to it.
+        self.xdo("windowfocus", "--sync", window)
+        self.dialog_key(window, "Escape")
+        self.wait_for(lambda: window not in sh("xdotool", "search", "--onlyvisible", "--class", "zenity",
+                                               env=self.environment(), check=False).split(), timeout,
+                      "the dialog did not close")
 
     # Load.
 

@@ -120,7 +120,7 @@ def answer_dialogs(session, most=4):
         except StepFailed:
             return
         session.xdo("windowfocus", "--sync", window)
-        session.xdo("key", "--window", window, "Return")
+        session.dialog_key(window, "Return")
         time.sleep(1.0)
 
 
@@ -294,7 +294,7 @@ def walk(session):
             if "File" in session.window_name(window):
                 break
             session.xdo("windowfocus", "--sync", window)
-            session.xdo("key", "--window", window, "Return")
+            session.dialog_key(window, "Return")
             time.sleep(1.0)
         session.answer_file_dialog(printed)
         session.wait_for(lambda: printed.exists() and printed.read_bytes().rstrip().endswith(b"%%EOF"), 20,

@@ -1,17 +1,22 @@
 #!/usr/bin/python3
 """One person's whole walk through the program, room after room.
 
-Five pictures of three formats on the command line become five pebbles in
-the in room; a right click there opens the main menu and Escape closes it;
-the sort room's label opens the sort room, whose left panel sorts the
-pebbles by name, and the loader puts them all into the show; in the edit
-room the second slide gets the Barn Doors transition; the out room's save
-button writes the show (through the settings dialog when it comes, and
-the desktop's save dialog); the program quits. Started again with the
-saved show, whose settings are now confirmed, the save button asks them in
-the settings dialog before the save dialog; the show plays full screen,
-picture after picture with the doors opening between the second and third;
-Escape ends it, and the program quits with no question.
+Five pictures of three formats and a movie on the command line become six
+pebbles in the in room, the movie's showing its first frame; a right click
+there opens the main menu and Escape closes it; the sort room's label
+opens the sort room, whose left panel sorts the pebbles by name, and the
+loader puts them all into the show, the movie with the rest; in the edit
+room the second slide gets the Barn Doors transition and the first a text
+page typed in the text fx dialog; in the out room the stand-alone button's
+settings dialog is confirmed with OK and a stand-alone show written, so
+that the save button asks the settings again before the desktop's save
+dialog writes the show; all slides are printed to a PDF file and web pages are
+written; the program quits. Started again with the saved show, whose
+settings are confirmed, the save button asks them in the settings dialog
+before the save dialog; the show plays full screen, the text on the first
+picture, the doors opening between the second and third, picture after
+picture up to the movie, whose frames play; Escape ends it, and the
+program quits with no question.
 
 One screenshot of each room (in.png, sort.png, edit.png, out.png) is kept
 in the output folder.
@@ -20,8 +25,12 @@ in the output folder.
 """
 from __future__ import annotations
 
+import re
+import shutil
+import subprocess
 import sys
 import time
+from html.parser import HTMLParser
 from pathlib import Path
 
 from PIL import Image, ImageDraw
@@ -44,12 +53,20 @@ PICTURES = [
     ("c_yellow.bmp", (225, 205, 40)),
 ]
 BY_NAME = sorted(PICTURES)
-COLOURS = [rgb for _, rgb in BY_NAME]
+# The movie comes last by name: teal and orange by turns, each half a second.
+MOVIE = "f_movie.avi"
+TEAL, ORANGE = (32, 192, 192), (224, 128, 32)
+COLOURS = [rgb for _, rgb in BY_NAME] + [TEAL]
+NAMES = [name for name, _ in BY_NAME] + [MOVIE]
 RED, BLUE, YELLOW = COLOURS[0], COLOURS[1], COLOURS[2]
+SLIDES = len(COLOURS)
 
 SORT_LABEL = (756, 20)
 REST = (512, 300)
 PEBBLES = Box(0, 40, 1024, 530)
+TEXT = "Hello"
+EDIT_MOVIE = Box(452, 208, 572, 288)    # the movie in the edit room's preview
+PLAYED_MOVIE = Box(412, 334, 612, 434)  # the movie on the played screen
 
 
 def write_pictures(folder: Path) -> list:
@@ -71,6 +88,23 @@ def write_pictures(folder: Path) -> list:
     return files
 
 
+def write_movie(folder: Path) -> Path:
+    """Four seconds of 320 x 240 at ten frames a second, teal then orange
+    each half second, in Motion JPEG."""
+    ffmpeg = shutil.which("ffmpeg")
+    if not ffmpeg:
+        raise StepFailed("no ffmpeg to make the movie with")
+    path = folder / MOVIE
+    teal = "0x%02x%02x%02x" % TEAL
+    orange = "0x%02x%02x%02x" % ORANGE
+    subprocess.run([ffmpeg, "-loglevel", "error", "-y", "-f", "lavfi",
+                    "-i", f"color=c={teal}:s=320x240:r=10:d=4",
+                    "-vf", f"drawbox=x=0:y=0:w=iw:h=ih:color={orange}:t=fill:enable='gte(mod(t,1),0.5)'",
+                    "-c:v", "mjpeg", "-q:v", "2", str(path)], check=True, timeout=60,
+                   stdin=subprocess.DEVNULL)
+    return path
+
+
 def near(colour, wanted, tolerance=30):
     return all(abs(c - w) <= tolerance for c, w in zip(colour, wanted))
 
@@ -82,18 +116,34 @@ def which_picture(colour, tolerance=35):
     return None
 
 
+class PageParser(HTMLParser):
+    """The pictures and links a web page names."""
+
+    def __init__(self):
+        super().__init__()
+        self.sources, self.links = [], []
+
+    def handle_starttag(self, tag, attrs):
+        attrs = dict(attrs)
+        if tag == "img" and attrs.get("src"):
+            self.sources.append(attrs["src"])
+        if tag == "a" and attrs.get("href"):
+            self.links.append(attrs["href"])
+
+
 def walk(s: e2e.Session):
     screen = sortroom.Screen(s.size)
     files = write_pictures(s.home / "pictures")
 
-    with s.step("start with five pictures of three formats"):
+    with s.step("start with five pictures of three formats and a movie"):
+        files.append(write_movie(s.home / "pictures"))
         s.start(*files)
 
-    with s.step("the in room shows the five pictures' pebbles"):
+    with s.step("the in room shows the six pebbles, the movie's with its frame"):
         room = inroom.sbox(inroom.ROOM, s)
 
         def missing(shot):
-            return [name for name, rgb in PICTURES if inroom.colour_count(shot, room, rgb) < 120]
+            return [name for name, rgb in zip(NAMES, COLOURS) if inroom.colour_count(shot, room, rgb) < 120]
 
         # On a loaded machine the room comes up some seconds after the splash.
         try:
@@ -113,9 +163,9 @@ def walk(s: e2e.Session):
         s.click(x, y, button=3)
         # Into the menu: left alone beside it, it closes by itself.
         s.move(*inroom.scaled((inroom.MENU_AT[0] + 40, inroom.MENU_AT[1] + 60), s))
-        time.sleep(0.5)
-        opened = s.settle()
         menu = Box(max(0, x - 200), max(0, y - 40), min(s.size[0], x + 200), min(s.size[1], y + 420))
+        s.wait_for(lambda: difference(before, s.grab(), menu) >= 2.0, 10, "nothing opened at the pointer")
+        opened = s.settle()
         if difference(before, opened, menu) < 2.0:
             raise StepFailed("nothing opened at the pointer")
         if spread(opened, menu) < 10:
@@ -134,19 +184,19 @@ def walk(s: e2e.Session):
         label = mean_colour(shot, screen.box(720, 12, 790, 28))
         if not label[2] > label[0] + 40:
             raise StepFailed(f"the Sort label is not lit: {label}")
-        for name, rgb in PICTURES:
+        for name, rgb in zip(NAMES, COLOURS):
             if not sortroom.find_colour(shot, screen.box(*PEBBLES), rgb):
                 raise StepFailed(f"no pebble of {name} in the sort room")
 
     with s.step("sort by name from the left panel"):
         # The sort arranges what is selected: all of them.
         s.key("ctrl+a")
-        time.sleep(0.3)
+        s.settle(quiet=0.3)
+        # The pointer rests on the panel's plate, then moves on it.
         s.move(*screen.point(90, 70))
-        time.sleep(0.4)
+        s.settle(quiet=0.3)
         s.move(*screen.point(94, 80))
-        time.sleep(0.5)
-        closed = s.grab()
+        closed = s.settle(quiet=0.4)
         name_row = screen.box(20, 100, 165, 125)
         s.click(*screen.point(94, 80))
         # The list opens under the plate; its top row sorts by name.
@@ -156,7 +206,8 @@ def walk(s: e2e.Session):
         s.click(*screen.point(94, 112))
 
         def placed():
-            return [sortroom.find_colour(s.grab(), screen.box(200, 40, 830, 530), rgb) for rgb in COLOURS]
+            shot = s.grab()
+            return [sortroom.find_colour(shot, screen.box(200, 40, 830, 530), rgb) for rgb in COLOURS]
 
         def in_order():
             found = placed()
@@ -173,15 +224,16 @@ def walk(s: e2e.Session):
         if None in found:
             raise StepFailed("a pebble went missing in the sort")
         if not sortroom.reading_order(*found):
-            raise StepFailed(f"not in name order: {dict(zip((n for n, _ in BY_NAME), found))}")
+            raise StepFailed(f"not in name order: {dict(zip(NAMES, found))}")
 
-    with s.step("all pebbles into the show with the loader"):
+    with s.step("all pebbles, the movie too, into the show with the loader"):
         s.key("ctrl+a")
         s.move(*screen.point(500, 320))
-        time.sleep(0.4)
+        s.settle(quiet=0.3)
         s.move(*screen.point(510, 330))
-        time.sleep(0.6)
-        at = sortroom.find_colour(s.grab(), screen.box(*PEBBLES), sortroom.LOADER, tolerance=12)
+        s.wait_for(lambda: sortroom.find_colour(s.grab(), screen.box(*PEBBLES), sortroom.LOADER, tolerance=12),
+                   5, "no loader beside the selected pebbles", every=0.2)
+        at = sortroom.find_colour(s.settle(quiet=0.3), screen.box(*PEBBLES), sortroom.LOADER, tolerance=12)
         if not at:
             raise StepFailed("no loader beside the selected pebbles")
         s.click(*at)
@@ -194,31 +246,37 @@ def walk(s: e2e.Session):
             left = 77 + 96 * cell
             got = editroom.share(shot, screen.box(left + 6, 556, left + 88, 614), rgb)
             if got < 0.4:
-                raise StepFailed(f"cell {cell + 1} of the big strip is not {BY_NAME[cell][0]}")
-        last = mean_colour(shot, screen.box(77 + 384 + 10, 560, 77 + 384 + 78, 610))
-        blank = mean_colour(shot, screen.box(77 + 480 + 10, 560, 77 + 480 + 78, 610))
+                raise StepFailed(f"cell {cell + 1} of the big strip is not {NAMES[cell]}")
+        last = mean_colour(shot, screen.box(77 + 96 * (SLIDES - 1) + 10, 560, 77 + 96 * (SLIDES - 1) + 78, 610))
+        blank = mean_colour(shot, screen.box(77 + 96 * SLIDES + 10, 560, 77 + 96 * SLIDES + 78, 610))
         if near(last, blank, 12):
-            raise StepFailed("the fifth slide is blank")
+            raise StepFailed("the movie's slide is blank")
 
     def central():
         return mean_colour(s.grab(), editroom.CENTRAL)
 
-    with s.step("the edit room by its label"):
-        s.click(*editroom.EDIT_LABEL)
-        s.wait_for(lambda: which_picture(central()) is not None, 15,
-                   "the edit room's preview shows none of the pictures")
-        shot = s.settle()
-        s.shot("edit")
-
-    with s.step("the second slide made current with the arrows"):
-        for _ in range(len(COLOURS)):
+    def to_first_slide():
+        for _ in range(SLIDES):
             if near(central(), RED):
-                break
+                return
             s.key("Left")
-            time.sleep(0.4)
+            s.wait_for(lambda: which_picture(central()) is not None, 5, "the preview shows no slide")
             s.settle(quiet=0.4)
         if not near(central(), RED):
             raise StepFailed(f"Left does not reach the first slide: {central()}")
+
+    with s.step("the edit room by its label, the movie's slide current"):
+        s.click(*editroom.EDIT_LABEL)
+        # A movie is previewed at its size, in the middle of the frame.
+        s.wait_for(lambda: editroom.share(s.grab(), EDIT_MOVIE, TEAL) > 0.9, 15,
+                   "the edit room's preview does not show the movie's frame")
+        shot = s.settle()
+        s.shot("edit")
+        if not near(mean_colour(shot, editroom.PREV), COLOURS[-2]):
+            raise StepFailed("the slide before the movie's is not the last picture")
+
+    with s.step("the second slide made current with the arrows"):
+        to_first_slide()
         s.key("Right")
         s.wait_for(lambda: near(central(), BLUE), 10, "Right did not make the second slide current")
         shot = s.settle()
@@ -230,53 +288,151 @@ def walk(s: e2e.Session):
         s.wait_for(lambda: sum(mean_colour(s.grab(), editroom.DIALOG)) < 180, 10,
                    "the transition dialog did not open")
         s.settle()
+        before = s.grab()
         s.click(*editroom.BARN_DOORS_ROW)
+        s.wait_for(lambda: difference(s.grab(), before) > 0.05, 5, "the row picked did not light")
         # Picking plays the transition in the dialog's preview first.
-        time.sleep(0.5)
         s.settle(timeout=30)
         s.shot("transition-picked")
         s.click(*editroom.DONE)
         s.wait_for(lambda: near(central(), BLUE), 10, "the dialog did not close onto the room")
         s.settle()
 
+    with s.step("the first slide gets a text page typed in the text fx dialog"):
+        s.key("Left")
+        s.wait_for(lambda: near(central(), RED), 10, "Left did not make the first slide current")
+        s.settle()
+        s.click(*editroom.TEXT_CORNER)
+        s.wait_for(lambda: sum(mean_colour(s.grab(), editroom.TEXT_DIALOG)) < 180, 10,
+                   "the text fx dialog did not open")
+        s.settle()
+        s.type(TEXT)
+        s.key("Return")
+        s.settle()
+        s.shot("text-typed")
+        s.click(*editroom.TEXT_DONE)
+        s.wait_for(lambda: sum(mean_colour(s.grab(), editroom.TEXT_DIALOG)) > 180, 10,
+                   "the text fx dialog did not close")
+        shot = s.settle()
+        if editroom.share(shot, editroom.PREVIEW_TEXT, editroom.WHITE, True) < 0.01 or \
+                editroom.share(shot, editroom.PREVIEW_TEXT, RED) < 0.5:
+            raise StepFailed("the room's preview does not show the text on the first slide's picture")
+
     saved = s.home / "shows" / "walk.shw"
     saved.parent.mkdir()
+    frame = outroom.box(s, outroom.DIALOG[0], outroom.DIALOG[1], outroom.DIALOG[0] + 480, outroom.DIALOG[1] + 356)
+
+    def desktop_dialog():
+        return bool(e2e.sh("xdotool", "search", "--onlyvisible", "--class", "zenity",
+                           env=s.environment(), check=False).split())
+
+    def settings_then_save(room, target):
+        """The save button: the settings dialog first, its OK, then the
+        desktop's save dialog answered with the target."""
+        outroom.press_large(s, 0)
+        s.wait_for(lambda: desktop_dialog() or difference(s.grab(), room, frame) > 12, 15,
+                   "neither the settings dialog nor the save dialog came", every=0.2)
+        if desktop_dialog():
+            raise StepFailed("the save dialog came before the settings dialog")
+        s.settle()
+        s.shot("settings-dialog")
+        s.click(*outroom.scaled(s, *outroom.in_dialog(405, 321)))
+        s.answer_file_dialog(target)
+        s.wait_for(target.exists, 15, "no show file was written")
+        s.settle()
+        settings = outroom.show_settings(target)
+        if settings["count"] != SLIDES:
+            raise StepFailed(f"the saved show holds {settings}")
+
     with s.step("the out room by its label"):
         room = outroom.go_to_out_room(s)
         s.shot("out")
-        # The current slide, the second, on the mini TV.
-        if editroom.share(room, outroom.tv_screen(s), BLUE) < 0.4:
-            raise StepFailed(f"the mini TV shows {mean_colour(room, outroom.tv_screen(s))}, not the second slide")
+        # The current slide, the first, on the mini TV.
+        if editroom.share(room, outroom.tv_screen(s), RED) < 0.4:
+            raise StepFailed(f"the mini TV shows {mean_colour(room, outroom.tv_screen(s))}, not the first slide")
         if spread(room, outroom.tv_label(s)) < 8:
             raise StepFailed("the mini TV has no label")
 
-    with s.step("the save button writes the show through the settings and save dialogs"):
-        outroom.press_large(s, 0)
-        frame = outroom.box(s, outroom.DIALOG[0], outroom.DIALOG[1], outroom.DIALOG[0] + 480,
-                            outroom.DIALOG[1] + 356)
-        # A show whose settings were never confirmed goes straight to the
-        # desktop's save dialog; otherwise the settings dialog comes first.
-        def desktop_dialog():
-            return bool(e2e.sh("xdotool", "search", "--onlyvisible", "--class", "zenity",
-                               env=s.environment(), check=False).split())
-
-        def came():
-            return desktop_dialog() or difference(s.grab(), room, frame) > 12
-
-        s.wait_for(came, 15, "neither the settings dialog nor the save dialog came", every=0.2)
-        if not desktop_dialog():
-            s.settle()
-            s.shot("settings-dialog")
-            print("  the settings dialog came before the save dialog")
-            s.click(*outroom.scaled(s, *outroom.in_dialog(405, 321)))
-        else:
-            print("  no settings dialog: straight to the save dialog")
-        s.answer_file_dialog(saved)
-        s.wait_for(saved.exists, 15, "no show file was written")
+    # Not named as the show: the two kinds of one name share a media folder.
+    lone = s.home / "shows" / "walk-player.sas"
+    with s.step("the show's settings confirmed in the settings dialog with OK"):
+        # The stand-alone button always asks the settings before its save
+        # dialog; the plain save asks them only once they were confirmed.
+        outroom.press_large(s, 1)
+        s.wait_for(lambda: difference(s.grab(), room, frame) > 12, 15, "no settings dialog came")
         s.settle()
-        settings = outroom.show_settings(saved)
-        if settings["count"] != len(PICTURES):
-            raise StepFailed(f"the saved show holds {settings}")
+        s.click(*outroom.scaled(s, *outroom.in_dialog(405, 321)))
+        s.answer_file_dialog(lone)
+        s.wait_for(lone.exists, 15, "no stand-alone show was written")
+        s.move(*outroom.scaled(s, 100, 300))
+        back = s.settle()
+        if difference(back, room, frame) > 3:
+            raise StepFailed("the settings dialog stayed after its OK")
+        settings = outroom.show_settings(lone)
+        if settings["count"] != SLIDES or settings["kind"] != 1:
+            raise StepFailed(f"the stand-alone show holds {settings}")
+
+    with s.step("the save button writes the show through the settings dialog and the save dialog"):
+        settings_then_save(room, saved)
+
+    printed = s.home / "slides.pdf"
+    with s.step("all slides printed to a file"):
+        outroom.press_large(s, 4)
+        # The copies, the go-ahead, then the file of the "PDF file" printer.
+        for _ in range(4):
+            window = s.dialog_window()
+            if "File" in s.window_name(window):
+                break
+            s.xdo("windowfocus", "--sync", window)
+            s.dialog_key(window, "Return")
+            s.wait_for(lambda: window not in e2e.sh("xdotool", "search", "--onlyvisible", "--class", "zenity",
+                                                    env=s.environment(), check=False).split(),
+                       10, "a print dialog stayed")
+        s.answer_file_dialog(printed)
+        s.wait_for(lambda: printed.exists() and printed.read_bytes().rstrip().endswith(b"%%EOF"), 30,
+                   "no printed file was written")
+        s.settle()
+        data = printed.read_bytes()
+        page_count = len(re.findall(rb"/Type\s*/Page(?!s)", data))
+        if not data.startswith(b"%PDF") or page_count != SLIDES:
+            raise StepFailed(f"the printed file has {page_count} pages, not one a slide")
+
+    pages = s.home / "web"
+    with s.step("web pages written with the web button"):
+        pages.mkdir()
+        outroom.press_large(s, 5)
+        s.move(*outroom.scaled(s, 100, 300))
+        s.wait_for(lambda: difference(s.grab(), room, outroom.box(s, *outroom.WEB_DIALOG)) > 12, 10,
+                   "no web page dialog came")
+        s.settle()
+        s.click(*outroom.scaled(s, *outroom.WEB_OK))
+        # The folder chooser: the pages go into the folder chosen.
+        s.answer_file_dialog(pages)
+        s.wait_for(lambda: len(list(pages.rglob("*.htm"))) >= SLIDES, 30, "the pages were not written")
+        s.settle()
+        named, broken = set(), []
+        for page in pages.rglob("*.htm"):
+            parser = PageParser()
+            parser.feed(page.read_text(errors="strict"))
+            parser.close()
+            # The pages lead to each other.
+            for link in parser.links:
+                if ":" not in link and not (page.parent / link.split("#")[0]).is_file():
+                    broken.append(f"{page.name}: {link}")
+            for source in parser.sources:
+                target = (page.parent / source).resolve()
+                if not target.is_file():
+                    broken.append(f"{page.name}: {source}")
+                    continue
+                with Image.open(target) as picture:
+                    picture.load()
+                    named.add(which_picture(mean_colour(picture.convert("RGB"),
+                                                        Box(0, 0, picture.width, picture.height // 5))))
+        if broken:
+            raise StepFailed(f"the pages name files that are not there: {broken}")
+        if not set(range(SLIDES)) <= named:
+            raise StepFailed(f"the pages show the pictures {sorted(i for i in named if i is not None)}, "
+                             f"not all {SLIDES}")
 
     with s.step("quit after saving"):
         s.key("ctrl+q")
@@ -296,50 +452,39 @@ def walk(s: e2e.Session):
         room = outroom.go_to_out_room(s)
         if editroom.share(room, outroom.tv_screen(s), RED) < 0.4:
             raise StepFailed(f"the mini TV shows {mean_colour(room, outroom.tv_screen(s))}, not the first slide")
-        outroom.press_large(s, 0)
-        frame = outroom.box(s, outroom.DIALOG[0], outroom.DIALOG[1], outroom.DIALOG[0] + 480,
-                            outroom.DIALOG[1] + 356)
         # A show read from a file has its settings confirmed: they are asked first.
-        s.wait_for(lambda: difference(s.grab(), room, frame) > 12, 15, "no settings dialog came")
-        if e2e.sh("xdotool", "search", "--onlyvisible", "--class", "zenity", env=s.environment(),
-                  check=False).split():
-            raise StepFailed("the save dialog came before the settings dialog")
-        s.settle()
-        s.shot("settings-dialog")
-        s.click(*outroom.scaled(s, *outroom.in_dialog(405, 321)))
-        s.answer_file_dialog(again)
-        s.wait_for(again.exists, 15, "no show file was written")
-        s.settle()
-        settings = outroom.show_settings(again)
-        if settings["count"] != len(PICTURES):
-            raise StepFailed(f"the show saved again holds {settings}")
+        settings_then_save(room, again)
 
     with s.step("the reopened show's first slide in the edit room"):
         s.click(*editroom.EDIT_LABEL)
         s.wait_for(lambda: which_picture(central()) is not None, 15,
                    "the edit room's preview shows none of the saved show's pictures")
         s.settle()
+        to_first_slide()
 
-    with s.step("the saved show plays, picture after picture, the doors between the second and third"):
-        for _ in range(len(COLOURS)):
-            if near(central(), RED):
-                break
-            s.key("Left")
-            time.sleep(0.4)
-            s.settle(quiet=0.4)
+    with s.step("the saved show plays: the text, the pictures, the doors and the movie"):
         s.key("p")
-        s.wait_for(lambda: near(mean_colour(s.grab(), editroom.SCREEN_TOP), RED), 15,
+        top = editroom.SCREEN_TOP
+        s.wait_for(lambda: near(mean_colour(s.grab(), editroom.SCREEN_SIDE), RED), 15,
                    "the show did not start on the first slide")
-        s.settle()
-        seen, frames, doors = [0], [s.grab()], None
+        first = s.settle()
+        first.save(s.outdir / "play-1.png")
+        if editroom.share(first, editroom.SCREEN_TEXT, editroom.WHITE, True) < 0.01:
+            raise StepFailed("the first slide plays without its text")
+        def movie_frame(frame):
+            for colour in (TEAL, ORANGE):
+                if editroom.share(frame, PLAYED_MOVIE, colour) > 0.9:
+                    return colour
+            return None
+
+        seen, frames, doors, movie = [0], [first], None, []
         deadline = time.time() + 60
-        while time.time() < deadline and len(seen) < 3:
+        while time.time() < deadline and len(seen) < SLIDES:
             # A click goes on, whether or not the show also goes on by itself.
             s.click(512, 700)
             since = time.time()
-            while time.time() - since < 6:
+            while time.time() - since < 8:
                 frame = s.grab()
-                top = editroom.SCREEN_TOP
                 if seen[-1] == 1 and editroom.share(frame, top, BLUE) > 0.1 and \
                         editroom.share(frame, top, YELLOW) > 0.1:
                     doors = frame
@@ -348,17 +493,34 @@ def walk(s: e2e.Session):
                     seen.append(now)
                     frames.append(frame)
                     break
+                # The movie plays at its size in the middle of the screen.
+                if seen[-1] == SLIDES - 2 and movie_frame(frame):
+                    seen.append(SLIDES - 1)
+                    frames.append(frame)
+                    movie.append(movie_frame(frame))
+                    break
                 time.sleep(0.02)
-        frames[0].save(s.outdir / "play-1.png")
-        if seen[:3] != [0, 1, 2]:
-            raise StepFailed(f"the show played pictures {[BY_NAME[i][0] for i in seen]}")
+        if seen != list(range(SLIDES)):
+            raise StepFailed(f"the show played {[NAMES[i] for i in seen]}")
         for a, b in zip(frames, frames[1:]):
             if difference(a, b) < 2.0:
                 raise StepFailed("successive pages look alike")
         if doors is None:
             raise StepFailed("no frame showed the second and third slides at once: no transition ran")
         doors.save(s.outdir / "play-doors.png")
-        frames[-1].save(s.outdir / "play-3.png")
+        frames[2].save(s.outdir / "play-3.png")
+        # The movie's slide: its frames go on, teal and orange by turns.
+        since = time.time()
+        while time.time() - since < 6 and len(movie) < 3:
+            frame = s.grab()
+            colour = movie_frame(frame)
+            if colour and colour != movie[-1]:
+                movie.append(colour)
+                frame.save(s.outdir / "play-movie.png")
+            time.sleep(0.05)
+        if len(movie) < 3:
+            frame.save(s.outdir / "play-movie.png")
+            raise StepFailed(f"the movie's slide shows no frames playing: {movie}")
 
     with s.step("Escape ends the show back in the edit room"):
         s.key("Escape")

@@ -1,6 +1,7 @@
 // The real program's start fills every service slot that the parts below
 // the rooms read: each slot is named when it stays empty. The list grows
-// as the rooms are built; a room adds the slots it fills.
+// as the rooms are built; a room adds the slots it fills. Slots a room
+// fills on its first entry are checked after the room is entered.
 #include "InRoomTestSupport.h"
 
 #include "arrange/SortRoomPanels.h"
@@ -90,8 +91,23 @@ TEST_F(InRoomTest, TheRunningProgramFillsEveryServiceSlotItsPartsRead)
             {"the in room's button strip (GetInRoomButtons)", GetInRoomButtons() != nullptr},
             {"the link table", GetImLinkTable() != nullptr},
         });
+        // Two slots are filled only when their room is first entered, by
+        // the switch a room label or a room key asks for.
+        ASSERT_EQ(SwitchToRoom(kRoomSort), 0);
+        RunQueue();
+        ASSERT_EQ(CurrentRoomIndex(), kRoomSort);
+        ExpectFilled({{"FilmstripServices().hidePebbleSizer", strips.hidePebbleSizer != nullptr}});
+        ASSERT_EQ(SwitchToRoom(kRoomEdit), 0);
+        RunQueue();
+        ASSERT_EQ(CurrentRoomIndex(), kRoomEdit);
+        ExpectFilled({
+            {"FilmstripServices().hidePebbleSizer", strips.hidePebbleSizer != nullptr},
+            {"FilmstripServices().refreshEditRoomPreviews", strips.refreshEditRoomPreviews != nullptr},
+        });
     });
     // The program's end empties what the rooms filled for their own time.
+    EXPECT_EQ(FilmstripServices().hidePebbleSizer, nullptr);
+    EXPECT_EQ(FilmstripServices().refreshEditRoomPreviews, nullptr);
     EXPECT_EQ(GetMainMenu(), nullptr);
     EXPECT_EQ(NameTipServices().tipsWanted, nullptr);
     EXPECT_EQ(GetImLinkTable(), nullptr);
