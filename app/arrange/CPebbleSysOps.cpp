@@ -303,7 +303,12 @@ long CPebbleSysOps::DoSort(long kind, unsigned char reverseFlag)
     CaptureGeometry();
     if (kind == 0 || ChildCount() == 0)
         return kUlvraNoError;
-    CSorting sorting(container, true);
+    CSorting selectedOnes(container, true);
+    // With none selected the sort arranges them all: a sort that moved
+    // nothing would look as if it had not worked.
+    const bool noneSelected = selectedOnes.IsValid() && selectedOnes.Table()->Count() == 0;
+    CSorting everyOne(noneSelected ? container : nullptr, false);
+    CSorting& sorting = noneSelected ? everyOne : selectedOnes;
     ShiftPriorities(MinPriority(0), 0);
     const long top = MaxPriority(0);
     if (!sorting.IsValid())

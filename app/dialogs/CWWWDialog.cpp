@@ -318,6 +318,9 @@ void CWWWDialog::StartTyping(long slot)
 {
     if (!textEntry || !textEntry->TeBegun())
         return;
+    // What was typed into the other slot is kept before the box moves.
+    if (textEntry->TeActive())
+        textEntry->TeSuspend(0, 0, 0);
     PlaceTextEntry(slot);
     editing = slot;
     CTxElement* target = slot == 0 ? mailSlot : linkSlot;
@@ -354,6 +357,8 @@ long CWWWDialog::OnTextEntry(const CTeNotice& notice)
         target->SetTxLocalString(typed, 0, 1, 1, 1, 0);
         target->TxChanged(1, 1, 1);
     }
+    // Typing is over: the slot shows the text, the box goes.
+    self->textEntry->Hide();
     return 0;
 }
 
@@ -379,6 +384,11 @@ void CWWWDialog::ToggleScale()
 
 void CWWWDialog::Close(bool ok)
 {
+    // A text still being typed counts, as if Return had been pressed.
+    if (textEntry && textEntry->TeActive())
+        textEntry->TeSuspend(0, 0, 0);
+    if (textEntry && textEntry->Visible())
+        textEntry->Hide();
     CImElement* button = ok ? okButton : cancelButton;
     if (button)
         button->SetImage(0, 1, 1, 1, 1);

@@ -7,6 +7,7 @@
 #include "document/CSeqElement.h"
 #include "document/FileSpecHelpers.h"
 #include "shell/AppString.h"
+#include "shell/CGetPutFile.h"
 #include "shell/CZavideza.h"
 #include "shell/ElementHelpers.h"
 #include "shell/OpenDialogState.h"
@@ -70,11 +71,25 @@ CSequence* NewSequence()
     return table;
 }
 
-// An application-relative spec of the text's path, or the text as it is.
-void ResolveText(CFileSp& out, long text)
+// The text's path in the folder given, else in the person's home; the
+// program's folder only when the home cannot be told (a person's shows do
+// not belong beside the program).
+void ResolveText(CFileSp& out, long text, const char* lastFolder)
 {
     const char* value = AppString(text);
     const std::string path = value ? value : "";
+    if (!path.empty() && path[0] == '/') {
+        out.Set(path.c_str());
+        return;
+    }
+    std::string folder = lastFolder ? lastFolder : "";
+    if (folder.empty())
+        folder = CGetPutFile::HomeFolder();
+    if (!folder.empty()) {
+        const std::string full = (folder == "/" ? std::string() : folder) + "/" + path;
+        if (out.Set(full.c_str()) == 0)
+            return;
+    }
     CAppl* appl = CAppl::Appl();
     if (!appl || appl->ResolveApplRelative(path.c_str(), out) != 0)
         out.Set(path.c_str());
@@ -114,9 +129,12 @@ long CNanoFilmstrip::SetShowFile(const CFileSp& spec, bool create, const char* c
 void CNanoFilmstrip::ResetShowFile()
 {
     CloseSavedFile();
-    ResolveText(showFile, kDefaultShowText);
+    // Where the person last saved or opened, each kind first.
+    const char* saved = CGetPutFile::LastSaveFolder();
+    const char* opened = CGetPutFile::LastOpenFolder();
+    ResolveText(showFile, kDefaultShowText, *saved ? saved : opened);
     gSaveShowSpec = showFile;
-    ResolveText(gOpenShowSpec, kDefaultFolderText);
+    ResolveText(gOpenShowSpec, kDefaultFolderText, *opened ? opened : saved);
     untitled = 1;
 }
 

@@ -49,8 +49,10 @@ public:
     // Its folder becomes one of the image library's favourite folders. 9
     // when the saved file cannot be made.
     long SetShowFile(const CFileSp& spec, bool create, const char* creator, const char* type);
-    // No show file: the show is untitled, named after the default show
-    // beside the program.
+    // No show file: the show is untitled, named after the default show in
+    // the folder a show was last saved in (else last opened in, else the
+    // person's home); the open dialog starts where a show was last opened
+    // (else saved, else the home).
     void ResetShowFile();
     // A new temporary file for a text page: "<prefix><n>.shp" with the next
     // page number n, which counts up.

@@ -75,6 +75,14 @@ void CGetPutFile::ForgetFolders()
     Keep(gLastSave, "");
 }
 
+std::string CGetPutFile::HomeFolder()
+{
+    char folder[MAX_PATH] = {};
+    if (SHGetFolderPathA(nullptr, CSIDL_PERSONAL, nullptr, 0, folder) != S_OK)
+        return {};
+    return folder;
+}
+
 void CGetPutFile::MakeTypeSpec(char* out, const char* typeCode, const char* ext)
 {
     if (!out)
@@ -113,15 +121,8 @@ long CGetPutFile::Run(CFileSp& file, bool save, bool* exists, const char* defaul
     std::string folder = FolderOf(file.Path());
     if (folder.empty())
         folder = last;
-    if (folder.empty()) {
-        CFileSp program;
-        CAppl* appl = CAppl::Appl();
-        if (appl && appl->ResolveApplRelative(".", program) == 0) {
-            folder = program.Path();
-            while (folder.size() > 1 && folder.back() == '/')
-                folder.pop_back();
-        }
-    }
+    if (folder.empty())
+        folder = HomeFolder();
     if (!folder.empty())
         SetCurrentDirectoryA(folder.c_str());
 

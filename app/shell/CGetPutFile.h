@@ -1,13 +1,15 @@
 // The open and save dialogs of the program: the folder a dialog starts in
 // (the given file's, else the one last chosen, kept apart for opening and
-// for saving, else the program's), the proposed name of a save (text 144),
-// the dialog centred on the screen, and a cancel turned into a flag.
+// for saving, else the person's home), the proposed name of a save (text
+// 144), the dialog centred on the screen, and a cancel turned into a flag.
 #pragma once
 
 #include <foundation/CBaseObject.h>
 #include <foundation/CFileSp.h>
 
 #include <win32/Win32.h>
+
+#include <string>
 
 class CGetPutFile : public CBaseObject {
 public:
@@ -51,6 +53,10 @@ public:
     static const char* LastSaveFolder();
     static const char* DefaultSaveName();
     static void ForgetFolders();
+    // The person's own folder (their home), without a trailing separator;
+    // empty when it cannot be told. The program's own folder is no place
+    // for a person's files.
+    static std::string HomeFolder();
 
 private:
     long Run(CFileSp& file, bool save, bool* exists, const char* defaultName, const char* defaultExt,

@@ -84,6 +84,18 @@ void CMiniTv::SetLabel(long entry, long number)
     label->TxChanged(1, 1, 1);
 }
 
+void CMiniTv::ShowArrows(bool on)
+{
+    for (CImElement* arrow : {leftArrow, rightArrow}) {
+        if (!arrow || arrow->Shown() == on)
+            continue;
+        if (on)
+            arrow->Show(1);
+        else
+            arrow->Hide(1);
+    }
+}
+
 long CMiniTv::Setup(CElement* tv)
 {
     if (!tv)
@@ -124,6 +136,7 @@ long CMiniTv::Setup(CElement* tv)
         SetLabel(1, current + 1);
     else
         SetLabel(0, 0);
+    ShowArrows(show->SlideCount() > 0);
     return kUlvraNoError;
 }
 
@@ -135,6 +148,7 @@ long CMiniTv::ShowSlide(unsigned long index)
     if (!slides || slides->Count() == 0 || count == 0) {
         if (shown)
             return ShowEmpty();
+        ShowArrows(false);
         return kUlvraNoError;
     }
     if (!slideImage || !fastImage)
@@ -182,6 +196,7 @@ long CMiniTv::ShowSlide(unsigned long index)
         InvalidateParent(slideImage);
     }
     SetLabel(1, at + 1);
+    ShowArrows(true);
     shown = 1;
     current = at;
     return kUlvraNoError;
@@ -245,6 +260,7 @@ long CMiniTv::ShowEmpty()
         }
     }
     SetLabel(0, 0);
+    ShowArrows(false);
     shown = 0;
     return kUlvraNoError;
 }

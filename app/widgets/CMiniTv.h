@@ -2,7 +2,8 @@
 // with a label of a text and the slide number. The two arrows and the arrow
 // keys step through the slides; a horizontal drag on the preview runs
 // through quick views (three quarters of the thumbnail) and shows the slide
-// it ends on in full. Slide numbers count the slides that hold a picture.
+// it ends on in full. Slide numbers count the slides that hold a picture;
+// without any the arrows are not shown, as there is nothing to step to.
 #pragma once
 
 #include <foundation/CBaseObject.h>
@@ -67,6 +68,7 @@ public:
 private:
     long Step(CImElement* arrow, bool forward);
     void SetLabel(long entry, long number);
+    void ShowArrows(bool on);
     unsigned long Count() const;
 
     unsigned char valid = 0;

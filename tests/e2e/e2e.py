@@ -290,6 +290,32 @@ class Session:
     def window_name(self, window) -> str:
         return sh("xdotool", "getwindowname", str(window), env=self.environment(), check=False).strip()
 
+    def dialog_start(self, timeout=15.0) -> Path | None:
+        """The folder the program asked its file dialog (up now) to start in,
+        read from the dialog program's command line; None when it named none."""
+        self.dialog_window(timeout)
+        for entry in Path("/proc").iterdir():
+            if not entry.name.isdigit():
+                continue
+            try:
+                arguments = (entry / "cmdline").read_bytes().split(b"\0")
+                status = (entry / "status").read_text()
+            except OSError:
+                continue
+            parent = next((int(line.split()[1]) for line in status.splitlines() if line.startswith("PPid:")), 0)
+            if not arguments or Path(arguments[0].decode(errors="replace")).name != "zenity":
+                continue
+            if parent != self.program.pid:
+                continue
+            for argument in arguments:
+                text = argument.decode(errors="replace")
+                if text.startswith("--filename="):
+                    start = text[len("--filename="):]
+                    # A folder ends with its separator; otherwise a name follows.
+                    return Path(start if start.endswith("/") else os.path.dirname(start))
+            return None
+        return None
+
     def dialog_key(self, window, key: str):
         """A key that closes the dialog it is typed in. xdotool presses it
         through the server while the dialog has the keyboard, but sends the

@@ -7,10 +7,13 @@ show settings dialog first, where the loop box is ticked, and writes a
 stand-alone show that loops. The preview button shows the print preview
 (after the print dialog): the page on white paper, a 2 x 2 grid, and
 cancel. The picture button saves the slide's picture, the print button prints it
-to a file. The web button's dialog takes a web link typed in it and writes
-the pages into the folder chosen. A second start of the program with the saved
-show opens it: the out room shows its pictures again. The room at rest uses
-under 2% of a core.
+to a file. The web button's dialog takes a web link typed in it (its typing
+box goes with Return) and writes the pages into the folder chosen. The save
+dialog starts in the folder of the show, the folder chooser where the last
+dialog ended, never in the program's folder. A second start of the program
+with the saved show opens it: the out room shows its pictures again; a start
+without a show leaves the mini TV with its text and no arrows. The room at
+rest uses under 2% of a core.
 
     /usr/bin/python3 tests/e2e/outroom.py build/release/bin/orvane OUTDIR
 """
@@ -100,6 +103,11 @@ PREVIEW_CANCEL = (644, 642)
 # field and OK.
 WEB_DIALOG = (302, 279, 722, 529)
 WEB_LINK = (570, 374)
+# The inside of the web link's slot, where the typing box lies while typing.
+WEB_LINK_SLOT = (450, 366, 690, 383)
+# The mini TV's arrows, below its screen.
+TV_ARROWS = [(TV_LEFT + 28, TV_TOP + 275, TV_LEFT + 53, TV_TOP + 300),
+             (TV_LEFT + 322, TV_TOP + 275, TV_LEFT + 347, TV_TOP + 300)]
 WEB_OK = (647, 496)
 LINK = "https://example.org/trip"
 
@@ -206,6 +214,10 @@ def walk(session):
                                                 DIALOG[1] + 356)) > 12:
             session.shot("settings before the save")
             session.click(*scaled(session, *in_dialog(405, 321)))
+        # The dialog starts in the folder of the show opened.
+        folder = session.dialog_start()
+        if folder != start.parent:
+            raise StepFailed(f"the save dialog starts in {folder}, not in {start.parent}")
         session.answer_file_dialog(saved)
         session.wait_for(saved.exists, 15, "no show file was written")
         session.settle()
@@ -305,12 +317,24 @@ def walk(session):
         session.click(*scaled(session, *WEB_LINK))
         time.sleep(0.5)
         session.type(LINK)
+        typing = mean_colour(session.grab(), box(session, *WEB_LINK_SLOT))
+        if min(typing) < 170:
+            raise StepFailed(f"no typing box over the web link's slot: {typing}")
         session.key("Return")
         session.move(*scaled(session, 100, 300))
-        session.settle()
+        typed = session.settle()
         session.shot("web link typed")
+        # Return ends the typing: the box goes, the slot shows the link.
+        slot = mean_colour(typed, box(session, *WEB_LINK_SLOT))
+        if max(slot) > 120:
+            raise StepFailed(f"the typing box stays after Return: {slot}")
         session.click(*scaled(session, *WEB_OK))
-        # The folder chooser: the pages go into the folder chosen.
+        # The folder chooser starts where the last dialog ended (the printed
+        # file's folder), not in the program's; the pages go into the folder
+        # chosen.
+        folder = session.dialog_start()
+        if folder != session.home:
+            raise StepFailed(f"the folder chooser starts in {folder}, not in {session.home}")
         session.answer_file_dialog(pages)
         session.wait_for(lambda: any(pages.glob("*.htm")), 20, "no page was written")
         session.settle()
@@ -330,6 +354,19 @@ def walk(session):
         seen, colour = shows_a_picture(session, reopened)
         if not seen:
             raise StepFailed(f"the reopened show's mini TV shows {colour}")
+
+    with session.step("without a show the mini TV says so and shows no arrows"):
+        session.kill()
+        session.start()
+        empty = go_to_out_room(session)
+        session.shot("out room without a show")
+        if spread(empty, tv_label(session)) < 8:
+            raise StepFailed("the mini TV has no label")
+        for arrow in TV_ARROWS:
+            if spread(empty, box(session, *arrow)) > 20:
+                raise StepFailed(f"an arrow at {arrow} is shown with nothing to step to")
+            if spread(room, box(session, *arrow)) < 20:
+                raise StepFailed(f"no arrow at {arrow} with a show")
 
     with session.step("the program ends when asked"):
         session.kill()

@@ -3,8 +3,9 @@
 command line become pebbles in the in room; the sort room's label opens
 the sort room; its left panel sorts them by name; Control+A selects them
 all; the loader beside them puts them into the show; the projector plays
-the show full screen; Escape ends it, back in the room, which then rests
-without using the processor.
+the show full screen; Escape ends it, back in the room; with none selected
+the D key sorts them all by date; the room then rests without using the
+processor.
 
   /usr/bin/python3 tests/e2e/sortroom.py build/release/bin/orvane OUTDIR [--size WxH]
 
@@ -12,6 +13,7 @@ The screen is read as the room lays itself out on the program's logical
 1024 x 768 desktop, scaled to the display (aspect kept, centred)."""
 from __future__ import annotations
 
+import os
 import struct
 import sys
 import time
@@ -24,8 +26,10 @@ from e2e import Box, StepFailed, mean_colour, spread  # noqa: E402
 
 LOGICAL = (1024, 768)
 # The pictures, named so that by name they come red, yellow, blue, and
-# written so that the in room scatters them in another order.
+# written so that the in room scatters them in another order; by date, the
+# newest first, they come yellow, red, blue.
 PICTURES = [("c_blue.bmp", (40, 80, 220)), ("a_red.bmp", (220, 40, 40)), ("b_yellow.bmp", (230, 210, 40))]
+WRITTEN = {"c_blue.bmp": 1_600_000_000, "a_red.bmp": 1_600_100_000, "b_yellow.bmp": 1_600_200_000}
 LOADER = (40, 120, 70)
 
 
@@ -94,6 +98,7 @@ def walk(s: e2e.Session):
     pictures.mkdir()
     for name, rgb in PICTURES:
         write_bmp(pictures / name, rgb)
+        os.utime(pictures / name, (WRITTEN[name], WRITTEN[name]))
 
     with s.step("start with three pictures"):
         s.start(*(pictures / name for name, _ in PICTURES))
@@ -200,6 +205,25 @@ def walk(s: e2e.Session):
             raise StepFailed("the big film strip is not back")
         if not s.running():
             raise StepFailed("the program ended")
+
+    with s.step("with none selected a sort arranges them all"):
+        # Control+A, then Control+I: none is selected.
+        s.key("ctrl+a")
+        s.key("ctrl+i")
+        s.move(*screen.point(512, 300))
+        before = s.settle()
+        s.key("d")
+        s.move(*screen.point(520, 310))
+        shot = s.settle()
+        s.shot("sorted-by-date")
+        found = [find_colour(shot, screen.box(200, 40, 830, 530), rgb) for _, rgb in PICTURES]
+        if None in found:
+            raise StepFailed("a pebble went missing in the sort")
+        blue, red, yellow = found
+        if not reading_order(yellow, red, blue):
+            raise StepFailed(f"not in date order: yellow {yellow}, red {red}, blue {blue}")
+        if e2e.difference(before, shot, screen.box(200, 40, 830, 530)) < 2:
+            raise StepFailed("nothing moved")
 
     with s.step("at rest in the sort room"):
         used = s.cpu_percent(10.0)

@@ -1,6 +1,7 @@
 #include "DialogDriver.h"
 
 #include "win32/Win32Errors.h"
+#include "win32/Win32Files.h"
 #include "win32/Win32Windows.h"
 
 #include <sys/stat.h>
@@ -173,6 +174,23 @@ std::string CurrentFolder()
     return getcwd(buffer, sizeof buffer) ? buffer : "/";
 }
 
+// The folder of the last file or folder a dialog gave.
+std::string gLastFolder;
+
+// Where a dialog given no folder starts: where the last one ended, else in
+// the user's documents (the home). Not the current folder: the framework
+// moves there to find the program's own files, which is no place for a
+// user's.
+std::string StartFolder()
+{
+    if (!gLastFolder.empty() && IsDirectory(gLastFolder))
+        return gLastFolder;
+    char home[MAX_PATH] = {};
+    if (SHGetFolderPathA(nullptr, CSIDL_PERSONAL, nullptr, 0, home) == S_OK && IsDirectory(home))
+        return home;
+    return CurrentFolder();
+}
+
 bool HasExtension(const std::string& path)
 {
     size_t slash = path.rfind('/');
@@ -271,7 +289,7 @@ BOOL FileDialog(OPENFILENAMEA* ofn, bool save)
         return FALSE;
     }
     std::string initialName(ofn->lpstrFile, strnlen(ofn->lpstrFile, ofn->nMaxFile));
-    std::string initialDir = ofn->lpstrInitialDir ? ofn->lpstrInitialDir : CurrentFolder();
+    std::string initialDir = ofn->lpstrInitialDir ? ofn->lpstrInitialDir : StartFolder();
     SDialogSetup setup = Plain(EDialogKind::kFile, ofn->hwndOwner, ofn->lpstrTitle, 420, 320);
     setup.ofn = ofn;
     CDialogWindow dialog(setup);
@@ -353,6 +371,7 @@ BOOL FileDialog(OPENFILENAMEA* ofn, bool save)
             ofn->Flags |= OFN_EXTENSIONDIFFERENT;
         if (Notify(dialog.Window(), childWindow, ofn, CDN_FILEOK) != 0)
             continue;
+        gLastFolder = FolderOf(path);
         return TRUE;
     }
     return FALSE;
@@ -554,7 +573,7 @@ LPITEMIDLIST SHBrowseForFolderA(BROWSEINFOA* info)
     r.title = info->lpszTitle;
     r.style = info->ulFlags;
     std::string selection = DialogSelection(dialog.Window());
-    std::string start = selection.empty() ? CurrentFolder() : selection;
+    std::string start = selection.empty() ? StartFolder() : selection;
     r.selection = selection.empty() ? nullptr : selection.c_str();
     r.initialDir = start.c_str();
     if (!DialogBackend()->Run(r) || r.error || r.button != IDOK)
@@ -570,5 +589,6 @@ LPITEMIDLIST SHBrowseForFolderA(BROWSEINFOA* info)
         std::memcpy(info->pszDisplayName, name.data(), n);
         info->pszDisplayName[n] = 0;
     }
+    gLastFolder = path;
     return NewItem(path);
 }

@@ -1,4 +1,6 @@
+#include "win32/Win32Dialogs.h"
 #include "win32/Win32Errors.h"
+#include "win32/Win32Files.h"
 #include "win32/Win32Kernel.h"
 
 #include <dlfcn.h>
@@ -36,6 +38,22 @@ std::string ProgramPath()
     return n > 0 ? std::string(path, size_t(n)) : std::string();
 }
 
+// $HOME when it is absolute, else the account's folder; empty when neither.
+std::string HomeFolder()
+{
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] != '/') {
+        passwd* pw = getpwuid(getuid());
+        home = pw ? pw->pw_dir : nullptr;
+    }
+    if (!home || home[0] != '/')
+        return {};
+    std::string folder = home;
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
 }  // namespace
 
 DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size)
@@ -64,16 +82,12 @@ UINT GetWindowsDirectoryA(LPSTR buffer, UINT size)
     if (xdg && xdg[0] == '/') {
         folder = xdg;
     } else {
-        const char* home = std::getenv("HOME");
-        if (!home || home[0] != '/') {
-            passwd* pw = getpwuid(getuid());
-            home = pw ? pw->pw_dir : nullptr;
-        }
-        if (!home || home[0] != '/') {
+        const std::string home = HomeFolder();
+        if (home.empty()) {
             SetLastError(ERROR_PATH_NOT_FOUND);
             return 0;
         }
-        folder = std::string(home) + "/.config";
+        folder = (home == "/" ? std::string() : home) + "/.config";
     }
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
@@ -83,4 +97,18 @@ UINT GetWindowsDirectoryA(LPSTR buffer, UINT size)
         return UINT(folder.size() + 1);
     std::memcpy(buffer, folder.c_str(), folder.size() + 1);
     return UINT(folder.size());
+}
+
+HRESULT SHGetFolderPathA(HWND, int folder, HANDLE, DWORD, LPSTR path)
+{
+    if (!path)
+        return E_INVALIDARG;
+    path[0] = 0;
+    if (folder != CSIDL_PERSONAL)
+        return E_FAIL;
+    const std::string home = HomeFolder();
+    if (home.empty() || home.size() >= MAX_PATH)
+        return E_FAIL;
+    std::memcpy(path, home.c_str(), home.size() + 1);
+    return S_OK;
 }

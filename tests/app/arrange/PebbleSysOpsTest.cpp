@@ -221,6 +221,50 @@ TEST_F(PebbleSysOpsTest, UndoingAFirstSortPutsThePebblesBackAndRedoSortsAgain)
     EXPECT_FALSE(ops->Reversed());
 }
 
+TEST_F(PebbleSysOpsTest, WithNoneSelectedASortArrangesEveryVisiblePebble)
+{
+    CImElement* z = PebbleAt("zulu", CiRect(20, 20, 60, 60));
+    CImElement* m = PebbleAt("mike", CiRect(300, 400, 340, 440));
+    CImElement* a = PebbleAt("alpha", CiRect(500, 200, 540, 240));
+    CImElement* hidden = PebbleAt("bravo", CiRect(100, 300, 140, 340));
+    ASSERT_TRUE(z && m && a && hidden);
+    hidden->Hide(0);
+    const CiRect zBefore = z->Location(), mBefore = m->Location(), aBefore = a->Location();
+    const CiRect hiddenBefore = hidden->Location();
+    ASSERT_EQ(SharedSelectedCount(), 0);
+
+    EXPECT_EQ(ops->Sort(kSortName, 0), 0);
+    // In name order, read row by row, and still none selected.
+    auto before = [](const CImElement* x, const CImElement* y) {
+        const CiRect p = x->Location(), q = y->Location();
+        return p.top < q.top || (p.top == q.top && p.left < q.left);
+    };
+    EXPECT_TRUE(before(a, m));
+    EXPECT_TRUE(before(m, z));
+    EXPECT_NE(z->Location(), zBefore);
+    EXPECT_EQ(hidden->Location(), hiddenBefore);
+    for (CImElement* p : {z, m, a, hidden})
+        EXPECT_EQ(p->State0(), 0) << p->Name();
+    EXPECT_EQ(SharedSelectedCount(), 0);
+    const CiRect zSorted = z->Location();
+
+    // Undone, every pebble goes back; redone, all are sorted again.
+    CUndoData& slot = app->UndoData();
+    UndoAction(slot);
+    EXPECT_EQ(z->Location(), zBefore);
+    EXPECT_EQ(m->Location(), mBefore);
+    EXPECT_EQ(a->Location(), aBefore);
+    RedoAction(slot);
+    EXPECT_EQ(z->Location(), zSorted);
+
+    // Once some are selected, only those move.
+    Select({m, z});
+    const CiRect aAlone = a->Location();
+    EXPECT_EQ(ops->Sort(kSortName, 1), 0);
+    EXPECT_EQ(a->Location(), aAlone);
+    EXPECT_TRUE(before(z, m));
+}
+
 TEST_F(PebbleSysOpsTest, DeletingIsUndoneRedoneAndStandsOnceAnotherChangeIsRecorded)
 {
     CImElement* a = PebbleAt("a", CiRect(10, 10, 50, 50));

@@ -195,6 +195,51 @@ TEST_F(WebDialogTest, TypingFillsTheSlotsAndTheToggleSwitches)
     EXPECT_EQ(dialog->ScaleToggle()->ImageIndex(), 0);
 }
 
+TEST_F(WebDialogTest, TheTypingBoxGoesWithReturnAndWhatIsTypedIsKept)
+{
+    SetUpShipped();
+    dialog->Show();
+    CTeCanvas* box = dialog->TextEntry();
+    auto keys = [box](const std::string& text) {
+        for (unsigned char c : text) {
+            CPlatformData key(box->DestWindow(), WM_CHAR, c, 0, 0);
+            key.SetMessage0(c);
+            box->HandleKeyDown(&key);
+        }
+    };
+    // Return ends the typing: the slot shows the text and the box goes.
+    dialog->StartTyping(0);
+    ASSERT_TRUE(box->TeActive());
+    EXPECT_TRUE(box->Visible());
+    keys("me@example.org\r");
+    EXPECT_FALSE(box->TeActive());
+    EXPECT_FALSE(box->Visible());
+    EXPECT_EQ(dialog->MailSlot()->Text(), "me@example.org");
+    // Escape too; an empty text keeps the slot's.
+    dialog->StartTyping(0);
+    box->TeSet("");
+    keys("\x1b");
+    EXPECT_FALSE(box->Visible());
+    EXPECT_EQ(dialog->MailSlot()->Text(), "me@example.org");
+
+    // Going on to the other slot keeps what was typed in the first.
+    dialog->StartTyping(0);
+    box->TeSet("");
+    keys("you@example.org");
+    dialog->StartTyping(1);
+    EXPECT_EQ(dialog->MailSlot()->Text(), "you@example.org");
+    EXPECT_TRUE(box->TeActive());
+    EXPECT_TRUE(box->Visible());
+    EXPECT_EQ(box->TeText(), dialog->LinkSlot()->Text());
+    // Closing the dialog while typing keeps the text and takes the box away.
+    box->TeSet("");
+    keys("http://example.org/");
+    dialog->Close(false);
+    EXPECT_EQ(dialog->LinkSlot()->Text(), "http://example.org/");
+    EXPECT_FALSE(box->TeActive());
+    EXPECT_FALSE(box->Visible());
+}
+
 TEST_F(WebDialogTest, PressesReachTheirParts)
 {
     SetUpShipped("dark.htm");

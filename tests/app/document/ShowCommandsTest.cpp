@@ -8,6 +8,7 @@
 #include "document/ShowFile.h"
 #include "shell/AppString.h"
 #include "shell/AskTablet.h"
+#include "shell/CGetPutFile.h"
 
 #include <elements/CElement.h>
 #include <elements/CTxElement.h>
@@ -210,6 +211,54 @@ TEST_F(ShowCommands, TheSavePromptNamesTheShowAndItsAnswersDecide)
     EXPECT_TRUE(show->modified);
     EXPECT_EQ(AskSaveChanges(), 0);
     EXPECT_TRUE(asked.empty());
+}
+
+TEST_F(ShowCommands, TheShowDialogsStartInTheHomeAndThenWhereTheUserLastWent)
+{
+    TempDir home;
+    ScopedEnv homeVariable("HOME", home.Path().c_str());
+    struct Forget {
+        Forget() { CGetPutFile::ForgetFolders(); }
+        ~Forget() { CGetPutFile::ForgetFolders(); }
+    } forget;
+    show->ResetShowFile();
+    EXPECT_EQ(Path(), (home.Path() / Text(28)).string());
+
+    // The first save starts in the home, not beside the program; the open
+    // after it in the folder of the show saved.
+    Pictures(2);
+    paths = {(dir.Path() / "saved.shw").string()};
+    ASSERT_EQ(SaveShow(false), 0);
+    EXPECT_EQ(OpenShow(nullptr, nullptr), kUlvraErrCancelled);
+    ASSERT_EQ(folders.size(), 2u);
+    EXPECT_EQ(folders[0], home.Path().string());
+    EXPECT_EQ(folders[1], dir.Path().string());
+
+    // A new show: both dialogs start where the last show went, none having
+    // been opened yet.
+    ASSERT_EQ(NewShow(true), 0);
+    Pictures(1);
+    EXPECT_EQ(SaveShow(false), kUlvraErrCancelled);
+    show->modified = false;
+    EXPECT_EQ(OpenShow(nullptr, nullptr), kUlvraErrCancelled);
+    ASSERT_EQ(folders.size(), 4u);
+    EXPECT_EQ(folders[2], dir.Path().string());
+    EXPECT_EQ(folders[3], dir.Path().string());
+
+    // A show opened from elsewhere: after the next new show, opening starts
+    // there and saving still where the last save went.
+    TempDir other;
+    const fs::path elsewhere = other.Path() / "elsewhere.shw";
+    fs::copy_file(dir.Path() / "saved.shw", elsewhere);
+    paths = {elsewhere.string()};
+    ASSERT_EQ(OpenShow(nullptr, nullptr), 0);
+    ASSERT_EQ(NewShow(true), 0);
+    EXPECT_EQ(OpenShow(nullptr, nullptr), kUlvraErrCancelled);
+    Pictures(1);
+    EXPECT_EQ(SaveShow(false), kUlvraErrCancelled);
+    ASSERT_EQ(folders.size(), 7u);
+    EXPECT_EQ(folders[5], other.Path().string());
+    EXPECT_EQ(folders[6], dir.Path().string());
 }
 
 TEST_F(ShowCommands, NewShowAsksFirstAndEmptiesTheShowUntitled)

@@ -65,6 +65,7 @@ protected:
         }
         t->dialogs.push_back(request->kind);
         t->filters.emplace_back(request->filter ? request->filter : "");
+        t->folders.emplace_back(request->initialDir ? request->initialDir : "");
         if (t->paths.empty()) {
             request->button = IDCANCEL;
             return;
@@ -106,6 +107,7 @@ protected:
     CNanoFilmstrip* show = nullptr;
     std::deque<std::string> paths;
     std::vector<std::string> filters;
+    std::vector<std::string> folders;  // where each file dialog started
 };
 
 }  // namespace orvane::test

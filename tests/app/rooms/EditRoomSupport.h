@@ -63,6 +63,8 @@ class EditRoomTest : public DocumentTest {
 protected:
     void SetUp() override
     {
+        // The program's rooms come back after the test (see TearDown).
+        savedRooms = RoomServices();
         DocumentTest::SetUp();
         if (HasFatalFailure())
             return;
@@ -97,7 +99,7 @@ protected:
         TakeDownRoomSystem();
         // The strips' stand-in elements are gone with the map room.
         stripsEnv.reset();
-        RoomServices() = CRoomServices();
+        RoomServices() = savedRooms;
         EditDialogState = kEditDialogNone;
         SetUITransitionsOn(true);
         ResetFavourites();
@@ -277,6 +279,7 @@ protected:
     }
 
     CNanoFilmstrip* show = nullptr;
+    CRoomServices savedRooms;
 };
 
 }  // namespace orvane::test

@@ -79,6 +79,9 @@ class RoomSystem : public DocumentTest {
 protected:
     void SetUp() override
     {
+        // The program's rooms come back after the test: the tests after it
+        // in the same program start as the program does.
+        savedRooms = RoomServices();
         DocumentTest::SetUp();
         if (HasFatalFailure())
             return;
@@ -99,7 +102,7 @@ protected:
     void TearDown() override
     {
         TakeDownRoomSystem();
-        RoomServices() = CRoomServices();
+        RoomServices() = savedRooms;
         EditDialogState = kEditDialogNone;
         if (app)
             app->ReleaseCodeFragments();
@@ -138,6 +141,8 @@ protected:
     }
     long LabelImage(long n) { return dynamic_cast<CImElement*>(GetRoomLabel(n))->ImageIndex(); }
     size_t Queued() { return app->AsySysQ().Count(); }
+
+    CRoomServices savedRooms;
 };
 
 TEST_F(RoomSystem, ComesUpWithTheSharedObjectsAndGoesDownWithoutThem)

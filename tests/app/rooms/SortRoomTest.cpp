@@ -56,6 +56,8 @@ class SortRoomTest : public DocumentTest {
 protected:
     void SetUp() override
     {
+        // The program's rooms come back after the test (see TearDown).
+        savedRooms = RoomServices();
         DocumentTest::SetUp();
         if (HasFatalFailure())
             return;
@@ -80,7 +82,7 @@ protected:
         Win32SetInputHook(nullptr, nullptr);
         Win32UseSystemClock();
         TakeDownRoomSystem();
-        RoomServices() = CRoomServices();
+        RoomServices() = savedRooms;
         EditDialogState = kEditDialogNone;
         if (app)
             app->ReleaseCodeFragments();
@@ -189,6 +191,7 @@ protected:
     CTxElement* container = nullptr;
     CPebbleSysOps* ops = nullptr;
     CNanoFilmstrip* show = nullptr;
+    CRoomServices savedRooms;
 };
 
 TEST_F(SortRoomTest, IsBuiltOnItsFirstEntryWithEveryPartOnScreen)

@@ -69,15 +69,15 @@ protected:
         r->button = IDOK;
         std::snprintf(r->path, sizeof r->path, "%s", t->answer.c_str());
     }
-    // Where the test program lies, as the system tells it.
-    static std::string ProgramFolder() { return fs::read_symlink("/proc/self/exe").parent_path().string(); }
-
     std::vector<SAsked> asked;
     std::vector<std::string> told;  // the message boxes' texts
     std::string answer;
     DWORD error = 0;
     std::string start;
     TempDir dir;
+    // The person's home, where a dialog starts when nothing else says where.
+    TempDir home;
+    ScopedEnv homeVariable{"HOME", home.Path().c_str()};
 };
 
 constexpr char kShowFilter[] = "Show Sequence (*.SHW)\0*.shw\0";
@@ -101,7 +101,7 @@ TEST(CGetPutFile, TypeSpecsAreEightCharacters)
     }
 }
 
-TEST_F(GetPutFileTest, ASaveOfAnUnnamedShowProposesText144InTheProgramsFolder)
+TEST_F(GetPutFileTest, ASaveOfAnUnnamedShowProposesText144InTheHome)
 {
     CGetPutFile dialogs;
     EXPECT_STREQ(CGetPutFile::DefaultSaveName(), AppString(144));
@@ -112,7 +112,7 @@ TEST_F(GetPutFileTest, ASaveOfAnUnnamedShowProposesText144InTheProgramsFolder)
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].kind, kWin32SaveFile);
     EXPECT_EQ(asked[0].name, "Untitled");
-    EXPECT_EQ(asked[0].folder, ProgramFolder());
+    EXPECT_EQ(asked[0].folder, home.Path().string());
     EXPECT_EQ(asked[0].filter, "Show Sequence (*.SHW)");
     EXPECT_EQ(asked[0].flags, DWORD(OFN_EXPLORER | OFN_ENABLEHOOK | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT));
     EXPECT_TRUE(asked[0].centred);
@@ -138,7 +138,7 @@ TEST_F(GetPutFileTest, OpeningAndSavingRememberTheirFoldersApart)
     ASSERT_EQ(dialogs.GetFile(opened, &cancelled, 1, "Kshw.shw", kShowFilter), 0);
     // The open did not start in the save's folder.
     EXPECT_EQ(asked[1].kind, kWin32OpenFile);
-    EXPECT_EQ(asked[1].folder, ProgramFolder());
+    EXPECT_EQ(asked[1].folder, home.Path().string());
     EXPECT_EQ(asked[1].name, "");
     EXPECT_EQ(asked[1].flags, DWORD(OFN_EXPLORER | OFN_ENABLEHOOK | OFN_HIDEREADONLY));
     EXPECT_STREQ(opened.Path(), other.File("kept.shw").c_str());

@@ -4,6 +4,7 @@
 #include "shell/AskTablet.h"
 #include "shell/CurrentRoom.h"
 #include "rooms/MapRoom.h"
+#include "rooms/ProgramStart.h"
 #include "playback/CUITrans.h"
 #include "shell/WinMain.h"
 
@@ -249,6 +250,9 @@ protected:
         showPath = dir.Path() / "my trip.shw";
         std::filesystem::copy_file(InputDir("show") / "empty.shw", showPath);
         CommandLineApp::Line() = "\"" + showPath.string() + "\"";
+        // The parts' services as the program's entry installs them, whatever
+        // the tests before this one left in the tables.
+        FillProgramServices();
         ZavidezaTestOf<CommandLineApp>::SetUp();
     }
     TempDir dir;
@@ -261,19 +265,24 @@ TEST_F(ZavidezaCommandLine, AShowNamedOnTheCommandLineIsOpenedOnceTheProgramRuns
     Win32SetTestClock(1000);
     Win32SetTestClockAutoStep(1);
     bool opened = false;
+    long room = kRoomNone;
     long passes = 0;
     app->onProcess = [&] {
         CNanoFilmstrip* show = GetNanoFilmstrip();
         if (!opened && show && !show->untitled && std::string(show->ShowFileSpec().Path()) == showPath.string())
             opened = true;
-        if ((opened || ++passes == 500) && passes >= 0) {
+        // The open goes on to the sort room once the switch it asked for ran.
+        const bool settled = opened && PendingRoomSwitch() == kRoomNone;
+        if ((settled || ++passes == 500) && passes >= 0) {
             passes = -1;
+            room = CurrentRoomIndex();
             PostMessageA(app->AppMenuBar(), WM_SYSCOMMAND, SC_CLOSE, 0);
         }
     };
     app->Run();
     Win32UseSystemClock();
     EXPECT_TRUE(opened);
+    EXPECT_EQ(room, kRoomSort);
     EXPECT_TRUE(messages.empty()) << messages.front();
     EXPECT_EQ(folders.Left(), std::vector<std::string>{});
 }

@@ -222,6 +222,34 @@ TEST_F(MiniTv, WithoutPicturesTheScreenShowsTheBackgroundAndNothingMoves)
     EXPECT_FALSE(tv.IsShown());
 }
 
+TEST_F(MiniTv, TheArrowsAreShownOnlyWhileThereAreSlidesToStepThrough)
+{
+    auto arrows = [&] {
+        EXPECT_EQ(tv.LeftArrow()->Shown(), tv.RightArrow()->Shown());
+        return tv.LeftArrow()->Shown();
+    };
+    // An empty show from the start.
+    ASSERT_EQ(tv.Setup(tvElement), 0);
+    EXPECT_FALSE(arrows());
+    ASSERT_EQ(tv.ShowSlide(0), 0);
+    EXPECT_FALSE(arrows());
+    // Pictures come, and go again.
+    Slides(2);
+    ASSERT_EQ(tv.ShowSlide(1), 0);
+    EXPECT_TRUE(arrows());
+    for (unsigned long i = 0; i < 2; ++i)
+        show->Sequence()->Item(i)->ClearPicture();
+    ASSERT_EQ(tv.ShowSlide(1), 0);
+    EXPECT_FALSE(arrows());
+    // Set up on a show with a picture, which goes before anything is shown.
+    Slides(1);
+    ASSERT_EQ(tv.Setup(tvElement), 0);
+    EXPECT_TRUE(arrows());
+    show->Sequence()->Item(0)->ClearPicture();
+    ASSERT_EQ(tv.ShowSlide(0), 0);
+    EXPECT_FALSE(arrows());
+}
+
 TEST_F(MiniTv, ADragStepsOneSlideForEveryFifteenPixels)
 {
     Slides(6);

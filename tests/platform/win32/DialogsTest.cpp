@@ -21,7 +21,7 @@ struct Script {
     DWORD error = 0;
     COLORREF colour = 0;  // a colour chooser's answer
     std::vector<Win32DialogRequest> asked;  // its strings are gone after the call
-    std::string initialName, selection, text;
+    std::string initialName, selection, text, initialDir;
     RECT dialogRect{};
     bool ownerEnabled = true;
     size_t deliveredBefore = 0;
@@ -31,6 +31,7 @@ struct Script {
         auto* s = static_cast<Script*>(self);
         s->asked.push_back(*r);
         s->initialName = r->initialName ? r->initialName : "";
+        s->initialDir = r->initialDir ? r->initialDir : "";
         s->selection = r->selection ? r->selection : "";
         s->text = r->text ? r->text : "";
         GetWindowRect(r->dialog, &s->dialogRect);
@@ -156,6 +157,48 @@ TEST_F(Dialogs, CancelsRefusalsAndErrors)
     OPENFILENAMEA bad{};
     EXPECT_FALSE(GetOpenFileNameA(&bad));
     EXPECT_EQ(CommDlgExtendedError(), CDERR_STRUCTSIZE);
+}
+
+TEST_F(Dialogs, WithoutAFolderADialogStartsWhereTheLastEndedElseInTheHome)
+{
+    TempDir home;
+    ScopedEnv homeVariable("HOME", home.Path().c_str());
+    // The current folder is not where a dialog starts.
+    struct Kept {
+        fs::path folder = fs::current_path();
+        ~Kept() { fs::current_path(folder); }
+    } kept;
+    fs::current_path(dir.Path());
+    std::string asked;
+    auto open = [&](const char* initialDir) {
+        char name[260] = "";
+        OPENFILENAMEA ofn = Request(name, sizeof name, 0x826, nullptr);
+        ofn.lpstrInitialDir = initialDir;
+        const BOOL got = GetOpenFileNameA(&ofn);
+        asked = script.initialDir;
+        return got;
+    };
+    // A dialog that ends in a folder: the next one without a folder starts there.
+    const fs::path pictures = dir.Path() / "pictures";
+    fs::create_directory(pictures);
+    WriteBytes(pictures / "p.bmp", {0});
+    script.path = (pictures / "p.bmp").string();
+    ASSERT_TRUE(open(home.Path().c_str()));
+    EXPECT_EQ(asked, home.Path().string());
+    script.button = IDCANCEL;
+    EXPECT_FALSE(open(nullptr));
+    EXPECT_EQ(asked, pictures.string());
+    // A cancel changes nothing; the folder browser goes there too.
+    EXPECT_FALSE(open(nullptr));
+    EXPECT_EQ(asked, pictures.string());
+    BROWSEINFOA bi{};
+    bi.ulFlags = BIF_RETURNONLYFSDIRS;
+    EXPECT_EQ(SHBrowseForFolderA(&bi), nullptr);
+    EXPECT_EQ(script.initialDir, pictures.string());
+    // That folder gone, the home.
+    fs::remove_all(pictures);
+    EXPECT_FALSE(open(nullptr));
+    EXPECT_EQ(asked, home.Path().string());
 }
 
 TEST_F(Dialogs, SaveAddsTheDefaultExtension)

@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -71,6 +72,42 @@ TEST(Paths, WindowsFolderIsTheConfigurationHome)
         setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
     else
         unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST(Paths, TheDocumentsFolderIsTheHome)
+{
+    TempDir dir;
+    const std::string home = dir.File("home");
+    char path[MAX_PATH] = "x";
+    const struct Case {
+        std::string home;
+        int folder;
+        std::string expected;  // empty: E_FAIL
+    } cases[] = {
+        {home, CSIDL_PERSONAL, home},
+        {home + "//", CSIDL_PERSONAL, home},  // no trailing separator
+        {"/", CSIDL_PERSONAL, "/"},
+        {home, CSIDL_DESKTOP, ""},  // only the documents are asked for here
+        {home, CSIDL_DRIVES, ""},
+    };
+    for (const Case& c : cases) {
+        ScopedEnv variable("HOME", c.home.c_str());
+        std::snprintf(path, sizeof path, "x");
+        const HRESULT result = SHGetFolderPathA(nullptr, c.folder, nullptr, 0, path);
+        EXPECT_EQ(result, c.expected.empty() ? E_FAIL : S_OK) << c.home << " " << c.folder;
+        EXPECT_EQ(std::string(path), c.expected) << c.home << " " << c.folder;
+    }
+    // A relative or missing HOME says nothing: the account's folder answers.
+    for (const char* unusable : {"relative/home", static_cast<const char*>(nullptr)}) {
+        ScopedEnv variable("HOME", unusable);
+        ASSERT_EQ(SHGetFolderPathA(nullptr, CSIDL_PERSONAL, nullptr, 0, path), S_OK);
+        EXPECT_EQ(path[0], '/') << path;
+    }
+    // A home that does not fit a path buffer is no answer.
+    ScopedEnv tooLong("HOME", ("/" + std::string(MAX_PATH, 'h')).c_str());
+    EXPECT_EQ(SHGetFolderPathA(nullptr, CSIDL_PERSONAL, nullptr, 0, path), E_FAIL);
+    EXPECT_STREQ(path, "");
+    EXPECT_EQ(SHGetFolderPathA(nullptr, CSIDL_PERSONAL, nullptr, 0, nullptr), E_INVALIDARG);
 }
 
 TEST(Paths, ModuleFileNames)

@@ -79,6 +79,10 @@ inline constexpr DWORD OFN_FILEMUSTEXIST = 0x00001000;
 inline constexpr DWORD OFN_CREATEPROMPT = 0x00002000;
 inline constexpr DWORD OFN_NOREADONLYRETURN = 0x00008000;
 inline constexpr DWORD OFN_EXPLORER = 0x00080000;
+// Without lpstrInitialDir a dialog starts in the folder where the last file
+// or folder dialog ended, else in the user's home (never in the process's
+// current folder, which the framework keeps at the program's own); the
+// folder browser likewise without a selection.
 // A path that does not fit the caller's buffer fails with
 // FNERR_BUFFERTOOSMALL, the size needed in the buffer's first two bytes.
 // Without OFN_EXPLORER the hook is given the dialog window and
@@ -173,9 +177,15 @@ HRESULT CoInitialize(LPVOID reserved);
 void CoUninitialize();
 HRESULT SHGetMalloc(IMalloc** out);
 inline constexpr int CSIDL_DESKTOP = 0x0000;
+inline constexpr int CSIDL_PERSONAL = 0x0005;
 inline constexpr int CSIDL_DRIVES = 0x0011;
 // CSIDL_DRIVES is the root of the file system.
 HRESULT SHGetSpecialFolderLocation(HWND owner, int folder, LPITEMIDLIST* out);
+// CSIDL_PERSONAL, the user's documents, is the home folder: $HOME when it is
+// an absolute path, else the account's. path holds MAX_PATH characters; the
+// folder has no trailing separator (but for the root). E_FAIL for any other
+// folder, or a home that cannot be told or does not fit (path then empty).
+HRESULT SHGetFolderPathA(HWND owner, int folder, HANDLE token, DWORD flags, LPSTR path);
 BOOL SHGetPathFromIDListA(LPCITEMIDLIST item, LPSTR path);
 void CoTaskMemFree(LPVOID block);
 
