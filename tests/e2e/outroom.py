@@ -25,7 +25,7 @@ from pathlib import Path
 
 from PIL import Image
 
-from e2e import Box, StepFailed, difference, main, mean_colour, spread
+from e2e import Box, StepFailed, difference, main, mean_colour, sh, spread
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "scripts"))
 import make_show_inputs as showfile  # noqa: E402
@@ -132,6 +132,30 @@ def press_large(session, i):
     session.move(*scaled(session, *big_button(i)))
     time.sleep(0.4)
     session.click(*scaled(session, *big_button(i)))
+
+
+def print_to_file(session, button, printed, most_seconds):
+    """Presses a print button, goes ahead through the copies and the
+    go-ahead dialogs, names the "PDF file" printer's file and waits for it;
+    gives the number of pages written."""
+    press_large(session, button)
+    for _ in range(4):
+        window = session.dialog_window()
+        if "File" in session.window_name(window):
+            break
+        session.xdo("windowfocus", "--sync", window)
+        session.dialog_key(window, "Return")
+        session.wait_for(lambda: window not in sh("xdotool", "search", "--onlyvisible", "--class", "zenity",
+                                                  env=session.environment(), check=False).split(),
+                         10, "a print dialog stayed")
+    session.answer_file_dialog(printed)
+    session.wait_for(lambda: printed.exists() and printed.read_bytes().rstrip().endswith(b"%%EOF"), most_seconds,
+                     "no printed file was written")
+    session.settle()
+    data = printed.read_bytes()
+    if not data.startswith(b"%PDF"):
+        raise StepFailed("the printed file is not a PDF")
+    return len(re.findall(rb"/Type\s*/Page(?!s)", data))
 
 
 def close_to(colour, want, tolerance=40):
@@ -287,22 +311,8 @@ def walk(session):
 
     printed = session.home / "slide.pdf"
     with session.step("the print button prints the slide to a file"):
-        press_large(session, 3)
-        # The copies, the go-ahead, then the file of the "PDF file" printer.
-        for _ in range(4):
-            window = session.dialog_window()
-            if "File" in session.window_name(window):
-                break
-            session.xdo("windowfocus", "--sync", window)
-            session.dialog_key(window, "Return")
-            time.sleep(1.0)
-        session.answer_file_dialog(printed)
-        session.wait_for(lambda: printed.exists() and printed.read_bytes().rstrip().endswith(b"%%EOF"), 20,
-                         "no printed file was written")
-        session.settle()
-        data = printed.read_bytes()
-        page_count = len(re.findall(rb"/Type\s*/Page(?!s)", data))
-        if not data.startswith(b"%PDF") or page_count != 1:
+        page_count = print_to_file(session, 3, printed, 20)
+        if page_count != 1:
             raise StepFailed(f"the printed file has {page_count} pages")
 
     pages = session.home / "web"

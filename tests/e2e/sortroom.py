@@ -92,6 +92,17 @@ def reading_order(*points, row=10):
     return True
 
 
+def pebbles_in_order(shot, screen, sort, colours):
+    """Fails the step unless the three pebbles lie in reading order as
+    `colours` names them (of "blue", "red", "yellow")."""
+    found = [find_colour(shot, screen.box(200, 40, 830, 530), rgb) for _, rgb in PICTURES]
+    if None in found:
+        raise StepFailed("a pebble went missing in the sort")
+    at = dict(zip(("blue", "red", "yellow"), found))
+    if not reading_order(*(at[c] for c in colours)):
+        raise StepFailed(f"not in {sort} order: " + ", ".join(f"{c} {at[c]}" for c in colours))
+
+
 def walk(s: e2e.Session):
     screen = Screen(s.size)
     pictures = s.home / "pictures"
@@ -141,13 +152,8 @@ def walk(s: e2e.Session):
         s.move(*screen.point(512, 300))
         shot = s.settle()
         s.shot("sorted")
-        found = [find_colour(shot, screen.box(200, 40, 830, 530), rgb) for _, rgb in PICTURES]
-        if None in found:
-            raise StepFailed("a pebble went missing in the sort")
-        blue, red, yellow = found
         # a to z, in reading order: red, yellow, blue.
-        if not reading_order(red, yellow, blue):
-            raise StepFailed(f"not in name order: red {red}, yellow {yellow}, blue {blue}")
+        pebbles_in_order(shot, screen, "name", ("red", "yellow", "blue"))
 
     with s.step("select all and put them into the show with the loader"):
         s.key("ctrl+a")
@@ -216,12 +222,7 @@ def walk(s: e2e.Session):
         s.move(*screen.point(520, 310))
         shot = s.settle()
         s.shot("sorted-by-date")
-        found = [find_colour(shot, screen.box(200, 40, 830, 530), rgb) for _, rgb in PICTURES]
-        if None in found:
-            raise StepFailed("a pebble went missing in the sort")
-        blue, red, yellow = found
-        if not reading_order(yellow, red, blue):
-            raise StepFailed(f"not in date order: yellow {yellow}, red {red}, blue {blue}")
+        pebbles_in_order(shot, screen, "date", ("yellow", "red", "blue"))
         if e2e.difference(before, shot, screen.box(200, 40, 830, 530)) < 2:
             raise StepFailed("nothing moved")
 

@@ -25,7 +25,6 @@ in the output folder.
 """
 from __future__ import annotations
 
-import re
 import shutil
 import subprocess
 import sys
@@ -377,24 +376,8 @@ def walk(s: e2e.Session):
 
     printed = s.home / "slides.pdf"
     with s.step("all slides printed to a file"):
-        outroom.press_large(s, 4)
-        # The copies, the go-ahead, then the file of the "PDF file" printer.
-        for _ in range(4):
-            window = s.dialog_window()
-            if "File" in s.window_name(window):
-                break
-            s.xdo("windowfocus", "--sync", window)
-            s.dialog_key(window, "Return")
-            s.wait_for(lambda: window not in e2e.sh("xdotool", "search", "--onlyvisible", "--class", "zenity",
-                                                    env=s.environment(), check=False).split(),
-                       10, "a print dialog stayed")
-        s.answer_file_dialog(printed)
-        s.wait_for(lambda: printed.exists() and printed.read_bytes().rstrip().endswith(b"%%EOF"), 30,
-                   "no printed file was written")
-        s.settle()
-        data = printed.read_bytes()
-        page_count = len(re.findall(rb"/Type\s*/Page(?!s)", data))
-        if not data.startswith(b"%PDF") or page_count != SLIDES:
+        page_count = outroom.print_to_file(s, 4, printed, 30)
+        if page_count != SLIDES:
             raise StepFailed(f"the printed file has {page_count} pages, not one a slide")
 
     pages = s.home / "web"

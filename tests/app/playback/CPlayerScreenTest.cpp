@@ -7,6 +7,7 @@
 // change what is seen.
 #include "playback/CPlayer.h"
 
+#include "DisplayReadBack.h"
 #include "TransitionTestSupport.h"
 
 #include <foundation/CMemPool.h>
@@ -66,12 +67,7 @@ std::vector<uint32_t> WindowRgb(HWND window)
 
 std::vector<uint32_t> DisplayRgb()
 {
-    int w = 0, h = 0;
-    if (!Win32ReadDisplay(nullptr, 0, &w, &h))
-        return {};
-    std::vector<DWORD> shown(size_t(w) * size_t(h));
-    if (!Win32ReadDisplay(shown.data(), shown.size(), &w, &h))
-        return {};
+    const std::vector<DWORD> shown = ReadWholeDisplay();
     return std::vector<uint32_t>(shown.begin(), shown.end());
 }
 

@@ -1,5 +1,6 @@
 #include "WindowTestSupport.h"
 
+#include "DisplayReadBack.h"
 #include "TestSupport.h"
 
 #include <cstdlib>
@@ -23,16 +24,7 @@ void Fill(HWND w, COLORREF color, const RECT* part = nullptr)
 }
 
 // The display as it is, nothing shown for the read.
-std::vector<DWORD> Displayed()
-{
-    int w = 0, h = 0;
-    if (!Win32ReadDisplay(nullptr, 0, &w, &h))
-        return {};
-    std::vector<DWORD> shown(size_t(w) * size_t(h));
-    if (!Win32ReadDisplay(shown.data(), shown.size(), &w, &h))
-        return {};
-    return shown;
-}
+std::vector<DWORD> Displayed() { return orvane::test::ReadWholeDisplay(); }
 
 std::vector<DWORD> Composed()
 {
