@@ -56,7 +56,6 @@ protected:
         ASSERT_EQ(app->SetupCodeFragments(nullptr), 0);
         ASSERT_EQ(InitializeImLinkMgr(), 0);
         savedRooms = RoomServices();
-        savedSeed = ProgramRandSeed();
         RoomServices() = CRoomServices();
         InstallOutRoomServices();
         EditDialogState = kEditDialogNone;
@@ -70,9 +69,6 @@ protected:
         Win32InjectKey(VK_MENU, FALSE);
         TakeDownRoomSystem();
         RoomServices() = savedRooms;
-        // The program's generator goes on as if the test had not run: other
-        // tests place pebbles with it.
-        ProgramRandSeed() = savedSeed;
         EditDialogState = kEditDialogNone;
         if (app)
             app->ReleaseCodeFragments();
@@ -236,7 +232,6 @@ protected:
     }
 
     CRoomServices savedRooms;
-    CRandSeed savedSeed;
     CNanoFilmstrip* show = nullptr;
     std::vector<std::filesystem::path> files;
     std::deque<std::string> paths;
