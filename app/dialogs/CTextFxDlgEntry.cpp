@@ -89,6 +89,8 @@ void CTextFxDlg::DropTextCanvas()
         textCanvas->TeEnd();
     delete textCanvas;
     textCanvas = nullptr;
+    // What was typed went with the canvas; the next canvas starts untyped.
+    s_textTyped = 0;
 }
 
 long CTextFxDlg::ResumeTyping()

@@ -289,8 +289,10 @@ TEST_F(TextFxKeysTest, CutHidesKeepsCopiesAndPastesBackInPlace)
     ASSERT_EQ(Press('x', 0, true), 0);
     // The paste replaces the cut's record: the cut text goes, its copy comes.
     ASSERT_EQ(Press('v', 0, true), 0);
-    EXPECT_FALSE(OnPage(texts[0]));
+    // The copy may be made where the cut text lay in memory, so the page is
+    // checked by what stays on it, not by the cut text's old address.
     ASSERT_EQ(dialog->page->ElementCount(), 2u);
+    EXPECT_EQ(dialog->page->Element(0), texts[2]);
     auto* back = dynamic_cast<CTxElem*>(dialog->page->Element(1));
     ASSERT_NE(back, nullptr);
     EXPECT_STREQ(back->Text()->Characters(), "One");
