@@ -127,7 +127,7 @@ std::string XdgDesktopFolder(const std::string& home)
                 ++i;
             value += line[i];
         }
-        if (!closed)
+        if (!closed || value.find('\0') != std::string::npos)
             continue;
         while (value.size() > 1 && value.back() == '/')
             value.pop_back();

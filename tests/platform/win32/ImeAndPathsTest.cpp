@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -113,17 +114,18 @@ TEST(Paths, TheDocumentsFolderIsTheHome)
 
 TEST(Paths, TheDesktopIsAFolderThatIsThereNamedByUserDirsElseDesktopElseTheHome)
 {
+    using namespace std::string_literals;
     // Folders are made below a scratch root that stands for "@": the home is
     // @/home, the configuration @/config unless the case takes ~/.config.
     const struct Case {
         const char* what;
-        const char* userDirs;  // null: no such file
+        std::optional<std::string> userDirs;  // none: no such file
         std::vector<std::string> folders;
         std::string expected;
         bool homeConfig = false;
     } cases[] = {
-        {"nothing named, no Desktop", nullptr, {"home"}, "@/home"},
-        {"nothing named", nullptr, {"home", "home/Desktop"}, "@/home/Desktop"},
+        {"nothing named, no Desktop", std::nullopt, {"home"}, "@/home"},
+        {"nothing named", std::nullopt, {"home", "home/Desktop"}, "@/home/Desktop"},
         {"named", "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n", {"home", "home/Desktop", "home/Bureau"}, "@/home/Bureau"},
         {"named, under ~/.config", "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n", {"home", "home/Bureau"}, "@/home/Bureau",
          true},
@@ -146,7 +148,9 @@ TEST(Paths, TheDesktopIsAFolderThatIsThereNamedByUserDirsElseDesktopElseTheHome)
          "@/home/Desktop"},
         {"$HOMEX is no home", "XDG_DESKTOP_DIR=\"$HOMEX\"\n", {"home"}, "@/home"},
         {"no value", "XDG_DESKTOP_DIR=\n", {"home", "home/Desktop"}, "@/home/Desktop"},
-        {"no home at all", nullptr, {}, "/"},
+        {"a NUL in the name", "XDG_DESKTOP_DIR=\"$HOME/Bureau\0x\"\n"s, {"home", "home/Desktop", "home/Bureau"},
+         "@/home/Desktop"},
+        {"no home at all", std::nullopt, {}, "/"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -162,7 +166,7 @@ TEST(Paths, TheDesktopIsAFolderThatIsThereNamedByUserDirsElseDesktopElseTheHome)
         const std::string config = at(c.homeConfig ? "@/home/.config" : "@/config");
         if (c.userDirs) {
             std::filesystem::create_directories(config);
-            const std::string text = at(c.userDirs);
+            const std::string text = at(*c.userDirs);
             WriteBytes(config + "/user-dirs.dirs", std::vector<unsigned char>(text.begin(), text.end()));
         }
         ScopedEnv home("HOME", at("@/home").c_str());
