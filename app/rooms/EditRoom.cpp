@@ -21,6 +21,7 @@
 #include "rooms/EditRoomParts.h"
 #include "rooms/EditRoomTextFx.h"
 #include "rooms/MapRoom.h"
+#include "rooms/RoomProcedures.h"
 #include "shell/AppSpoolImage.h"
 #include "shell/AppString.h"
 #include "shell/CUndoData.h"
@@ -401,9 +402,27 @@ long LeaveEditRoom(CRoomElement*, CElement*, CCFEntryParms&)
     return 0;
 }
 
+namespace {
+
+// What the build gives the room's elements, the favourites' dots included:
+// all of it lives in the room's tree.
+constexpr CElButtonProc kEditRoomButtonProcs[] = {
+    &EditRoomButtonProc,    &CornerButtonProc,         &PrevPreviewButtonProc,
+    &NextPreviewButtonProc, &CentralPreviewButtonProc, &FiveFavsDotProc,
+};
+constexpr CElHeartbeatProc kEditRoomHeartbeatProcs[] = {&EditRoomHeartbeatProc, &CornerHeartbeatProc};
+constexpr CElKeyProc kEditRoomKeyProcs[] = {&EditRoomKeyProc};
+constexpr SRoomProcedures kEditRoomProcedures{kEditRoomButtonProcs, {}, kEditRoomHeartbeatProcs, kEditRoomKeyProcs,
+                                              {}};
+
+}  // namespace
+
 long DestroyEditRoom()
 {
     GiveBackStripProcs();
+    // The room's elements stay after it: none may lead into the room or its
+    // favourites once they are gone.
+    TakeProceduresOffTree(gRoom.room, kEditRoomProcedures);
     if (FilmstripServices().refreshEditRoomPreviews == &RefreshRoomPreviews)
         FilmstripServices().refreshEditRoomPreviews = nullptr;
     InstallEditRoomPreviews(false);

@@ -17,6 +17,7 @@
 #include "rooms/DroppedFiles.h"
 #include "rooms/MapRoom.h"
 #include "rooms/PebbleGrab.h"
+#include "rooms/RoomProcedures.h"
 #include "shell/CGetPutFile.h"
 #include "shell/CZavideza.h"
 #include "shell/ElementHelpers.h"
@@ -322,26 +323,15 @@ long BuildInRoom(CElement*)
 
 namespace {
 
-// Takes off an element the procedures the room gave it; one another part
-// has put there since stays.
-void TakeProceduresOff(CElement* element)
-{
-    if (!element)
-        return;
-    static const CElButtonProc buttonProcs[] = {
-        &InRoomButtonProc, &HelpButtonProc, &PanelDragProc,  &InfoCloseProc,       &OpenShowButton,
-        &AddPictureButton, &AddFolderButton, &AcquireButton, &AddShowPebbleButton, &PebbleGrabProc,
-    };
-    for (CElButtonProc proc : buttonProcs)
-        if (element->ButtonProc() == proc)
-            element->SetButtonProc(nullptr);
-    if (element->PointerProc() == &InRoomPointerProc)
-        element->SetPointerProc(nullptr);
-    if (element->HeartbeatProc() == &InRoomHeartbeat)
-        element->SetHeartbeatProc(nullptr);
-    if (element->KeyProc() == &InRoomKeyProc)
-        element->SetKeyProc(nullptr);
-}
+constexpr CElButtonProc kInRoomButtonProcs[] = {
+    &InRoomButtonProc, &HelpButtonProc, &PanelDragProc,  &InfoCloseProc,       &OpenShowButton,
+    &AddPictureButton, &AddFolderButton, &AcquireButton, &AddShowPebbleButton, &PebbleGrabProc,
+};
+constexpr CElPointerProc kInRoomPointerProcs[] = {&InRoomPointerProc};
+constexpr CElHeartbeatProc kInRoomHeartbeatProcs[] = {&InRoomHeartbeat};
+constexpr CElKeyProc kInRoomKeyProcs[] = {&InRoomKeyProc};
+constexpr SRoomProcedures kInRoomProcedures{kInRoomButtonProcs, kInRoomPointerProcs, kInRoomHeartbeatProcs,
+                                            kInRoomKeyProcs, {}};
 
 }  // namespace
 
@@ -354,9 +344,9 @@ void TakeDownInRoom()
     // starts from elements as the resources made them.
     for (CElement* e : {gIn.room, gIn.help, gIn.infoPanel, gIn.prefsPanel, static_cast<CElement*>(gIn.infoClose),
                         static_cast<CElement*>(gIn.pebbles)})
-        TakeProceduresOff(e);
+        TakeProceduresOff(e, kInRoomProcedures);
     for (long i = 0; gIn.buttons && i < CInOutRoomButtons::kButtons; ++i)
-        TakeProceduresOff(gIn.buttons->Button(i));
+        TakeProceduresOff(gIn.buttons->Button(i), kInRoomProcedures);
     // The shared pebbles go back where the rooms keep them between rooms,
     // not out of every tree with the strip.
     ParkPebbleContainer();

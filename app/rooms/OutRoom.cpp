@@ -15,6 +15,7 @@
 #include "rooms/CRoomData.h"
 #include "rooms/CSettingsDialog2.h"
 #include "rooms/MapRoom.h"
+#include "rooms/RoomProcedures.h"
 #include "shell/AppString.h"
 #include "shell/CGetPutFile.h"
 #include "shell/DataResourceEnv.h"
@@ -352,10 +353,25 @@ long BuildOutRoom(CElement* room)
     return 0;
 }
 
+namespace {
+
+constexpr CElButtonProc kOutRoomButtonProcs[] = {
+    &OutRoomButtonProc, &SaveShowButton, &SaveStandAloneButton, &SavePictureButton, &PrintSlideButton,
+    &PrintAllButton,    &WebPagesButton,
+};
+constexpr CElPointerProc kOutRoomPointerProcs[] = {&OutRoomPointerProc};
+constexpr CElKeyProc kOutRoomKeyProcs[] = {&OutRoomKeyProc};
+constexpr SRoomProcedures kOutRoomProcedures{kOutRoomButtonProcs, kOutRoomPointerProcs, {}, kOutRoomKeyProcs, {}};
+
+}  // namespace
+
 void TakeDownOutRoom()
 {
-    // The room's elements stay: the strip's procedures must not reach a
-    // deleted strip.
+    // The room's elements stay: neither the room's procedures nor the
+    // strip's may reach a room or a strip that is gone.
+    TakeProceduresOff(gOut.room, kOutRoomProcedures);
+    for (long i = 0; gOut.strip && i < kButtons; ++i)
+        TakeProceduresOff(gOut.strip->Button(i), kOutRoomProcedures);
     if (gOut.strip)
         gOut.strip->Unhook();
     delete gOut.strip;
@@ -364,11 +380,6 @@ void TakeDownOutRoom()
     if (gOut.madeWebDialog && gOut.room)
         gOut.room->DestroyDescendent(gOut.madeWebDialog, 1, 0);
     delete gOut.webEnv;
-    if (gOut.room) {
-        gOut.room->SetButtonProc(nullptr);
-        gOut.room->SetKeyProc(nullptr);
-        gOut.room->SetPointerProc(nullptr);
-    }
     gOut = SOutRoom();
 }
 

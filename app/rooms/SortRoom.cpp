@@ -16,6 +16,7 @@
 #include "rooms/InRoom.h"
 #include "rooms/MapRoom.h"
 #include "rooms/PebblePress.h"
+#include "rooms/RoomProcedures.h"
 #include "shell/CZavideza.h"
 #include "shell/CurrentRoom.h"
 #include "shell/ElementHelpers.h"
@@ -39,6 +40,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -424,10 +426,11 @@ long BuildSortRoom()
     CElement* second = SecondTop();
     if (!second)
         return kUlvraErrNotFound;
-    if (long err = FindElementOfType(second, "drop pointer", gSort.dropPointer))
-        return err;
-    if (long err = FindElementOfType(second, "delete pointer", gSort.deletePointer))
-        return err;
+    // A build before this one has put the shapes in the room already.
+    for (auto [name, shape] : {std::pair{"drop pointer", &gSort.dropPointer}, {"delete pointer", &gSort.deletePointer}})
+        if (FindElementOfType(gSort.room, name, *shape) != 0)
+            if (long err = FindElementOfType(second, name, *shape))
+                return err;
     // The shapes are drawn in the room, above everything in it.
     for (CImElement* shape : {gSort.dropPointer, gSort.deletePointer}) {
         shape->Hide(0);
@@ -491,8 +494,50 @@ long BuildSortRoom()
     return MakeNameTip(gSort.room);
 }
 
+namespace {
+
+// What the build gives the room's elements, its panels' and the size
+// buttons' included: all of it lives in the room's tree.
+constexpr CElButtonProc kSortRoomButtonProcs[] = {
+    &SortRoomButtonProc,
+    &LoaderButtonProc,
+    &CPebbleSizer::OnButtonPress,
+    &CSortRoomLeftPanel::OnExpand,
+    &CSortRoomLeftPanel::OnDotPress,
+    &CSortRoomLeftPanel::OnMirroredDotPress,
+    &CSortRoomLeftPanel::OnCriterionPress,
+    &CSortRoomRightPanel::OnPlatePress,
+    &CSortRoomRightPanel::OnItemPress,
+};
+constexpr CElPointerProc kSortRoomPointerProcs[] = {
+    &SortRoomPointerProc,
+    &LoaderPointerProc,
+    &CPebbleSizer::OnButtonPointer,
+    &CPebbleSizer::OnPanelPointer,
+};
+constexpr CElHeartbeatProc kSortRoomHeartbeatProcs[] = {
+    &SortRoomHeartbeat,
+    &CSortRoomLeftPanel::OnMenuWatch,
+    &CSortRoomLeftPanel::OnAppear,
+    &CSortRoomLeftPanel::OnFade,
+    &CSortRoomLeftPanel::OnItemFade,
+    &CSortRoomRightPanel::OnAppear,
+    &CSortRoomRightPanel::OnFade,
+    &CSortRoomRightPanel::OnPanelHeartbeat,
+    &CSortRoomRightPanel::OnItemFade,
+};
+constexpr CElKeyProc kSortRoomKeyProcs[] = {&SortRoomKeyProc, &CSortRoomLeftPanel::OnDotKey};
+constexpr CElCustomProc kSortRoomCustomProcs[] = {&SortRoomCustomProc};
+constexpr SRoomProcedures kSortRoomProcedures{kSortRoomButtonProcs, kSortRoomPointerProcs, kSortRoomHeartbeatProcs,
+                                              kSortRoomKeyProcs, kSortRoomCustomProcs};
+
+}  // namespace
+
 void TakeDownSortRoom()
 {
+    // The room's elements stay after it: none may lead into the room, its
+    // panels or its size buttons once they are gone.
+    TakeProceduresOffTree(gSort.room, kSortRoomProcedures);
     HideLoader();
     if (gSort.sizer)
         gSort.sizer->Hide();

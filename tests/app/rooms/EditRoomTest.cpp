@@ -18,9 +18,11 @@
 
 #include <foundation/UlvraErrors.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 namespace orvane::test {
 namespace {
@@ -74,6 +76,98 @@ TEST_F(EditRoomTest, IsBuiltOnItsFirstEntryFromTheShippedResources)
     // The strips are in the room; the current slide is marked in the big one.
     EXPECT_EQ(show->StripsElement()->Parent(), Room());
     EXPECT_EQ(GetFilmstrip()->HighlightedCell(), 0);
+}
+
+// The element and everything below it, but for the trees of the skipped.
+void TreeOf(CElement* e, const std::vector<CElement*>& skipped, std::vector<CElement*>& out)
+{
+    if (!e || std::find(skipped.begin(), skipped.end(), e) != skipped.end())
+        return;
+    out.push_back(e);
+    for (long i = 0; i < e->DescendentCount(); ++i)
+        TreeOf(e->Descendent(i), skipped, out);
+}
+
+bool HoldsAProcedure(const CElement* e)
+{
+    return e->ButtonProc() || e->PointerProc() || e->HeartbeatProc() || e->KeyProc() || e->CustomProc();
+}
+
+TEST_F(EditRoomTest, TakenDownTheRoomLeavesNoneOfItsProceduresAndBuiltAgainItWorks)
+{
+    Enter();
+    // A dialog opened and closed once: the room made it.
+    OpenCorner(kCornerInTransition);
+    ASSERT_EQ(EditDialogState, kEditDialogInTransition);
+    Key(VK_ESCAPE);
+    RunQueue();
+    ASSERT_EQ(EditDialogState, kEditDialogNone);
+    // The room's tree outlives it. The film strips in it keep their own
+    // procedures, and the dialogs' elements those the dialogs gave them;
+    // every other element got its procedures from the room's build.
+    CElement* room = Room();
+    std::vector<CElement*> others = {show->StripsElement()};
+    for (const char* name : {"in trans dialog", "out trans dialog", "sound fx dialog", "text fx dialog"})
+        if (CElement* dialog = Named(name))
+            others.push_back(dialog);
+    ASSERT_GE(others.size(), 4u);
+    std::vector<CElement*> elements;
+    TreeOf(room, others, elements);
+    std::vector<CElement*> parts = {room, Preview("central imel"), Preview("prev imel"), Preview("next imel")};
+    for (long c = 0; c < kCornerCount; ++c) {
+        parts.push_back(GetCornerButton(c));
+        parts.push_back(GetEditRoomFavourites(c)->Dot(0));
+    }
+    for (CElement* e : parts) {
+        ASSERT_NE(e, nullptr);
+        EXPECT_TRUE(HoldsAProcedure(e)) << e->Name();
+    }
+
+    RoomServices().rooms[kRoomEdit].takeDown();
+    EXPECT_FALSE(IsEditRoomBuilt());
+    // The dialog's own menus went with it.
+    std::erase_if(elements, [](CElement* e) { return !CElSystem::Get().Alive(e); });
+    for (CElement* e : parts)
+        EXPECT_TRUE(CElSystem::Get().Alive(e)) << e->Name();
+    for (CElement* e : elements) {
+        EXPECT_EQ(e->ButtonProc(), nullptr) << e->Name();
+        EXPECT_EQ(e->PointerProc(), nullptr) << e->Name();
+        EXPECT_EQ(e->HeartbeatProc(), nullptr) << e->Name();
+        EXPECT_EQ(e->KeyProc(), nullptr) << e->Name();
+        EXPECT_EQ(e->CustomProc(), nullptr) << e->Name();
+    }
+    // The element layer's heartbeats, presses and keys reach nothing of the
+    // room's.
+    for (CElement* e : parts) {
+        const CiRect r = e->LocalToUlvraDesktop(e->LocalLocation());
+        const C2iVector at((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        app->MainCanvas()->ElSystem()->Heartbeat(app->MainCanvas()->Root(), at);
+        CElement* took = PressAt(at);
+        EXPECT_EQ(std::find(elements.begin(), elements.end(), took), elements.end()) << took->Name();
+    }
+    EXPECT_EQ(Key(VK_RIGHT), nullptr);
+    EXPECT_EQ(Queued(), 0u);
+
+    // Built and entered again, the room works: its keys, its previews, its
+    // corners and their favourites.
+    SwitchToRoom(kRoomIn);
+    RunQueue();
+    ASSERT_NO_FATAL_FAILURE(Enter());
+    EXPECT_EQ(Room(), room);
+    EXPECT_EQ(Key(VK_RIGHT), room);
+    RunQueue();
+    EXPECT_EQ(show->CurrentIndex(), 1);
+    EXPECT_TRUE(SameColour(Middle(Preview("central imel")), SlideColour(1)));
+    for (long c = 0; c < kCornerCount; ++c)
+        EXPECT_EQ(Look(GetEditRoomFavourites(c)->Dot(0)),
+                  c == kCornerSound || c == kCornerTextFx ? CFiveFavs::kEmptyImage : CFiveFavs::kStoredImage)
+            << c;
+    OpenCorner(kCornerInTransition);
+    EXPECT_EQ(EditDialogState, kEditDialogInTransition);
+    EXPECT_TRUE(Named("in trans dialog")->Shown());
+    Key(VK_ESCAPE);
+    RunQueue();
+    EXPECT_EQ(EditDialogState, kEditDialogNone);
 }
 
 TEST_F(EditRoomTest, TheArrowsHomeAndEndStepThroughTheSlidesWithThePreviewsFollowing)

@@ -258,6 +258,96 @@ TEST_F(SortRoomTest, IsBuiltOnItsFirstEntryWithEveryPartOnScreen)
     EXPECT_EQ(SharedPebbleContainer()->Parent(), room);
 }
 
+// The element and everything below it, but for the trees of the skipped.
+void TreeOf(CElement* e, const std::vector<CElement*>& skipped, std::vector<CElement*>& out)
+{
+    if (!e || std::find(skipped.begin(), skipped.end(), e) != skipped.end())
+        return;
+    out.push_back(e);
+    for (long i = 0; i < e->DescendentCount(); ++i)
+        TreeOf(e->Descendent(i), skipped, out);
+}
+
+// The left panel opened by a press on its plate.
+void ExpandLeftPanel(CSortRoomLeftPanel& panel)
+{
+    CImElement* plate = panel.ColourArea();
+    plate->SetImOpacity(1.0f, 0);
+    ASSERT_NE(plate->ButtonProc(), nullptr);
+    CElement* hit = nullptr;
+    plate->ButtonProc()(plate, &hit, C2iVector(80, 20), nullptr);
+    EXPECT_EQ(hit, plate);
+    EXPECT_TRUE(panel.ExpandedBuilt());
+}
+
+bool HoldsAProcedure(const CElement* e)
+{
+    return e->ButtonProc() || e->PointerProc() || e->HeartbeatProc() || e->KeyProc() || e->CustomProc();
+}
+
+TEST_F(SortRoomTest, TakenDownTheRoomLeavesNoneOfItsProceduresAndBuiltAgainItWorks)
+{
+    Enter();
+    // The expanded criteria too: the panel builds them on first use.
+    CSortRoomLeftPanel* left = GetSortRoomLeftPanel();
+    ASSERT_NE(left, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ExpandLeftPanel(*left));
+    // The room's tree outlives it. The film strips and the pebbles in it
+    // keep their own procedures; every other element got its procedures
+    // from the room's build.
+    const std::vector<CElement*> others = {show->StripsElement(), container};
+    std::vector<CElement*> elements;
+    TreeOf(room, others, elements);
+    const auto holding = std::count_if(elements.begin(), elements.end(), HoldsAProcedure);
+    EXPECT_GE(holding, 20) << "the room, its loader and keys, the panels and the size buttons";
+    const std::vector<CElement*> parts = {room, GetLoader(), left->ColourArea(), GetPebbleSizer()->Panel(),
+                                          GetSortRoomRightPanel()->Plate()};
+    for (CElement* e : parts)
+        EXPECT_TRUE(HoldsAProcedure(e)) << e->Name();
+
+    RoomServices().rooms[kRoomSort].takeDown();
+    EXPECT_FALSE(SortRoomBuilt());
+    for (CElement* e : elements) {
+        EXPECT_EQ(e->ButtonProc(), nullptr) << e->Name();
+        EXPECT_EQ(e->PointerProc(), nullptr) << e->Name();
+        EXPECT_EQ(e->HeartbeatProc(), nullptr) << e->Name();
+        EXPECT_EQ(e->KeyProc(), nullptr) << e->Name();
+        EXPECT_EQ(e->CustomProc(), nullptr) << e->Name();
+    }
+    // The element layer's heartbeats and presses on the panels reach
+    // nothing of the room's.
+    for (const C2iVector at : {C2iVector(20, 300), C2iVector(1000, 300), C2iVector(500, 200)}) {
+        CElSystem::Get().Heartbeat(MainRoot(), at);
+        CElement* took = CElSystem::Get().Press(MainRoot(), at, nullptr);
+        EXPECT_EQ(std::find(elements.begin(), elements.end(), took), elements.end()) << took->Name();
+    }
+
+    // Built and entered again, the room works: its keys, its panels, its
+    // size buttons and its loader.
+    ASSERT_EQ(RoomServices().rooms[kRoomSort].build(nullptr), 0);
+    SwitchAndRun(kRoomEdit);
+    SwitchAndRun(kRoomSort);
+    ASSERT_EQ(CurrentRoomIndex(), kRoomSort);
+    EXPECT_EQ(GetSortRoomElement(), room);
+    EXPECT_EQ(GetDropPointer()->Parent(), room);
+    EXPECT_EQ(GetDeletePointer()->Parent(), room);
+    EXPECT_EQ(container->Parent(), room);
+    EXPECT_EQ(Key(WM_KEYDOWN, VK_TAB), room);
+    EXPECT_EQ(SortPointerMode(), kPointerAdd);
+    EXPECT_EQ(GetPebbleHolder()->UserData(0), kPointerAdd);
+    ASSERT_NE(GetSortRoomLeftPanel(), nullptr);
+    ExpandLeftPanel(*GetSortRoomLeftPanel());
+    CImElement* pebble = Pebble("a", 100, 100);
+    ASSERT_NE(pebble, nullptr);
+    ops->SetSelected(pebble, 1);
+    const long width = pebble->Location().Width();
+    EXPECT_EQ(Char('+'), room);
+    EXPECT_GT(pebble->Location().Width(), width);
+    EXPECT_EQ(Key(WM_KEYDOWN, VK_DELETE), room);
+    RunQueue();
+    EXPECT_NE(pebble->Parent(), container);
+}
+
 TEST_F(SortRoomTest, LeavingParksThePebblesAndKeepsThePointerMode)
 {
     Enter();
