@@ -138,6 +138,46 @@ TEST_F(OutRoomTest, IsBuiltWithItsPartsAndFillsItsSlots)
         EXPECT_TRUE(filled) << name << " is empty";
 }
 
+long OthersPointerProc(CElement*, const C2iVector&) { return 0; }
+
+TEST_F(OutRoomTest, TakenDownTheRoomLeavesNoneOfItsProceduresAndBuiltAgainItWorks)
+{
+    CElement* room = GetOutRoomElement();
+    ASSERT_NE(room, nullptr);
+    std::vector<CElement*> buttons;
+    for (long i = 0; i < 6; ++i)
+        buttons.push_back(GetOutRoomButtons()->Button(i));
+    // A procedure another part put on one of the room's elements is not the
+    // room's to take.
+    buttons[0]->SetPointerProc(&OthersPointerProc);
+
+    RoomServices().rooms[kRoomOut].takeDown();
+    EXPECT_EQ(room->ButtonProc(), nullptr);
+    EXPECT_EQ(room->KeyProc(), nullptr);
+    EXPECT_EQ(room->PointerProc(), nullptr);
+    for (CElement* b : buttons) {
+        EXPECT_EQ(b->ButtonProc(), nullptr) << b->Name();
+        EXPECT_EQ(b->HeartbeatProc(), nullptr) << b->Name();
+    }
+    EXPECT_EQ(buttons[0]->PointerProc(), &OthersPointerProc);
+    buttons[0]->SetPointerProc(nullptr);
+
+    // Built again, the room and its strip answer as before.
+    ASSERT_EQ(BuildOutRoom(room), 0);
+    EXPECT_EQ(room->ButtonProc(), &OutRoomButtonProc);
+    EXPECT_EQ(room->KeyProc(), &OutRoomKeyProc);
+    const CElButtonProc procs[] = {&SaveShowButton,  &SaveStandAloneButton, &SavePictureButton,
+                                   &PrintSlideButton, &PrintAllButton,       &WebPagesButton};
+    for (long i = 0; i < 6; ++i)
+        EXPECT_EQ(GetOutRoomButtons()->Button(i)->ButtonProc(), procs[i]) << i;
+    CharKey two('2');
+    CElement* hit = nullptr;
+    room->KeyProc()(room, &hit, &two);
+    EXPECT_NE(hit, nullptr);
+    EXPECT_EQ(PendingRoomSwitch(), kRoomSort);
+    RunQueue();
+}
+
 TEST_F(OutRoomTest, EnteringShowsTheCurrentSlideAndTheDigitsChangeRooms)
 {
     AddSlides(3);
