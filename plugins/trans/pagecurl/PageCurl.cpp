@@ -27,6 +27,23 @@ uint32_t Back(uint32_t c, uint32_t brightness)
     return (c & 0xFF000000u) | channel(16) | channel(8) | channel(0);
 }
 
+// Back() at one brightness, looked up a channel at a time: the flap's
+// brightness is the same all over it.
+struct SBackTable {
+    uint8_t level[256];
+    explicit constexpr SBackTable(uint32_t brightness) : level{}
+    {
+        for (uint32_t v = 0; v < 256; ++v)
+            level[v] = uint8_t((v + 255) / 2 * brightness >> 8);
+    }
+    uint32_t operator()(uint32_t c) const
+    {
+        return (c & 0xFF000000u) | uint32_t(level[c >> 16 & 0xFF]) << 16 | uint32_t(level[c >> 8 & 0xFF]) << 8 |
+               level[c & 0xFF];
+    }
+};
+constexpr SBackTable kFlapBack(236);
+
 uint32_t Shade(uint32_t c, uint32_t brightness)
 {
     auto channel = [&](int shift) { return ((((c >> shift) & 0xFF) * brightness) >> 8) << shift; };
@@ -94,18 +111,22 @@ private:
                 const long shadowFrom = FirstColumn(w, [&](long x) { return deltaAt(x + 0.5) < -radius; });
                 const long bare = FirstColumn(w, [&](long x) { return deltaAt(x + 0.5) < bareBelow; });
                 // The flap over columns [x0, x1), in pieces: first where each
-                // pixel comes from, then the pixels, so that the reads of the
-                // sheet do not wait on the arithmetic. px steps by whole
+                // pixel comes from, asked of the memory at once, then the
+                // pixels. The flap reads the sheet across its rows, where
+                // the cache cannot guess what comes next. px steps by whole
                 // pixels exactly.
                 auto flap = [&](long x0, long x1) {
                     const uint32_t* from[kPiece];
                     for (long start = x0; start < x1; start += kPiece) {
                         const long n = std::min(kPiece, x1 - start);
                         double px = start + 0.5;
-                        for (long i = 0; i < n; ++i, px += 1.0)
+                        for (long i = 0; i < n; ++i, px += 1.0) {
                             from[i] = place(px, py, 2.0 * deltaAt(px) + halfTurn);
+                            if (from[i])
+                                __builtin_prefetch(from[i]);
+                        }
                         for (long i = 0; i < n; ++i)
-                            row[start + i] = from[i] ? Back(*from[i], 236) : sheetRow[start + i];
+                            row[start + i] = from[i] ? kFlapBack(*from[i]) : sheetRow[start + i];
                     }
                 };
                 // Where the sheet lies flat and its flap would come from
