@@ -129,6 +129,29 @@ private:
                             row[start + i] = from[i] ? kFlapBack(*from[i]) : sheetRow[start + i];
                     }
                 };
+                // On the roll its top half hides its bottom half. In pieces
+                // as the flap, for the same reason.
+                auto roll = [&](long x0, long x1) {
+                    const uint32_t* from[kPiece];
+                    uint32_t brightness[kPiece];
+                    for (long start = x0; start < x1; start += kPiece) {
+                        const long n = std::min(kPiece, x1 - start);
+                        double px = start + 0.5;
+                        for (long i = 0; i < n; ++i, px += 1.0) {
+                            const double delta = deltaAt(px);
+                            const double turn = std::asin(std::min(1.0, -delta / radius));
+                            const double upper = radius * (kPi - turn), lower = radius * turn;
+                            if ((from[i] = place(px, py, delta + upper)))
+                                brightness[i] = uint32_t(180.0 + 56.0 * (1.0 - turn / (kPi / 2)));
+                            else if ((from[i] = place(px, py, delta + lower)))
+                                brightness[i] = uint32_t(150.0 + 50.0 * turn / (kPi / 2));
+                            if (from[i])
+                                __builtin_prefetch(from[i]);
+                        }
+                        for (long i = 0; i < n; ++i)
+                            row[start + i] = from[i] ? Back(*from[i], brightness[i]) : Shade(underRow[start + i], 146);
+                    }
+                };
                 // Where the sheet lies flat and its flap would come from
                 // beyond the picture the pixel is the sheet's own: copied at
                 // once, the rest worked out pixel by pixel.
@@ -142,20 +165,8 @@ private:
                     x = b;
                 }
                 flap(x, rollFrom);
-                for (x = rollFrom; x < shadowFrom; ++x) {
-                    // On the roll: its top half hides its bottom half.
-                    const double px = x + 0.5;
-                    const double delta = deltaAt(px);
-                    const double turn = std::asin(std::min(1.0, -delta / radius));
-                    const double upper = radius * (kPi - turn), lower = radius * turn;
-                    if (const uint32_t* top = place(px, py, delta + upper))
-                        row[x] = Back(*top, uint32_t(180.0 + 56.0 * (1.0 - turn / (kPi / 2))));
-                    else if (const uint32_t* bottom = place(px, py, delta + lower))
-                        row[x] = Back(*bottom, uint32_t(150.0 + 50.0 * turn / (kPi / 2)));
-                    else
-                        row[x] = Shade(underRow[x], 146);
-                }
-                for (; x < bare; ++x) {
+                roll(rollFrom, shadowFrom);
+                for (x = shadowFrom; x < bare; ++x) {
                     // The roll's shadow on the incoming picture.
                     const double depth = 1.0 - (-radius - deltaAt(x + 0.5)) / shadow;
                     row[x] = Shade(underRow[x], uint32_t(256.0 - 110.0 * depth));
