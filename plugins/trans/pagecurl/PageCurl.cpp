@@ -141,10 +141,10 @@ private:
                             const double delta = deltaAt(px);
                             const double turn = std::asin(std::min(1.0, -delta / radius));
                             const double upper = radius * (kPi - turn), lower = radius * turn;
-                            if ((from[i] = place(px, py, delta + upper)))
-                                brightness[i] = uint32_t(180.0 + 56.0 * (1.0 - turn / (kPi / 2)));
-                            else if ((from[i] = place(px, py, delta + lower)))
-                                brightness[i] = uint32_t(150.0 + 50.0 * turn / (kPi / 2));
+                            const uint32_t* top = place(px, py, delta + upper);
+                            from[i] = top ? top : place(px, py, delta + lower);
+                            brightness[i] = top ? uint32_t(180.0 + 56.0 * (1.0 - turn / (kPi / 2)))
+                                                : uint32_t(150.0 + 50.0 * turn / (kPi / 2));
                             if (from[i])
                                 __builtin_prefetch(from[i]);
                         }
@@ -180,7 +180,7 @@ private:
         long first = 0, last = 0;
     };
 
-    // Columns of the flap worked out at a time.
+    // Columns of the flap or the roll placed at a time.
     static constexpr long kPiece = 64;
 
     // The first of the columns 0..w-1 where `is` holds (w when none), `is`
