@@ -79,9 +79,6 @@ class RoomSystem : public DocumentTest {
 protected:
     void SetUp() override
     {
-        // The program's rooms come back after the test: the tests after it
-        // in the same program start as the program does.
-        savedRooms = RoomServices();
         DocumentTest::SetUp();
         if (HasFatalFailure())
             return;
@@ -102,7 +99,6 @@ protected:
     void TearDown() override
     {
         TakeDownRoomSystem();
-        RoomServices() = savedRooms;
         EditDialogState = kEditDialogNone;
         if (app)
             app->ReleaseCodeFragments();
@@ -142,7 +138,9 @@ protected:
     long LabelImage(long n) { return dynamic_cast<CImElement*>(GetRoomLabel(n))->ImageIndex(); }
     size_t Queued() { return app->AsySysQ().Count(); }
 
-    CRoomServices savedRooms;
+    // The program's rooms come back after the test: the tests after it in
+    // the same program start as the program does.
+    KeptAsFound<CRoomServices> keptRooms{RoomServices()};
 };
 
 TEST_F(RoomSystem, ComesUpWithTheSharedObjectsAndGoesDownWithoutThem)
