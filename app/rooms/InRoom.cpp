@@ -320,12 +320,46 @@ long BuildInRoom(CElement*)
     return 0;
 }
 
+namespace {
+
+// Takes off an element the procedures the room gave it; one another part
+// has put there since stays.
+void TakeProceduresOff(CElement* element)
+{
+    if (!element)
+        return;
+    static const CElButtonProc buttonProcs[] = {
+        &InRoomButtonProc, &HelpButtonProc, &PanelDragProc,  &InfoCloseProc,       &OpenShowButton,
+        &AddPictureButton, &AddFolderButton, &AcquireButton, &AddShowPebbleButton, &PebbleGrabProc,
+    };
+    for (CElButtonProc proc : buttonProcs)
+        if (element->ButtonProc() == proc)
+            element->SetButtonProc(nullptr);
+    if (element->PointerProc() == &InRoomPointerProc)
+        element->SetPointerProc(nullptr);
+    if (element->HeartbeatProc() == &InRoomHeartbeat)
+        element->SetHeartbeatProc(nullptr);
+    if (element->KeyProc() == &InRoomKeyProc)
+        element->SetKeyProc(nullptr);
+}
+
+}  // namespace
+
 void TakeDownInRoom()
 {
     if (GetMissingMediaFinder() == ShowMediaFinder())
         SetMissingMediaFinder(nullptr);
-    // The room's elements stay: the strip's procedures must not reach a
-    // deleted strip.
+    // The room's elements stay after it: nothing on them may lead into the
+    // room's code or its strip once they are gone, and a build afterwards
+    // starts from elements as the resources made them.
+    for (CElement* e : {gIn.room, gIn.help, gIn.infoPanel, gIn.prefsPanel, static_cast<CElement*>(gIn.infoClose),
+                        static_cast<CElement*>(gIn.pebbles)})
+        TakeProceduresOff(e);
+    for (long i = 0; gIn.buttons && i < CInOutRoomButtons::kButtons; ++i)
+        TakeProceduresOff(gIn.buttons->Button(i));
+    // The shared pebbles go back where the rooms keep them between rooms,
+    // not out of every tree with the strip.
+    ParkPebbleContainer();
     if (gIn.buttons)
         gIn.buttons->Unhook();
     delete gIn.buttons;

@@ -539,9 +539,14 @@ HRESULT SHGetSpecialFolderLocation(HWND, int folder, LPITEMIDLIST* out)
     if (!out)
         return E_INVALIDARG;
     *out = nullptr;
-    if (folder != CSIDL_DRIVES && folder != CSIDL_DESKTOP)
+    if (folder == CSIDL_DRIVES) {
+        *out = NewItem("/");
+        return *out ? S_OK : E_FAIL;
+    }
+    char path[MAX_PATH] = {};
+    if (folder != CSIDL_DESKTOP || SHGetFolderPathA(nullptr, folder, nullptr, 0, path) != S_OK)
         return E_FAIL;
-    *out = NewItem("/");
+    *out = NewItem(path);
     return *out ? S_OK : E_FAIL;
 }
 

@@ -21,6 +21,7 @@ namespace {
 struct Shown {
     HWND window;
     uint64_t serial;
+    uint64_t reshapes;
     RECT frame;
     RECT client;
 };
@@ -179,7 +180,7 @@ std::vector<Shown> Snapshot()
     std::vector<HWND> all = AllWindows();
     auto add = [&](Window& w) {
         if (!ShowsNothing(w))
-            out.push_back(Shown{Handle(&w), w.serial, w.rect, ClientRectScreen(w)});
+            out.push_back(Shown{Handle(&w), w.serial, w.reshapes, w.rect, ClientRectScreen(w)});
     };
     auto& z = ZOrder();
     for (auto it = z.rbegin(); it != z.rend(); ++it) {
@@ -203,8 +204,15 @@ bool Same(const RECT& a, const RECT& b)
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
+// Whether a window lies as it did, and was not moved or resized meanwhile.
+bool Unchanged(const Shown& a, const Shown& b)
+{
+    return a.reshapes == b.reshapes && Same(a.frame, b.frame) && Same(a.client, b.client);
+}
+
 // The areas that changed between two compositions of the windows: where a
-// window appeared, went, moved or changed places in the stacking order.
+// window appeared, went, moved or was resized (also when it is back as it
+// was), or changed places in the stacking order.
 void AddLayoutChanges(const std::vector<Shown>& before, const std::vector<Shown>& now, std::vector<RECT>& areas)
 {
     auto find = [](const std::vector<Shown>& list, uint64_t serial) -> const Shown* {
@@ -216,14 +224,14 @@ void AddLayoutChanges(const std::vector<Shown>& before, const std::vector<Shown>
     std::vector<uint64_t> keptBefore, keptNow;
     for (const Shown& s : before) {
         const Shown* n = find(now, s.serial);
-        if (!n || !Same(n->frame, s.frame) || !Same(n->client, s.client))
+        if (!n || !Unchanged(*n, s))
             AddArea(areas, s.frame);
         else
             keptBefore.push_back(s.serial);
     }
     for (const Shown& s : now) {
         const Shown* b = find(before, s.serial);
-        if (!b || !Same(b->frame, s.frame) || !Same(b->client, s.client))
+        if (!b || !Unchanged(*b, s))
             AddArea(areas, s.frame);
         else
             keptNow.push_back(s.serial);

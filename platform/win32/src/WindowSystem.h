@@ -52,6 +52,11 @@ struct Window {
     // Unique for the life of the process: a handle may come back for a new
     // window once its old window is gone.
     uint64_t serial = 0;
+    // Counts the changes of where its frame or client lies and how large
+    // they are: the presenter compares it, so that a change undone before
+    // it looks again (shrunk and grown back, moved off and back) still
+    // shows what happened to the pixels meanwhile.
+    uint64_t reshapes = 0;
     std::shared_ptr<WindowClass> cls;
     WNDPROC proc = nullptr;
     std::string title;

@@ -141,6 +141,7 @@ RECT Insets(const Window& w)
 
 void SyncFramebuffer(Window& w)
 {
+    ++w.reshapes;
     RECT c = ClientRectScreen(w);
     w.fb.Resize(c.right - c.left, c.bottom - c.top);
 }
@@ -192,6 +193,7 @@ void OffsetDescendants(Window* parent, int dx, int dy)
     for (Window* c : S().created) {
         if (c->parent == Handle(parent) && (c->style & WS_CHILD)) {
             OffsetRect(&c->rect, dx, dy);
+            ++c->reshapes;
             OffsetDescendants(c, dx, dy);
         }
     }
@@ -999,8 +1001,10 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int he
                 (r.bottom - r.top) != (w->rect.bottom - w->rect.top);
         int dx = r.left - w->rect.left, dy = r.top - w->rect.top;
         w->rect = r;
-        if (moved)
+        if (moved) {
+            ++w->reshapes;
             OffsetDescendants(w, dx, dy);
+        }
         if (sized)
             SyncFramebuffer(*w);
         if (!(flags & SWP_NOZORDER) && IsTopLevel(*w)) {

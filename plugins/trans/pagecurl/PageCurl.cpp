@@ -27,6 +27,23 @@ uint32_t Back(uint32_t c, uint32_t brightness)
     return (c & 0xFF000000u) | channel(16) | channel(8) | channel(0);
 }
 
+// Back() at one brightness, looked up a channel at a time: the flap's
+// brightness is the same all over it.
+struct SBackTable {
+    uint8_t level[256];
+    explicit constexpr SBackTable(uint32_t brightness) : level{}
+    {
+        for (uint32_t v = 0; v < 256; ++v)
+            level[v] = uint8_t((v + 255) / 2 * brightness >> 8);
+    }
+    uint32_t operator()(uint32_t c) const
+    {
+        return (c & 0xFF000000u) | uint32_t(level[c >> 16 & 0xFF]) << 16 | uint32_t(level[c >> 8 & 0xFF]) << 8 |
+               level[c & 0xFF];
+    }
+};
+constexpr SBackTable kFlapBack(236);
+
 uint32_t Shade(uint32_t c, uint32_t brightness)
 {
     auto channel = [&](int shift) { return ((((c >> shift) & 0xFF) * brightness) >> 8) << shift; };
@@ -62,63 +79,79 @@ private:
         const double shadow = radius * 0.6;
         // Far enough at the end that nothing of the sheet is left.
         const double fold = t * (length + radius + shadow + 2.0);
-        auto sample = [&](double px, double py, double k, uint32_t& pixel) {
-            const double sx = std::floor(px - k * ux), sy = std::floor(py - k * uy);
+        // Hoisted, they are the very values the per-pixel expressions had.
+        const double bareBelow = -radius - shadow;
+        const double halfTurn = kPi * radius;
+        // The sheet's pixel k back along the sheet from (px, py), null when
+        // that lies off the sheet. Flooring gives a column below 0 or at w or
+        // more exactly when the place itself does, and at 0 or more
+        // truncating is flooring: the place is tested and cut to whole
+        // pixels at once.
+        auto place = [&, w = double(w), h = double(h), ux, uy](double px, double py, double k) -> const uint32_t* {
+            const double sx = px - k * ux, sy = py - k * uy;
             if (sx < 0 || sy < 0 || sx >= w || sy >= h)
-                return false;
-            pixel = sheet.Words(long(sy))[long(sx)];
-            return true;
+                return nullptr;
+            return sheet.Words(static_cast<unsigned long>(sy)) + long(sx);
         };
         // Rows depend on nothing drawn: the threads take bands of them.
-        Bands(h, [&](long first, long last, unsigned) {
+        Bands(h, [&, w, ux, uy, radius, shadow, fold, halfTurn](long first, long last, unsigned) {
             for (long y = first; y < last; ++y) {
                 uint32_t* row = o.Words(y);
                 const uint32_t* sheetRow = sheet.Words(y);
                 const uint32_t* underRow = under.Words(y);
                 const double py = y + 0.5;
+                const double across = (py - h) * uy;
                 // How far past the roll's axis a pixel lies along the sheet.
-                auto deltaAt = [&](long x) { return (x + 0.5 - w) * ux + (py - h) * uy - fold; };
-                auto exact = [&](long x0, long x1) {
-                    for (long x = x0; x < x1; ++x) {
-                        const double px = x + 0.5;
-                        const double delta = deltaAt(x);
-                        uint32_t pixel = 0;
-                        if (delta < -radius - shadow) {
-                            row[x] = underRow[x];
-                        } else if (delta < -radius) {
-                            // The roll's shadow on the incoming picture.
-                            const double depth = 1.0 - (-radius - delta) / shadow;
-                            row[x] = Shade(underRow[x], uint32_t(256.0 - 110.0 * depth));
-                        } else if (delta <= 0) {
-                            // On the roll: its top half hides its bottom half.
-                            const double turn = std::asin(std::min(1.0, -delta / radius));
-                            const double upper = radius * (kPi - turn), lower = radius * turn;
-                            if (sample(px, py, delta + upper, pixel))
-                                row[x] = Back(pixel, uint32_t(180.0 + 56.0 * (1.0 - turn / (kPi / 2))));
-                            else if (sample(px, py, delta + lower, pixel))
-                                row[x] = Back(pixel, uint32_t(150.0 + 50.0 * turn / (kPi / 2)));
-                            else
-                                row[x] = Shade(underRow[x], 146);
-                        } else if (sample(px, py, 2.0 * delta + kPi * radius, pixel)) {
-                            // The flap lying on the sheet beyond the roll.
-                            row[x] = Back(pixel, 236);
-                        } else {
-                            row[x] = sheetRow[x];
+                auto deltaAt = [&](double px) { return (px - w) * ux + across - fold; };
+                // delta falls from left to right (every step of it rounds the
+                // same way), so the row is, from left to right: the flap over
+                // the sheet, the roll, its shadow and the bare incoming
+                // picture, each found by halving.
+                const long rollFrom = FirstColumn(w, [&](long x) { return deltaAt(x + 0.5) <= 0; });
+                const long shadowFrom = FirstColumn(w, [&](long x) { return deltaAt(x + 0.5) < -radius; });
+                const long bare = FirstColumn(w, [&](long x) { return deltaAt(x + 0.5) < bareBelow; });
+                // The flap over columns [x0, x1), in pieces: first where each
+                // pixel comes from, asked of the memory at once, then the
+                // pixels. The flap reads the sheet across its rows, where
+                // the cache cannot guess what comes next. px steps by whole
+                // pixels exactly.
+                auto flap = [&](long x0, long x1) {
+                    const uint32_t* from[kPiece];
+                    for (long start = x0; start < x1; start += kPiece) {
+                        const long n = std::min(kPiece, x1 - start);
+                        double px = start + 0.5;
+                        for (long i = 0; i < n; ++i, px += 1.0) {
+                            from[i] = place(px, py, 2.0 * deltaAt(px) + halfTurn);
+                            if (from[i])
+                                __builtin_prefetch(from[i]);
                         }
+                        for (long i = 0; i < n; ++i)
+                            row[start + i] = from[i] ? kFlapBack(*from[i]) : sheetRow[start + i];
                     }
                 };
-                // delta falls from left to right (every step of it rounds
-                // the same way), so the incoming picture lies bare from a
-                // column on: found by halving, copied at once.
-                long bare = w;
-                for (long low = 0, high = w; low < high;) {
-                    const long mid = low + (high - low) / 2;
-                    if (deltaAt(mid) < -radius - shadow)
-                        high = bare = mid;
-                    else
-                        low = mid + 1;
-                }
-                std::memcpy(row + bare, underRow + bare, size_t(w - bare) * 4);
+                // On the roll its top half hides its bottom half. In pieces
+                // as the flap, for the same reason.
+                auto roll = [&](long x0, long x1) {
+                    const uint32_t* from[kPiece];
+                    uint32_t brightness[kPiece];
+                    for (long start = x0; start < x1; start += kPiece) {
+                        const long n = std::min(kPiece, x1 - start);
+                        double px = start + 0.5;
+                        for (long i = 0; i < n; ++i, px += 1.0) {
+                            const double delta = deltaAt(px);
+                            const double turn = std::asin(std::min(1.0, -delta / radius));
+                            const double upper = radius * (kPi - turn), lower = radius * turn;
+                            const uint32_t* top = place(px, py, delta + upper);
+                            from[i] = top ? top : place(px, py, delta + lower);
+                            brightness[i] = top ? uint32_t(180.0 + 56.0 * (1.0 - turn / (kPi / 2)))
+                                                : uint32_t(150.0 + 50.0 * turn / (kPi / 2));
+                            if (from[i])
+                                __builtin_prefetch(from[i]);
+                        }
+                        for (long i = 0; i < n; ++i)
+                            row[start + i] = from[i] ? Back(*from[i], brightness[i]) : Shade(underRow[start + i], 146);
+                    }
+                };
                 // Where the sheet lies flat and its flap would come from
                 // beyond the picture the pixel is the sheet's own: copied at
                 // once, the rest worked out pixel by pixel.
@@ -126,12 +159,19 @@ private:
                 SheetRuns(w, h, py, ux, uy, fold, radius, runs);
                 long x = 0;
                 for (const SRun& run : runs) {
-                    const long a = std::clamp(run.first, x, bare), b = std::clamp(run.last, a, bare);
-                    exact(x, a);
+                    const long a = std::clamp(run.first, x, rollFrom), b = std::clamp(run.last, a, rollFrom);
+                    flap(x, a);
                     std::memcpy(row + a, sheetRow + a, size_t(b - a) * 4);
                     x = b;
                 }
-                exact(x, bare);
+                flap(x, rollFrom);
+                roll(rollFrom, shadowFrom);
+                for (x = shadowFrom; x < bare; ++x) {
+                    // The roll's shadow on the incoming picture.
+                    const double depth = 1.0 - (-radius - deltaAt(x + 0.5)) / shadow;
+                    row[x] = Shade(underRow[x], uint32_t(256.0 - 110.0 * depth));
+                }
+                std::memcpy(row + bare, underRow + bare, size_t(w - bare) * 4);
             }
         });
     }
@@ -139,6 +179,25 @@ private:
     struct SRun {
         long first = 0, last = 0;
     };
+
+    // Columns of the flap or the roll placed at a time.
+    static constexpr long kPiece = 64;
+
+    // The first of the columns 0..w-1 where `is` holds (w when none), `is`
+    // holding from some column on.
+    template <class Is> static long FirstColumn(long w, Is&& is)
+    {
+        long found = w;
+        for (long low = 0, high = w; low < high;) {
+            const long mid = low + (high - low) / 2;
+            if (is(mid))
+                high = found = mid;
+            else
+                low = mid + 1;
+        }
+        return found;
+    }
+
 
     // The columns of the row at py where the sheet certainly shows: delta
     // at least 1 and the flap's pixel a pixel or more past the bottom or the

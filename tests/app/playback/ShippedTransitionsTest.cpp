@@ -211,6 +211,42 @@ TEST_F(ShippedTransitionsTest, AnyPictureSizesAreTaken)
         }
 }
 
+TEST_F(ShippedTransitionsTest, PageCurlKeepsItsFramesWhereItsPartsBeginAndEnd)
+{
+    // The screen (FNV-1a) after one frame. At 131x257, and at 257x131, the
+    // flap first lies on the sheet at step 8796 of 65536 and has left it at
+    // 60563; a picture two pixels across keeps the roll's least radius.
+    const struct {
+        unsigned long dw, dh, fw, fh, tw, th;
+        float progress;
+        uint64_t hash;
+    } cases[] = {
+        {131, 257, 131, 257, 131, 257, 8795.0f / 65536, 0xe323b5f009c057b4ull},
+        {131, 257, 131, 257, 131, 257, 8796.0f / 65536, 0x90de7d44426af5fdull},
+        {131, 257, 131, 257, 131, 257, 0.5f, 0x65ef430c282ec1a9ull},
+        {131, 257, 131, 257, 131, 257, 60562.0f / 65536, 0x44f0f481f22238aaull},
+        {131, 257, 131, 257, 131, 257, 60563.0f / 65536, 0x5d9069751247ff27ull},
+        {131, 257, 131, 257, 131, 257, 0.996f, 0x30ca778ac229fb36ull},
+        {257, 131, 257, 131, 257, 131, 8796.0f / 65536, 0x84f9e8b76484f3c8ull},
+        {257, 131, 257, 131, 257, 131, 0.013f, 0x123f9433842bd199ull},
+        {257, 131, 257, 131, 257, 131, 0.5f, 0x66e05a0101fd597dull},
+        {61, 67, 40, 90, 70, 50, 0.5f, 0xc89daa9079aaac29ull},
+        {2, 301, 2, 301, 2, 301, 0.3f, 0x7a0dae779b464d3aull},
+    };
+    const bool print = std::getenv("ORVANE_PRINT_GOLDEN") != nullptr;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.dw) + "x" + std::to_string(c.dh) + " at " + std::to_string(c.progress));
+        const SRun run = Run("Page Curl", {c.progress}, c.dw, c.dh, c.fw, c.fh, c.tw, c.th);
+        ASSERT_EQ(run.fault, "");
+        ASSERT_EQ(run.screens.size(), 1u);
+        const uint64_t h = HashPixels(run.screens[0]);
+        if (print)
+            std::printf("        %lu %lu %.9g 0x%016" PRIx64 "ull\n", c.dw, c.dh, double(c.progress), h);
+        else
+            EXPECT_EQ(h, c.hash) << std::hex << h;
+    }
+}
+
 TEST_F(ShippedTransitionsTest, RippleMovesEveryPixelOfTheCrossFadeByNoMoreThanItsWave)
 {
     // Tall enough for several bands of rows and their mirrors.

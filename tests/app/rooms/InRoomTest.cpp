@@ -8,6 +8,7 @@
 #include "playback/CRandSeed.h"
 #include "document/CImLinkMgr.h"
 #include "shell/CZavideza.h"
+#include "shell/ElementHelpers.h"
 #include "widgets/CPopUpName.h"
 
 #include <elements/CTxElement.h>
@@ -247,6 +248,59 @@ TEST_F(InRoomWithThree, InjectedKeysReachTheRoomThroughTheElementLayer)
         EXPECT_EQ(Pebbles().size(), 0u);
         control('Z');
         EXPECT_EQ(Pebbles().size(), 3u);
+    });
+}
+
+TEST_F(InRoomTest, TakenDownTheRoomLeavesNoneOfItsProceduresAndBuiltAgainItWorks)
+{
+    RunProgram([&] {
+        // Every element of the room's that its build gave procedures: they
+        // all outlive the room.
+        CElement *help = nullptr, *info = GetInfoPanel(), *prefs = nullptr, *close = nullptr;
+        ASSERT_EQ(FindElementByPath(room, "help", &help), 0);
+        ASSERT_EQ(FindElementByPath(room, "prefs panel", &prefs), 0);
+        ASSERT_NE(info, nullptr);
+        ASSERT_EQ(FindElementByPath(info, "info button 0", &close), 0);
+        std::vector<CElement*> elements = {room, help, info, prefs, close, pebbles};
+        for (long i = 0; i < CInOutRoomButtons::kButtons; ++i)
+            elements.push_back(buttons->Button(i));
+        for (CElement* e : elements) {
+            ASSERT_NE(e, nullptr);
+            EXPECT_NE(e->ButtonProc(), nullptr) << e->Name();
+        }
+        ASSERT_EQ(room->KeyProc(), &InRoomKeyProc);
+
+        RoomServices().rooms[kRoomIn].takeDown();
+        for (CElement* e : elements) {
+            EXPECT_EQ(e->ButtonProc(), nullptr) << e->Name();
+            EXPECT_EQ(e->PointerProc(), nullptr) << e->Name();
+            EXPECT_EQ(e->HeartbeatProc(), nullptr) << e->Name();
+            EXPECT_EQ(e->KeyProc(), nullptr) << e->Name();
+        }
+        // The shared pebbles went with the strip, back where the rooms
+        // keep them.
+        EXPECT_NE(pebbles->Parent(), nullptr);
+
+        // Built and entered again, the room takes pictures, and keys through
+        // the element layer.
+        ASSERT_EQ(RoomServices().rooms[kRoomIn].build(nullptr), 0);
+        ASSERT_NO_FATAL_FAILURE(Enter());
+        CCFEntryParms parms;
+        ASSERT_EQ(RoomServices().rooms[kRoomIn].enter(nullptr, room, parms), 0);
+        EXPECT_EQ(pebbles->Parent(), buttons->Container());
+        EXPECT_TRUE(pebbles->Shown());
+        EXPECT_EQ(room->KeyProc(), &InRoomKeyProc);
+        EXPECT_EQ(buttons->Button(0)->ButtonProc(), &OpenShowButton);
+        ASSERT_EQ(Drop(Pictures(3)), 0);
+        ASSERT_EQ(Pebbles().size(), 3u);
+        GetPebbleSysOps()->SelectAll(0);
+        Win32InjectKey(VK_CONTROL, TRUE);
+        Win32InjectKey('A', TRUE);
+        Pump();
+        Win32InjectKey('A', FALSE);
+        Win32InjectKey(VK_CONTROL, FALSE);
+        Pump();
+        EXPECT_EQ(Selected(), 3);
     });
 }
 

@@ -4,7 +4,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace orvane::test {
 namespace {
@@ -87,7 +90,6 @@ TEST(Paths, TheDocumentsFolderIsTheHome)
         {home, CSIDL_PERSONAL, home},
         {home + "//", CSIDL_PERSONAL, home},  // no trailing separator
         {"/", CSIDL_PERSONAL, "/"},
-        {home, CSIDL_DESKTOP, ""},  // only the documents are asked for here
         {home, CSIDL_DRIVES, ""},
     };
     for (const Case& c : cases) {
@@ -108,6 +110,78 @@ TEST(Paths, TheDocumentsFolderIsTheHome)
     EXPECT_EQ(SHGetFolderPathA(nullptr, CSIDL_PERSONAL, nullptr, 0, path), E_FAIL);
     EXPECT_STREQ(path, "");
     EXPECT_EQ(SHGetFolderPathA(nullptr, CSIDL_PERSONAL, nullptr, 0, nullptr), E_INVALIDARG);
+}
+
+TEST(Paths, TheDesktopIsAFolderThatIsThereNamedByUserDirsElseDesktopElseTheHome)
+{
+    using namespace std::string_literals;
+    // Folders are made below a scratch root that stands for "@": the home is
+    // @/home, the configuration @/config unless the case takes ~/.config.
+    const struct Case {
+        const char* what;
+        std::optional<std::string> userDirs;  // none: no such file
+        std::vector<std::string> folders;
+        std::string expected;
+        bool homeConfig = false;
+    } cases[] = {
+        {"nothing named, no Desktop", std::nullopt, {"home"}, "@/home"},
+        {"nothing named", std::nullopt, {"home", "home/Desktop"}, "@/home/Desktop"},
+        {"named", "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n", {"home", "home/Desktop", "home/Bureau"}, "@/home/Bureau"},
+        {"named, under ~/.config", "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n", {"home", "home/Bureau"}, "@/home/Bureau",
+         true},
+        {"named but not there", "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n", {"home", "home/Desktop"}, "@/home/Desktop"},
+        {"named absolute", "XDG_DESKTOP_DIR=\"@/elsewhere/\"\n", {"home", "elsewhere"}, "@/elsewhere"},
+        {"the home itself: no desktop of its own", "XDG_DESKTOP_DIR=\"$HOME/\"\n", {"home", "home/Desktop"},
+         "@/home"},
+        {"the last line wins", "XDG_DESKTOP_DIR=\"$HOME/A\"\nXDG_DESKTOP_DIR=\"$HOME/B\"\n",
+         {"home", "home/A", "home/B"}, "@/home/B"},
+        {"spaces, comments, other folders",
+         "# XDG_DESKTOP_DIR=\"$HOME/A\"\nXDG_DOCUMENTS_DIR=\"$HOME/A\"\nXDG_DESKTOP_DIRS=\"$HOME/A\"\n"
+         "  XDG_DESKTOP_DIR = \"$HOME/B\"\n",
+         {"home", "home/A", "home/B"}, "@/home/B"},
+        {"escaped quote", "XDG_DESKTOP_DIR=\"$HOME/My \\\"Desk\\\"\"\n", {"home", "home/My \"Desk\""},
+         "@/home/My \"Desk\""},
+        // A damaged line names nothing.
+        {"relative", "XDG_DESKTOP_DIR=\"Bureau\"\n", {"home", "home/Desktop", "home/Bureau"}, "@/home/Desktop"},
+        {"unquoted", "XDG_DESKTOP_DIR=$HOME/Bureau\n", {"home", "home/Desktop", "home/Bureau"}, "@/home/Desktop"},
+        {"unclosed quote", "XDG_DESKTOP_DIR=\"$HOME/Bureau\n", {"home", "home/Desktop", "home/Bureau"},
+         "@/home/Desktop"},
+        {"$HOMEX is no home", "XDG_DESKTOP_DIR=\"$HOMEX\"\n", {"home"}, "@/home"},
+        {"no value", "XDG_DESKTOP_DIR=\n", {"home", "home/Desktop"}, "@/home/Desktop"},
+        {"a NUL in the name", "XDG_DESKTOP_DIR=\"$HOME/Bureau\0x\"\n"s, {"home", "home/Desktop", "home/Bureau"},
+         "@/home/Desktop"},
+        {"no home at all", std::nullopt, {}, "/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string root = dir.Path().string();
+        auto at = [&](std::string text) {
+            for (size_t i = text.find('@'); i != std::string::npos; i = text.find('@', i + root.size()))
+                text.replace(i, 1, root);
+            return text;
+        };
+        for (const std::string& f : c.folders)
+            std::filesystem::create_directories(at("@/" + f));
+        const std::string config = at(c.homeConfig ? "@/home/.config" : "@/config");
+        if (c.userDirs) {
+            std::filesystem::create_directories(config);
+            const std::string text = at(*c.userDirs);
+            WriteBytes(config + "/user-dirs.dirs", std::vector<unsigned char>(text.begin(), text.end()));
+        }
+        ScopedEnv home("HOME", at("@/home").c_str());
+        ScopedEnv xdg("XDG_CONFIG_HOME", c.homeConfig ? nullptr : config.c_str());
+        char path[MAX_PATH] = "x";
+        ASSERT_EQ(SHGetFolderPathA(nullptr, CSIDL_DESKTOP, nullptr, 0, path), S_OK);
+        EXPECT_EQ(std::string(path), at(c.expected));
+        // The shell's item for the desktop names the same folder.
+        LPITEMIDLIST item = nullptr;
+        ASSERT_EQ(SHGetSpecialFolderLocation(nullptr, CSIDL_DESKTOP, &item), S_OK);
+        char named[MAX_PATH] = "x";
+        EXPECT_TRUE(SHGetPathFromIDListA(item, named));
+        EXPECT_EQ(std::string(named), at(c.expected));
+        CoTaskMemFree(item);
+    }
 }
 
 TEST(Paths, ModuleFileNames)

@@ -3,6 +3,7 @@
 #include "DisplayReadBack.h"
 #include "TestSupport.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -353,6 +354,67 @@ TEST_F(Presenter, OnTheDisplaysWindowAChangeShowsAsAWholeShowingWould)
             EXPECT_EQ(shown, Displayed()) << scale << " at " << r.left << "," << r.top;
         }
         DestroyWindow(w);
+    }
+    Win32SetDisplayScale(0);
+    Win32SelectPresenter(kWin32PresenterHeadless);
+    unsetenv("SDL_VIDEODRIVER");
+}
+
+// How many pixels of two pictures of the same size differ (all when the
+// sizes differ).
+size_t Differing(const std::vector<DWORD>& a, const std::vector<DWORD>& b)
+{
+    if (a.size() != b.size())
+        return std::max(a.size(), b.size());
+    size_t n = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        n += a[i] != b[i];
+    return n;
+}
+
+TEST_F(Presenter, AWindowPutBackAsItWasBeforeTheNextPresentShowsWhatHappenedMeanwhile)
+{
+    // Between two presents a window is resized or moved, perhaps drawn on
+    // there, and put back where and as large as it was: the pixels a
+    // smaller size cut off, and the drawing done elsewhere, show all the
+    // same, headless and through SDL's offscreen display.
+    const RECT home{20, 20, 90, 80};
+    const struct Case {
+        const char* what;
+        RECT there;
+        bool drawnThere;
+    } cases[] = {
+        {"narrower", {20, 20, 50, 80}, false},
+        {"shorter", {20, 20, 90, 40}, false},
+        {"smaller and moved", {120, 90, 130, 100}, false},
+        {"moved and drawn on", {110, 60, 180, 120}, true},
+        {"larger and drawn on", {10, 10, 160, 140}, true},
+        {"smaller and drawn on", {20, 20, 40, 40}, true},
+    };
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    for (Win32PresenterKind kind : {kWin32PresenterHeadless, kWin32PresenterSdl}) {
+        SCOPED_TRACE(kind == kWin32PresenterSdl ? "sdl" : "headless");
+        Win32SetDesktopSize(200, 150);
+        Win32SetDisplayScale(1);
+        ASSERT_TRUE(Win32SelectPresenter(kind));
+        HWND back = Make(WS_POPUP | WS_VISIBLE, RECT{0, 0, 200, 150});
+        Fill(back, RGB(10, 20, 30));
+        uint32_t seed = 7;
+        for (const Case& c : cases) {
+            HWND w = Make(WS_POPUP | WS_VISIBLE, home);
+            Noise(w, RECT{0, 0, home.right - home.left, home.bottom - home.top}, ++seed);
+            Win32PresentNow();
+            ASSERT_EQ(Differing(Displayed(), Composed()), 0u) << c.what;
+            MoveWindow(w, c.there.left, c.there.top, c.there.right - c.there.left, c.there.bottom - c.there.top,
+                       FALSE);
+            if (c.drawnThere)
+                Noise(w, RECT{0, 0, c.there.right - c.there.left, c.there.bottom - c.there.top}, ++seed);
+            MoveWindow(w, home.left, home.top, home.right - home.left, home.bottom - home.top, FALSE);
+            Pump();
+            EXPECT_EQ(Differing(Displayed(), Composed()), 0u) << c.what;
+            DestroyWindow(w);
+        }
+        DestroyWindow(back);
     }
     Win32SetDisplayScale(0);
     Win32SelectPresenter(kWin32PresenterHeadless);

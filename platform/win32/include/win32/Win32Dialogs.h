@@ -179,12 +179,17 @@ HRESULT SHGetMalloc(IMalloc** out);
 inline constexpr int CSIDL_DESKTOP = 0x0000;
 inline constexpr int CSIDL_PERSONAL = 0x0005;
 inline constexpr int CSIDL_DRIVES = 0x0011;
-// CSIDL_DRIVES is the root of the file system.
+// CSIDL_DRIVES is the root of the file system; CSIDL_DESKTOP the folder
+// SHGetFolderPathA gives.
 HRESULT SHGetSpecialFolderLocation(HWND owner, int folder, LPITEMIDLIST* out);
 // CSIDL_PERSONAL, the user's documents, is the home folder: $HOME when it is
-// an absolute path, else the account's. path holds MAX_PATH characters; the
-// folder has no trailing separator (but for the root). E_FAIL for any other
-// folder, or a home that cannot be told or does not fit (path then empty).
+// an absolute path, else the account's. CSIDL_DESKTOP is the user's desktop,
+// always a folder that is there: XDG_DESKTOP_DIR of
+// $XDG_CONFIG_HOME/user-dirs.dirs (~/.config when the variable is not an
+// absolute path), else ~/Desktop, else the home, else the root. path holds
+// MAX_PATH characters; the folder has no trailing separator (but for the
+// root). E_FAIL for any other folder, or a home that cannot be told or does
+// not fit (path then empty).
 HRESULT SHGetFolderPathA(HWND owner, int folder, HANDLE token, DWORD flags, LPSTR path);
 BOOL SHGetPathFromIDListA(LPCITEMIDLIST item, LPSTR path);
 void CoTaskMemFree(LPVOID block);
