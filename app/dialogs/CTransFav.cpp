@@ -19,6 +19,9 @@ CTransFav::CTransFav() { SetName("Dissolve"); }
 
 void CTransFav::SetName(const char* text)
 {
+    // The whole field is saved: nothing of an earlier, longer name may stay
+    // behind the new one.
+    std::memset(name, 0, sizeof name);
     std::snprintf(name, sizeof name, "%s", text ? text : "");
 }
 

@@ -488,6 +488,8 @@ void FreeSlideCellImages()
     delete gCellOverlay;
     gCellBackground = nullptr;
     gCellOverlay = nullptr;
+    // The blank colour was the background's: it goes with it.
+    gBlankColour = CImVector(kUnloadedBlank);
 }
 
 CImage* SlideCellBackground() { return gCellBackground; }

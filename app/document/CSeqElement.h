@@ -169,8 +169,8 @@ long LoadSlideCellImages(CSpoolSys* env);
 void FreeSlideCellImages();
 CImage* SlideCellBackground();
 CImage* SlideCellOverlay();
-// The colour of a blank cell: the background's first pixel once it is
-// loaded.
+// The colour of a blank cell: the background's first pixel while it is
+// loaded, dark grey before and after.
 CImVector SlideBlankColour();
 // The selected slide's look: entry i is the channel value i brightened.
 const unsigned char* SlideHighlightTable();

@@ -6,6 +6,8 @@
 
 #include "PebbleTestSupport.h"
 
+#include "KeptAsFound.h"
+
 #include "arrange/CPebbleSysOps.h"
 #include "arrange/SortRoomPanels.h"
 #include "shell/CUndoData.h"
@@ -42,7 +44,6 @@ protected:
     {
         Win32InjectKey(VK_MENU, FALSE);
         Win32UseSystemClock();
-        SortRoomPanelServices() = CSortRoomPanelServices {};
         DropUndoAction(app->UndoData(), CUndoData::kNothing);
         SetPebbleSysOps(nullptr);
         ops.reset();
@@ -92,6 +93,8 @@ protected:
 
     std::unique_ptr<CElement> room;
     std::unique_ptr<CPebbleSysOps> ops;
+    // The panels' table comes back as the test found it.
+    KeptAsFound<CSortRoomPanelServices> keptPanels{SortRoomPanelServices()};
 };
 
 } // namespace orvane::test

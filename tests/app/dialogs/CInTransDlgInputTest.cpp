@@ -3,6 +3,8 @@
 // the favourite dots while a dialog is open.
 #include "TransDlgTestSupport.h"
 
+#include "KeptAsFound.h"
+
 #include "dialogs/CTransFav.h"
 #include "widgets/CPopUpMenu.h"
 #include "shell/CUndoData.h"
@@ -106,6 +108,8 @@ protected:
     }
     std::function<bool(int)> script;
     int polls = 0;
+    // The strips' table comes back as the test found it, whatever it wired.
+    KeptAsFound<CFilmstripServices> keptStrips{FilmstripServices()};
     static void SetLook(CImElement* dot, long look)
     {
         dot->SetImage(look, 0, 1, 1, 0);
@@ -300,7 +304,6 @@ TEST_F(TransInputTest, TheArrowsStepToTheNeighbouringSlide)
     Name(2, "Cut", 0.25f);
     out->list->SelectIndex(-1);
     EXPECT_TRUE(Key(*out, 37, 37));
-    FilmstripServices().refreshEditRoomPreviews = nullptr;
     EXPECT_EQ(GetNanoFilmstrip()->CurrentIndex(), 2);
     EXPECT_EQ(Selected(*out), "Cut") << "the dialog shows the new slide";
     EXPECT_EQ(refreshes, 1);

@@ -217,8 +217,8 @@ TEST_F(TextFxKeysTest, AnUndoneDeleteStaysAndAClosedDialogKeepsItsTexts)
     dialog->textLayer->Parent()->Hide(0);
     RecordUndoAction(Record(), "", 3, nullptr, nullptr);
     dialog->textLayer->Parent()->Show(0);
+    // The deleted text is freed: the page is checked by what stays on it.
     EXPECT_EQ(dialog->page->ElementCount(), 2u);
-    EXPECT_FALSE(OnPage(texts[0]));
     EXPECT_TRUE(OnPage(texts[1]) && OnPage(texts[2]));
 }
 

@@ -61,6 +61,11 @@ protected:
 
 TEST_F(TransFavTest, DefaultBlockIsFiveNamesWithBigEndianSpeeds)
 {
+    // A longer name given before leaves nothing of itself in the field.
+    for (long n = 0; n < CTransFav::kCount; ++n) {
+        GetInTransFav(n).SetName(std::string(63, 'A').c_str());
+        GetInTransFav(n).SetName("Dissolve");
+    }
     CStack stack;
     ASSERT_TRUE(stack.IsValid());
     EXPECT_EQ(SaveInTransFavs(&stack), 0);

@@ -2,6 +2,8 @@
 // small strip, built from resources as a room's file would hold them.
 #include "ShowOnCanvasSupport.h"
 
+#include "KeptAsFound.h"
+
 #include "document/CFilmstrip.h"
 #include "document/CNanoFilmstrip.h"
 #include "document/CPebbleInfo.h"
@@ -102,6 +104,7 @@ protected:
             return;
         gCalls = Calls();
         CFilmstripServices& services = FilmstripServices();
+        services = CFilmstripServices();
         services.closeMainMenus = [] { ++gCalls.closeMenus; };
         services.deselectPebbles = []() -> long { return ++gCalls.deselect, 0; };
         services.hidePebbleSizer = [] { ++gCalls.sizer; };
@@ -138,7 +141,6 @@ protected:
     {
         SetOpenDialogState(kNoDialogOpen);
         SetCurrentRoomIndex(kInRoomIndex);
-        FilmstripServices() = CFilmstripServices();
         DeleteFilmstrip();
         // The strips go before the environment they were made from.
         DestroyNanoFilmstrip();
@@ -221,6 +223,8 @@ protected:
     CImLink* link = nullptr;
     std::function<void()> step;
     std::map<CSeqElement*, char> names;
+    // The strips' table comes back as the test found it, whatever it wired.
+    KeptAsFound<CFilmstripServices> keptStrips{FilmstripServices()};
 };
 
 TEST_F(BigFilmstrip, NineCellsOn1024PixelsWithTheirNumbersAndCounters)

@@ -7,6 +7,8 @@
 
 #include "ZavidezaTestSupport.h"
 
+#include "KeptAsFound.h"
+
 #include "OmbrixTestHost.h"
 #include "PictureFixtures.h"
 
@@ -84,9 +86,6 @@ protected:
         const char* was = std::getenv("XDG_CONFIG_HOME");
         savedConfig = was ? std::optional<std::string>(was) : std::nullopt;
         setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
-        // The program's generator lives as long as the test program: each
-        // test hands it on as it found it, whatever it drew or seeded.
-        savedRandSeed = ProgramRandSeed();
         Win32SelectPresenter(kWin32PresenterHeadless);
         Win32ResetWindows();
         Win32ResetInput();
@@ -115,7 +114,6 @@ protected:
             setenv("XDG_CONFIG_HOME", savedConfig->c_str(), 1);
         else
             unsetenv("XDG_CONFIG_HOME");
-        ProgramRandSeed() = savedRandSeed;
     }
     // Message boxes are kept; file dialogs cancel unless a path is set.
     static void Answer(Win32DialogRequest* request, void* self)
@@ -175,7 +173,11 @@ protected:
     // What the program's command line names, set before SetUp.
     std::string commandLine;
     std::optional<std::string> savedConfig;
-    CRandSeed savedRandSeed;
+    // The program's generator and std::rand's live as long as the test
+    // program: each test hands them on as it found them, whatever it drew
+    // or seeded.
+    KeptAsFound<CRandSeed> keptRandSeed{ProgramRandSeed()};
+    KeptStdRand keptStdRand;
     std::unique_ptr<DocumentApp> app;
     std::unique_ptr<CTestOmbrixHost> host;
     TempDir dir;

@@ -6,6 +6,7 @@
 
 #include "../document/ShowOnCanvasSupport.h"
 
+#include "KeptAsFound.h"
 #include "TestCdDrive.h"
 
 #include "document/CFilmstrip.h"
@@ -19,6 +20,8 @@
 #include "shell/DataResourceEnv.h"
 #include "menus/GlobalMenus.h"
 #include "shell/OpenDialogState.h"
+#include "arrange/SortRoomPanels.h"
+#include "widgets/CPopUpHelp.h"
 
 #include <elements/CCoElement.h>
 #include <elements/CImElement.h>
@@ -45,6 +48,11 @@ protected:
         ShowOnCanvas::SetUp();
         if (HasFatalFailure())
             return;
+        // The menus fill these as they are made, the tests on top.
+        MainMenuServices() = CMainMenuServices();
+        FilmstripServices() = CFilmstripServices();
+        NameTipServices() = CNameTipServices();
+        SortRoomPanelServices() = CSortRoomPanelServices();
         standIn = std::make_unique<CdDriveStandIn>(&drive);
         ASSERT_EQ(OpenPopUpMenuEnv(), 0);
         ASSERT_EQ(CreateSoundMgr(), 0);
@@ -65,8 +73,6 @@ protected:
         DestroyMainMenus();
         DestroySoundMgr();
         ClosePopUpMenuEnv();
-        MainMenuServices() = CMainMenuServices();
-        FilmstripServices() = CFilmstripServices();
         SetOpenDialogState(kNoDialogOpen);
         SetCurrentRoomIndex(kInRoomIndex);
         standIn.reset();
@@ -167,6 +173,12 @@ protected:
     CEditMenu* edit = nullptr;
     std::filesystem::path picture;
     CImLink* link = nullptr;
+    // What the menus and the tests installed goes when the test ends: the
+    // tables come back as the test found them.
+    KeptAsFound<CMainMenuServices> keptMainMenu{MainMenuServices()};
+    KeptAsFound<CFilmstripServices> keptStrips{FilmstripServices()};
+    KeptAsFound<CNameTipServices> keptTips{NameTipServices()};
+    KeptAsFound<CSortRoomPanelServices> keptPanels{SortRoomPanelServices()};
 };
 
 }  // namespace orvane::test

@@ -63,8 +63,6 @@ class EditRoomTest : public DocumentTest {
 protected:
     void SetUp() override
     {
-        // The program's rooms come back after the test (see TearDown).
-        savedRooms = RoomServices();
         DocumentTest::SetUp();
         if (HasFatalFailure())
             return;
@@ -99,7 +97,6 @@ protected:
         TakeDownRoomSystem();
         // The strips' stand-in elements are gone with the map room.
         stripsEnv.reset();
-        RoomServices() = savedRooms;
         EditDialogState = kEditDialogNone;
         SetUITransitionsOn(true);
         ResetFavourites();
@@ -279,7 +276,9 @@ protected:
     }
 
     CNanoFilmstrip* show = nullptr;
-    CRoomServices savedRooms;
+    // The program's rooms come back after the test: the tests after it in
+    // the same program start as the program does.
+    KeptAsFound<CRoomServices> keptRooms{RoomServices()};
 };
 
 }  // namespace orvane::test

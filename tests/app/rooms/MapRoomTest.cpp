@@ -27,6 +27,7 @@
 
 #include <foundation/CReceiverData.h>
 #include <foundation/CStack.h>
+#include <imaging/CImage.h>
 
 #include <frame/OmbrixDroppedFiles.h>
 
@@ -37,6 +38,9 @@
 
 namespace orvane::test {
 namespace {
+
+// A blank cell's colour while the cells' background is not loaded.
+constexpr uint32_t kUnloadedBlank = 0xFF3F3F3Fu;
 
 std::vector<std::string> gCalls;
 
@@ -79,9 +83,6 @@ class RoomSystem : public DocumentTest {
 protected:
     void SetUp() override
     {
-        // The program's rooms come back after the test: the tests after it
-        // in the same program start as the program does.
-        savedRooms = RoomServices();
         DocumentTest::SetUp();
         if (HasFatalFailure())
             return;
@@ -102,7 +103,6 @@ protected:
     void TearDown() override
     {
         TakeDownRoomSystem();
-        RoomServices() = savedRooms;
         EditDialogState = kEditDialogNone;
         if (app)
             app->ReleaseCodeFragments();
@@ -142,7 +142,9 @@ protected:
     long LabelImage(long n) { return dynamic_cast<CImElement*>(GetRoomLabel(n))->ImageIndex(); }
     size_t Queued() { return app->AsySysQ().Count(); }
 
-    CRoomServices savedRooms;
+    // The program's rooms come back after the test: the tests after it in
+    // the same program start as the program does.
+    KeptAsFound<CRoomServices> keptRooms{RoomServices()};
 };
 
 TEST_F(RoomSystem, ComesUpWithTheSharedObjectsAndGoesDownWithoutThem)
@@ -169,6 +171,15 @@ TEST_F(RoomSystem, ComesUpWithTheSharedObjectsAndGoesDownWithoutThem)
     EXPECT_NE(GetWinTemplateFolders(), nullptr);
     ASSERT_NE(SharedPebbleContainer(), nullptr);
     EXPECT_EQ(SharedPebbleContainer()->Parent(), GetPebbleHolder());
+    // Blank cells take the colour of the cells' background while it is loaded.
+    ASSERT_NE(SlideCellBackground(), nullptr);
+    {
+        CImNavigator navigator(SlideCellBackground(), nullptr, 1, 0, nullptr);
+        ASSERT_TRUE(navigator.IsValid());
+        const uint32_t background = navigator.View().Words(0)[0];
+        ASSERT_NE(background, kUnloadedBlank) << "the resources' background is not the unloaded colour";
+        EXPECT_EQ(SlideBlankColour().Get(), background);
+    }
     // No room shows until the deferred switch; the in room is not built, so
     // it is refused and the map room stays as it is.
     EXPECT_EQ(CurrentRoomIndex(), kRoomNone);
@@ -196,6 +207,9 @@ TEST_F(RoomSystem, ComesUpWithTheSharedObjectsAndGoesDownWithoutThem)
     EXPECT_EQ(SharedPebbleContainer(), nullptr);
     EXPECT_EQ(GetPlaybackShortcuts(), nullptr);
     EXPECT_EQ(PopUpMenuEnv(), nullptr);
+    // The background went with the strip, and its colour with it.
+    EXPECT_EQ(SlideCellBackground(), nullptr);
+    EXPECT_EQ(SlideBlankColour().Get(), kUnloadedBlank);
     // The map room's state was saved on the way down.
     CStack saved;
     EXPECT_EQ(saved.LoadFromAtom(nullptr, kMapRoomStateAtom, kMapRoomStateType), 0);

@@ -55,7 +55,6 @@ protected:
         Win32UseSystemClock();
         ASSERT_EQ(app->SetupCodeFragments(nullptr), 0);
         ASSERT_EQ(InitializeImLinkMgr(), 0);
-        savedRooms = RoomServices();
         RoomServices() = CRoomServices();
         InstallOutRoomServices();
         EditDialogState = kEditDialogNone;
@@ -68,7 +67,6 @@ protected:
         Win32InjectMouseButton(0, FALSE);
         Win32InjectKey(VK_MENU, FALSE);
         TakeDownRoomSystem();
-        RoomServices() = savedRooms;
         EditDialogState = kEditDialogNone;
         if (app)
             app->ReleaseCodeFragments();
@@ -231,7 +229,9 @@ protected:
         });
     }
 
-    CRoomServices savedRooms;
+    // The program's rooms come back after the test: the tests after it in
+    // the same program start as the program does.
+    KeptAsFound<CRoomServices> keptRooms{RoomServices()};
     CNanoFilmstrip* show = nullptr;
     std::vector<std::filesystem::path> files;
     std::deque<std::string> paths;

@@ -56,8 +56,6 @@ class SortRoomTest : public DocumentTest {
 protected:
     void SetUp() override
     {
-        // The program's rooms come back after the test (see TearDown).
-        savedRooms = RoomServices();
         DocumentTest::SetUp();
         if (HasFatalFailure())
             return;
@@ -82,7 +80,6 @@ protected:
         Win32SetInputHook(nullptr, nullptr);
         Win32UseSystemClock();
         TakeDownRoomSystem();
-        RoomServices() = savedRooms;
         EditDialogState = kEditDialogNone;
         if (app)
             app->ReleaseCodeFragments();
@@ -191,7 +188,9 @@ protected:
     CTxElement* container = nullptr;
     CPebbleSysOps* ops = nullptr;
     CNanoFilmstrip* show = nullptr;
-    CRoomServices savedRooms;
+    // The program's rooms come back after the test: the tests after it in
+    // the same program start as the program does.
+    KeptAsFound<CRoomServices> keptRooms{RoomServices()};
 };
 
 TEST_F(SortRoomTest, IsBuiltOnItsFirstEntryWithEveryPartOnScreen)

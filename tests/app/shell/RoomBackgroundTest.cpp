@@ -4,6 +4,7 @@
 
 #include "shell/AppSpoolImage.h"
 
+#include "KeptAsFound.h"
 #include "TransitionTestSupport.h"
 
 #include <elements/CElement.h>
@@ -19,6 +20,8 @@ namespace {
 
 TEST(RoomBackgroundGrain, TheGrainFollowsTheShiftRegisterRecurrenceAndRepeatsItsSeed)
 {
+    // Seeded here; the tests after this one draw on as before.
+    KeptStdRand kept;
     std::srand(11);
     SeedBackgroundGrain();
     std::vector<uint32_t> drawn;

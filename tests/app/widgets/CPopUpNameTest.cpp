@@ -2,6 +2,9 @@
 // desk's root at the desktop's origin), on the test clock.
 #include "../arrange/PebbleTestSupport.h"
 
+#include "KeptAsFound.h"
+
+#include "widgets/CPopUpHelp.h"
 #include "widgets/CPopUpName.h"
 
 #include <elements/CTxElement.h>
@@ -25,6 +28,7 @@ protected:
         PebbleTest::SetUp();
         if (HasFatalFailure())
             return;
+        NameTipServices() = CNameTipServices();
         Win32SetDesktopSize(1024, 768);
         Win32SetTestClock(10000);
         MoveTo(C2iVector(600, 340));
@@ -37,7 +41,6 @@ protected:
     }
     void TearDown() override
     {
-        NameTipServices() = CNameTipServices();
         CIntlSupport::SetLanguage(kIntlEuropean);
         tip.reset();
         Win32UseSystemClock();
@@ -77,6 +80,8 @@ protected:
 
     std::unique_ptr<CPopUpName> tip;
     CTxElement* text = nullptr;
+    // The tips' table comes back as the test found it, whatever it wired.
+    KeptAsFound<CNameTipServices> keptTips{NameTipServices()};
 };
 
 TEST_F(PopUpName, TheTipIsAClearTextOfTheHostAboveEverything)

@@ -413,6 +413,7 @@ TEST_F(ApplTest, HeartbeatPulsesTheListAndReportsItsErrors)
     static std::vector<intptr_t> pulses;
     static long answer = 0;
     pulses.clear();
+    answer = 0;
     auto beat = [](intptr_t, const CCFEntryParms* parms, CCFEntryData*) -> long {
         pulses.push_back(parms->Par0());
         return answer;
@@ -514,7 +515,6 @@ TEST_F(ApplTest, DefaultKeyProcessingStopsOnCommandQ)
 
 namespace {
 std::vector<std::string> gRan;
-CCFEntryParms gFirst(0, 1), gSecond(0, 2), gAgain(0, 3);
 TestAppl* gPoster = nullptr;
 
 long Ran(CCFEntryParms& parms)
@@ -539,16 +539,18 @@ TEST_F(ApplTest, QueuedProceduresRunOnceInOrderFromTheLoop)
     TestAppl app;
     gPoster = &app;
     gRan.clear();
+    // The queue holds the posters' records, not copies: each run has its own.
+    CCFEntryParms first(0, 1), second(0, 2), again(0, 3);
     app.stopAfter = 4;
     app.onStep = [&](const std::string& step) {
         if (step != "RunBegin")
             return;
-        EXPECT_EQ(app.PostToASQ(&Ran, gFirst), 0);
-        EXPECT_EQ(app.PostToASQ(&Ran, gSecond), 0);
-        EXPECT_EQ(app.PostToASQ(&PostsAgain, gAgain), 0);
+        EXPECT_EQ(app.PostToASQ(&Ran, first), 0);
+        EXPECT_EQ(app.PostToASQ(&Ran, second), 0);
+        EXPECT_EQ(app.PostToASQ(&PostsAgain, again), 0);
         EXPECT_TRUE(gRan.empty());  // never inside PostToASQ
         // A poster may finish filling its record in after posting.
-        gSecond.SetValue(22);
+        second.SetValue(22);
     };
     app.onProcess = [&] { gRan.push_back("pass " + std::to_string(app.passes)); };
     app.Run();
@@ -557,7 +559,7 @@ TEST_F(ApplTest, QueuedProceduresRunOnceInOrderFromTheLoop)
                                                "pass 2", "again 5", "pass 3", "pass 4"};
     EXPECT_EQ(gRan, expected);
     EXPECT_FALSE(app.ProcessASQOne());
-    EXPECT_EQ(app.PostToASQ(nullptr, gFirst), kUlvraErrInvalidParameter);
+    EXPECT_EQ(app.PostToASQ(nullptr, first), kUlvraErrInvalidParameter);
     gPoster = nullptr;
 }
 
@@ -565,7 +567,8 @@ TEST_F(ApplTest, WorkQueuedWhenTheRunEndsIsDropped)
 {
     TestAppl app;
     gRan.clear();
-    app.onProcess = [&] { app.PostToASQ(&Ran, gFirst); };
+    CCFEntryParms first(0, 1);
+    app.onProcess = [&] { app.PostToASQ(&Ran, first); };
     app.Run();
     EXPECT_TRUE(gRan.empty());
     EXPECT_EQ(app.AsySysQ().Count(), 0u);

@@ -1,5 +1,7 @@
 #include "foundation/CiRect.h"
 
+#include "KeptAsFound.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -77,6 +79,8 @@ TEST(CiRange, MovesAndCombinations)
 
 TEST(CiRange, RandomValuesStayInside)
 {
+    // Seeded here; the tests after this one draw on as before.
+    orvane::test::KeptStdRand kept;
     std::srand(11);
     const CiRange r(-5, 5);
     std::vector<int> seen(10);
