@@ -4,6 +4,7 @@
 // with the previews following, the favourites applied while their dialogs
 // are closed, and its saved state written, damaged and read back.
 #include "EditRoomSupport.h"
+#include "RoomTreeSupport.h"
 
 #include "AviFixtures.h"
 
@@ -76,21 +77,6 @@ TEST_F(EditRoomTest, IsBuiltOnItsFirstEntryFromTheShippedResources)
     // The strips are in the room; the current slide is marked in the big one.
     EXPECT_EQ(show->StripsElement()->Parent(), Room());
     EXPECT_EQ(GetFilmstrip()->HighlightedCell(), 0);
-}
-
-// The element and everything below it, but for the trees of the skipped.
-void TreeOf(CElement* e, const std::vector<CElement*>& skipped, std::vector<CElement*>& out)
-{
-    if (!e || std::find(skipped.begin(), skipped.end(), e) != skipped.end())
-        return;
-    out.push_back(e);
-    for (long i = 0; i < e->DescendentCount(); ++i)
-        TreeOf(e->Descendent(i), skipped, out);
-}
-
-bool HoldsAProcedure(const CElement* e)
-{
-    return e->ButtonProc() || e->PointerProc() || e->HeartbeatProc() || e->KeyProc() || e->CustomProc();
 }
 
 TEST_F(EditRoomTest, TakenDownTheRoomLeavesNoneOfItsProceduresAndBuiltAgainItWorks)

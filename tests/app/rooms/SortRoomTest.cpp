@@ -3,6 +3,7 @@
 #include "rooms/SortRoom.h"
 
 #include "../document/DocumentTestSupport.h"
+#include "RoomTreeSupport.h"
 
 #include "arrange/CPebbleNet.h"
 #include "arrange/CPebbleSizer.h"
@@ -257,16 +258,6 @@ TEST_F(SortRoomTest, IsBuiltOnItsFirstEntryWithEveryPartOnScreen)
     EXPECT_EQ(SharedPebbleContainer()->Parent(), room);
 }
 
-// The element and everything below it, but for the trees of the skipped.
-void TreeOf(CElement* e, const std::vector<CElement*>& skipped, std::vector<CElement*>& out)
-{
-    if (!e || std::find(skipped.begin(), skipped.end(), e) != skipped.end())
-        return;
-    out.push_back(e);
-    for (long i = 0; i < e->DescendentCount(); ++i)
-        TreeOf(e->Descendent(i), skipped, out);
-}
-
 // The left panel opened by a press on its plate.
 void ExpandLeftPanel(CSortRoomLeftPanel& panel)
 {
@@ -277,11 +268,6 @@ void ExpandLeftPanel(CSortRoomLeftPanel& panel)
     plate->ButtonProc()(plate, &hit, C2iVector(80, 20), nullptr);
     EXPECT_EQ(hit, plate);
     EXPECT_TRUE(panel.ExpandedBuilt());
-}
-
-bool HoldsAProcedure(const CElement* e)
-{
-    return e->ButtonProc() || e->PointerProc() || e->HeartbeatProc() || e->KeyProc() || e->CustomProc();
 }
 
 TEST_F(SortRoomTest, TakenDownTheRoomLeavesNoneOfItsProceduresAndBuiltAgainItWorks)
