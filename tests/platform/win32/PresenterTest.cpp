@@ -59,6 +59,21 @@ private:
     std::optional<std::string> before;
 };
 
+// SDL's offscreen driver for a test; afterwards the display is headless at
+// its own scale again and the driver variable as it was, however the test ended.
+class SdlOffscreenDisplay {
+public:
+    SdlOffscreenDisplay() = default;
+    ~SdlOffscreenDisplay()
+    {
+        Win32SetDisplayScale(0);
+        Win32SelectPresenter(kWin32PresenterHeadless);
+    }
+
+private:
+    ScopedEnv driver{"SDL_VIDEODRIVER", "offscreen"};
+};
+
 TEST_F(Presenter, HeadlessDesktopComposesVisibleWindowsInZOrder)
 {
     Win32SetDesktopSize(320, 240);
@@ -148,7 +163,7 @@ TEST_F(Presenter, FlushedDrawingIsShownWithoutAPumpAtMostOnceAnInterval)
 
 TEST_F(Presenter, WindowShownThroughSdlOffscreenDriverPresentsItsFramebuffer)
 {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    const SdlOffscreenDisplay sdl;
     Win32SetDesktopSize(320, 240);
     Win32SetDisplayScale(2);
     ASSERT_TRUE(Win32SelectPresenter(kWin32PresenterSdl));
@@ -165,9 +180,6 @@ TEST_F(Presenter, WindowShownThroughSdlOffscreenDriverPresentsItsFramebuffer)
     // The window at twice its logical place; the desktop around it black.
     EXPECT_EQ(shown[size_t(2 * 70) * 640 + 2 * 90], 0x2080F0u);
     EXPECT_EQ(shown[size_t(2 * 10) * 640 + 2 * 10], 0u);
-    Win32SetDisplayScale(0);
-    Win32SelectPresenter(kWin32PresenterHeadless);
-    unsetenv("SDL_VIDEODRIVER");
 }
 
 TEST_F(Presenter, ADisplayThatCannotBeOpenedIsNoDisplayEvenWhereSdlFallsBackToOffscreen)
@@ -185,7 +197,7 @@ TEST_F(Presenter, ThePlaybackScreenIsScaledSmoothlyWithItsAspect)
     // A 640 x 480 show screen on a display two and a half times as large:
     // a sharp edge between black and white comes out as a ramp (filtered,
     // not repeated pixels), the picture 1600 x 1200.
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    const SdlOffscreenDisplay sdl;
     Win32SetDesktopSize(640, 480);
     Win32SetDisplayScale(2.5f);
     ASSERT_TRUE(Win32SelectPresenter(kWin32PresenterSdl));
@@ -207,9 +219,6 @@ TEST_F(Presenter, ThePlaybackScreenIsScaledSmoothlyWithItsAspect)
     for (int x = 780; x < 820; ++x)
         greys += row[x] != 0 && row[x] != 0xFFFFFFu;
     EXPECT_GE(greys, 1) << "the edge is not filtered";
-    Win32SetDisplayScale(0);
-    Win32SelectPresenter(kWin32PresenterHeadless);
-    unsetenv("SDL_VIDEODRIVER");
 }
 
 TEST_F(Presenter, OnlyWhatChangedIsComposedAndShown)
@@ -335,7 +344,7 @@ TEST_F(Presenter, OnTheDisplaysWindowAChangeShowsAsAWholeShowingWould)
 {
     // Scaled up, down and not at all: the window pixels worked out again for
     // a change are all those it reaches, smoothing included.
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    const SdlOffscreenDisplay sdl;
     for (float scale : {1.0f, 2.5f, 1.3f, 0.75f}) {
         Win32SetDesktopSize(320, 240);
         Win32SetDisplayScale(scale);
@@ -355,9 +364,6 @@ TEST_F(Presenter, OnTheDisplaysWindowAChangeShowsAsAWholeShowingWould)
         }
         DestroyWindow(w);
     }
-    Win32SetDisplayScale(0);
-    Win32SelectPresenter(kWin32PresenterHeadless);
-    unsetenv("SDL_VIDEODRIVER");
 }
 
 // How many pixels of two pictures of the same size differ (all when the
@@ -391,7 +397,7 @@ TEST_F(Presenter, AWindowPutBackAsItWasBeforeTheNextPresentShowsWhatHappenedMean
         {"larger and drawn on", {10, 10, 160, 140}, true},
         {"smaller and drawn on", {20, 20, 40, 40}, true},
     };
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    const SdlOffscreenDisplay sdl;
     for (Win32PresenterKind kind : {kWin32PresenterHeadless, kWin32PresenterSdl}) {
         SCOPED_TRACE(kind == kWin32PresenterSdl ? "sdl" : "headless");
         Win32SetDesktopSize(200, 150);
@@ -416,9 +422,6 @@ TEST_F(Presenter, AWindowPutBackAsItWasBeforeTheNextPresentShowsWhatHappenedMean
         }
         DestroyWindow(back);
     }
-    Win32SetDisplayScale(0);
-    Win32SelectPresenter(kWin32PresenterHeadless);
-    unsetenv("SDL_VIDEODRIVER");
 }
 
 TEST_F(Presenter, LentPixelsAreWhatTheWindowShowsAndWhatDrawingOnItChanges)
@@ -427,7 +430,7 @@ TEST_F(Presenter, LentPixelsAreWhatTheWindowShowsAndWhatDrawingOnItChanges)
     // the lent pixels where they were told drawn and nowhere else, without
     // their top byte; GDI draws into them; taking them back, or a resize,
     // leaves the window its own pixels holding the same picture.
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    const SdlOffscreenDisplay sdl;
     for (Win32PresenterKind kind : {kWin32PresenterHeadless, kWin32PresenterSdl}) {
         SCOPED_TRACE(kind == kWin32PresenterSdl ? "sdl" : "headless");
         Win32SetDesktopSize(64, 40);
@@ -485,9 +488,6 @@ TEST_F(Presenter, LentPixelsAreWhatTheWindowShowsAndWhatDrawingOnItChanges)
         ReleaseDC(w, dc);
         DestroyWindow(w);
     }
-    Win32SetDisplayScale(0);
-    Win32SelectPresenter(kWin32PresenterHeadless);
-    unsetenv("SDL_VIDEODRIVER");
 }
 
 TEST_F(Presenter, AWindowThatIsAllFrameShowsNothingAndTakesNoPointer)
