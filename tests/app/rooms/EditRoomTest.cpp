@@ -115,13 +115,8 @@ TEST_F(EditRoomTest, TakenDownTheRoomLeavesNoneOfItsProceduresAndBuiltAgainItWor
     std::erase_if(elements, [](CElement* e) { return !CElSystem::Get().Alive(e); });
     for (CElement* e : parts)
         EXPECT_TRUE(CElSystem::Get().Alive(e)) << e->Name();
-    for (CElement* e : elements) {
-        EXPECT_EQ(e->ButtonProc(), nullptr) << e->Name();
-        EXPECT_EQ(e->PointerProc(), nullptr) << e->Name();
-        EXPECT_EQ(e->HeartbeatProc(), nullptr) << e->Name();
-        EXPECT_EQ(e->KeyProc(), nullptr) << e->Name();
-        EXPECT_EQ(e->CustomProc(), nullptr) << e->Name();
-    }
+    for (CElement* e : elements)
+        EXPECT_FALSE(HoldsAProcedure(e)) << e->Name();
     // The element layer's heartbeats, presses and keys reach nothing of the
     // room's.
     for (CElement* e : parts) {

@@ -292,13 +292,8 @@ TEST_F(SortRoomTest, TakenDownTheRoomLeavesNoneOfItsProceduresAndBuiltAgainItWor
 
     RoomServices().rooms[kRoomSort].takeDown();
     EXPECT_FALSE(SortRoomBuilt());
-    for (CElement* e : elements) {
-        EXPECT_EQ(e->ButtonProc(), nullptr) << e->Name();
-        EXPECT_EQ(e->PointerProc(), nullptr) << e->Name();
-        EXPECT_EQ(e->HeartbeatProc(), nullptr) << e->Name();
-        EXPECT_EQ(e->KeyProc(), nullptr) << e->Name();
-        EXPECT_EQ(e->CustomProc(), nullptr) << e->Name();
-    }
+    for (CElement* e : elements)
+        EXPECT_FALSE(HoldsAProcedure(e)) << e->Name();
     // The element layer's heartbeats and presses on the panels reach
     // nothing of the room's.
     for (const C2iVector at : {C2iVector(20, 300), C2iVector(1000, 300), C2iVector(500, 200)}) {

@@ -64,6 +64,13 @@ private:
 class SdlOffscreenDisplay {
 public:
     SdlOffscreenDisplay() = default;
+    // The display of the kind given, at 1:1 on a desktop of the size given.
+    static bool Select(Win32PresenterKind kind, int width, int height)
+    {
+        Win32SetDesktopSize(width, height);
+        Win32SetDisplayScale(1);
+        return Win32SelectPresenter(kind);
+    }
     ~SdlOffscreenDisplay()
     {
         Win32SetDisplayScale(0);
@@ -400,9 +407,7 @@ TEST_F(Presenter, AWindowPutBackAsItWasBeforeTheNextPresentShowsWhatHappenedMean
     const SdlOffscreenDisplay sdl;
     for (Win32PresenterKind kind : {kWin32PresenterHeadless, kWin32PresenterSdl}) {
         SCOPED_TRACE(kind == kWin32PresenterSdl ? "sdl" : "headless");
-        Win32SetDesktopSize(200, 150);
-        Win32SetDisplayScale(1);
-        ASSERT_TRUE(Win32SelectPresenter(kind));
+        ASSERT_TRUE(sdl.Select(kind, 200, 150));
         HWND back = Make(WS_POPUP | WS_VISIBLE, RECT{0, 0, 200, 150});
         Fill(back, RGB(10, 20, 30));
         uint32_t seed = 7;
@@ -433,9 +438,7 @@ TEST_F(Presenter, LentPixelsAreWhatTheWindowShowsAndWhatDrawingOnItChanges)
     const SdlOffscreenDisplay sdl;
     for (Win32PresenterKind kind : {kWin32PresenterHeadless, kWin32PresenterSdl}) {
         SCOPED_TRACE(kind == kWin32PresenterSdl ? "sdl" : "headless");
-        Win32SetDesktopSize(64, 40);
-        Win32SetDisplayScale(1);
-        ASSERT_TRUE(Win32SelectPresenter(kind));
+        ASSERT_TRUE(sdl.Select(kind, 64, 40));
         HWND w = Make(WS_POPUP | WS_VISIBLE, RECT{0, 0, 64, 40});
         Fill(w, RGB(0, 0, 200));
         Win32PresentNow();
