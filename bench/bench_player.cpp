@@ -198,7 +198,8 @@ bool Transition(benchrounds::Ratios& ratios, CImTransMgr& manager, CSpoolSys* sy
         ~SGiveBack() { player.UsePages(nullptr, nullptr); }
     } giveBack{player};
     CBaseTransition* transition = nullptr;
-    if (manager.CreateTransition(transition, screen.get(), from.get(), to.get(), name) || !transition)
+    bool afresh = false;
+    if (manager.CreateTransition(transition, screen.get(), from.get(), to.get(), name, &afresh) || !transition)
         return false;
     // The frames of one transition, as the player steps them by time: here a
     // fixed sweep of 60 progress values.
@@ -208,9 +209,7 @@ bool Transition(benchrounds::Ratios& ratios, CImTransMgr& manager, CSpoolSys* sy
     using Clock = std::chrono::steady_clock;
     auto presented = [&] {
         const auto start = Clock::now();
-        screen->ResetActiveArea();
-        transition->SetProgress(float(frame++ % kFrames) / float(kFrames - 1));
-        player.DrawTransitionUpdates(screen.get(), transition);
+        player.DrawTransitionFrame(screen.get(), transition, float(frame++ % kFrames) / float(kFrames - 1), afresh);
         Pump();
         frameTimes.push_back(std::chrono::duration<double>(Clock::now() - start).count());
     };
@@ -221,23 +220,31 @@ bool Transition(benchrounds::Ratios& ratios, CImTransMgr& manager, CSpoolSys* sy
     Side oursPresented{std::string(name) + " frame drawn and presented", presented};
     Side oursDrawn{std::string(name) + " frame drawn only", drawn};
     benchrounds::Alternate({&oursPresented, &oursDrawn}, rounds, kFrames);
-    // What was presented must be the frame drawn, or the race means nothing.
+    // What was presented must be the frame drawn, or the race means nothing:
+    // the display as it was, with the records of the same frame drawn by a
+    // second transition into a screen image of its own laid on.
+    auto alone = Picture(system, w, h, 1);
+    CBaseTransition* reference = nullptr;
+    if (!alone || manager.CreateTransition(reference, alone.get(), from.get(), to.get(), name) || !reference) {
+        CImTransMgr::DeleteTransition(transition);
+        return false;
+    }
     frame = kFrames / 2;
     const std::vector<uint32_t> before = Shown(w, h);
     presented();
     const std::vector<uint32_t> after = Shown(w, h);
+    alone->ResetActiveArea();
+    reference->SetProgress(float(kFrames / 2) / float(kFrames - 1));
     // A transition without records (a cut) shows nothing until its end.
-    const bool off = before.empty() ||
-                     after != (transition->updateTable ? Expected(before, w, h, *transition->updateTable, screen.get(),
-                                                                  from.get(), to.get())
-                                                       : before);
+    const std::vector<uint32_t> expected =
+        reference->updateTable
+            ? Expected(before, w, h, *reference->updateTable, alone.get(), from.get(), to.get())
+            : before;
+    CImTransMgr::DeleteTransition(reference);
+    const bool off = before.empty() || after != expected;
     const std::string size = std::to_string(w) + "x" + std::to_string(h);
     if (off) {
         size_t wrong = 0;
-        const std::vector<uint32_t> expected =
-            transition->updateTable
-                ? Expected(before, w, h, *transition->updateTable, screen.get(), from.get(), to.get())
-                : before;
         for (size_t i = 0; i < expected.size() && i < after.size(); ++i)
             wrong += expected[i] != after[i];
         std::fprintf(stderr, "%s at %s: the display does not show the frame drawn (%zu of %zu pixels differ)\n",
@@ -339,12 +346,11 @@ bool Xfade(benchrounds::Ratios& ratios, CImTransMgr& manager, CSpoolSys* system,
         }
     } giveBack{player, window, dc};
     CBaseTransition* transition = nullptr;
-    if (manager.CreateTransition(transition, screen.get(), from.get(), to.get(), ours) || !transition)
+    bool afresh = false;
+    if (manager.CreateTransition(transition, screen.get(), from.get(), to.get(), ours, &afresh) || !transition)
         return false;
     auto frame = [&](float progress) {
-        screen->ResetActiveArea();
-        transition->SetProgress(progress);
-        player.DrawTransitionUpdates(screen.get(), transition);
+        player.DrawTransitionFrame(screen.get(), transition, progress, afresh);
         Pump();
     };
     // Both at half way, or the race means nothing.

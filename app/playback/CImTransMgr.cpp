@@ -27,7 +27,8 @@ const CDynParms kTableParms(0, 32, 1.0f);
 CImTransMgr* GetTransMgr() { return gTransMgr; }
 void SetTransMgr(CImTransMgr* manager) { gTransMgr = manager; }
 
-CImTransMgr::CImTransMgr() : names(kTableParms), libraries(kTableParms), constructors(kTableParms)
+CImTransMgr::CImTransMgr()
+    : names(kTableParms), libraries(kTableParms), constructors(kTableParms), afreshProcs(kTableParms)
 {
     valid = 1;
 }
@@ -81,6 +82,9 @@ long CImTransMgr::LoadPlugIn(const char*, const CFileSp* file)
         return err;
     if (!constructor)
         return kUlvraErrOutOfMemory;
+    TransAfreshProc afresh = nullptr;
+    if (fragment->GetProcedure(kTransAfreshExport, afresh))
+        afresh = nullptr;
 
     std::unique_ptr<char[]> text(new char[kListSize]);
     const char* offered = list();
@@ -101,7 +105,7 @@ long CImTransMgr::LoadPlugIn(const char*, const CFileSp* file)
     for (;;) {
         const char* end = std::strchr(piece, ';');
         const size_t size = end ? size_t(end - piece) : std::strlen(piece);
-        if (!constructors.AddItems(&constructor, 1))
+        if (!constructors.AddItems(&constructor, 1) || !afreshProcs.AddItems(&afresh, 1))
             return kUlvraErrOutOfMemory;
         char* block = pool ? pool->Allocate(kNameSize) : nullptr;
         if (!block)
@@ -138,7 +142,7 @@ long CImTransMgr::IndexOfTransition(const char* name) const
 }
 
 long CImTransMgr::CreateTransition(CBaseTransition*& out, CImage* destination, CImage* from, CImage* to,
-                                   const char* name) const
+                                   const char* name, bool* afresh) const
 {
     long index = IndexOfTransition(name);
     if (index < 0)
@@ -147,11 +151,11 @@ long CImTransMgr::CreateTransition(CBaseTransition*& out, CImage* destination, C
         index = IndexOfTransition(fallbackName);
     if (index < 0)
         return kUlvraErrNotFound;
-    return CreateTransitionAt(out, destination, from, to, index);
+    return CreateTransitionAt(out, destination, from, to, index, afresh);
 }
 
 long CImTransMgr::CreateTransitionAt(CBaseTransition*& out, CImage* destination, CImage* from, CImage* to,
-                                     long index) const
+                                     long index, bool* afresh) const
 {
     if (index < 0 || index >= TransitionCount() || index >= long(constructors.Count()))
         return kUlvraErrGeneric;
@@ -162,6 +166,10 @@ long CImTransMgr::CreateTransitionAt(CBaseTransition*& out, CImage* destination,
         return kUlvraErrGeneric;
     }
     out = made;
+    if (afresh) {
+        const TransAfreshProc says = i < afreshProcs.Count() ? afreshProcs[i] : nullptr;
+        *afresh = says && says(names[i]) != 0;
+    }
     return kUlvraNoError;
 }
 

@@ -56,12 +56,14 @@ public:
     long IndexOfTransition(const char* name) const;
     // 0 with the new transition in out (the caller's); 1 when the library
     // made nothing valid; 6 when neither the name, the default name nor the
-    // fallback name is loaded. out is written only on success.
+    // fallback name is loaded. out is written only on success, and with it
+    // afresh, when given: whether its library says it draws every frame
+    // afresh from its pictures.
     long CreateTransition(CBaseTransition*& out, CImage* destination, CImage* from, CImage* to,
-                          const char* name) const;
+                          const char* name, bool* afresh = nullptr) const;
     // 0, or 1 for an index out of range or nothing valid made.
     long CreateTransitionAt(CBaseTransition*& out, CImage* destination, CImage* from, CImage* to,
-                            long index) const;
+                            long index, bool* afresh = nullptr) const;
     static long DeleteTransition(CBaseTransition*& transition);
     // The running time at a slide's transition speed (0 slowest, 1 fastest).
     static float TransitionDuration(float baseSeconds, float speed);
@@ -79,6 +81,8 @@ private:
     CDynTable<char*> names;
     CDynTable<CFragment*> libraries;
     CDynTable<TransConstructorProc> constructors;
+    // Beside each name: its library's optional TransDrawsAfresh_, or null.
+    CDynTable<TransAfreshProc> afreshProcs;
     std::vector<SLeftOut> leftOut;
 };
 

@@ -60,6 +60,7 @@ CPlayer::CPlayer(CShow* playedShow, HDC screenDc, long x, long y, bool loops, bo
 CPlayer::~CPlayer()
 {
     TakeBackScreen();
+    DropSecond();
     delete from;
     delete to;
 }
@@ -424,10 +425,12 @@ long CPlayer::RunTransition(CImTransMgr* transitions, CImage* screen, const char
     }
     const bool cut = name && std::strcmp(name, kCut) == 0;
     CBaseTransition* transition = nullptr;
+    bool afresh = false;
     long err = 0;
     if (!cut) {
         CSelector data(CMemPool::Data());
-        err = transitions ? transitions->CreateTransition(transition, screen, from, to, name) : kUlvraErrNotFound;
+        err = transitions ? transitions->CreateTransition(transition, screen, from, to, name, &afresh)
+                          : kUlvraErrNotFound;
     }
     if (cut || err || !transition) {
         // A transition that cannot be made is played as a cut: the show goes
@@ -445,22 +448,14 @@ long CPlayer::RunTransition(CImTransMgr* transitions, CImage* screen, const char
     const float duration = CImTransMgr::TransitionDuration(transition->baseDuration, speed);
     CTimer watch;
     watch.RememberMicroSeconds();
-    transition->SetProgress(0.0f);
-    DrawTransitionUpdates(screen, transition);
+    DrawTransitionFrame(screen, transition, 0.0f, afresh);
     for (;;) {
-        screen->ResetActiveArea();
         const float elapsed = Elapsed(watch);
-        {
-            CSelector data(CMemPool::Data());
-            transition->SetProgress(duration > 0.0f ? elapsed / duration : 1.0f);
-        }
-        DrawTransitionUpdates(screen, transition);
+        DrawTransitionFrame(screen, transition, duration > 0.0f ? elapsed / duration : 1.0f, afresh);
         if (Elapsed(watch) >= duration)
             break;
     }
-    screen->ResetActiveArea();
-    transition->SetProgress(1.0f);
-    DrawTransitionUpdates(screen, transition);
+    DrawTransitionFrame(screen, transition, 1.0f, afresh);
     TakeBackScreen();
     {
         CImStSaver keepScreen(screen, C2iVector(0, 0), 1);
@@ -471,7 +466,7 @@ long CPlayer::RunTransition(CImTransMgr* transitions, CImage* screen, const char
     return 0;
 }
 
-bool CPlayer::LendScreen(CImage* screen)
+bool CPlayer::LendScreen(CImage* screen, bool toShow)
 {
     if (!dc || position.x != 0 || position.y != 0)
         return false;
@@ -480,12 +475,15 @@ bool CPlayer::LendScreen(CImage* screen)
     if (!hold->IsValid())
         return false;
     const CImRowView v = hold->View();
-    if (v.Empty() || v.bytesPerRow != intptr_t(v.width) * 4 ||
-        !Win32LendPixels(dc, reinterpret_cast<DWORD*>(v.Words(0)), int(v.width), int(v.height)))
+    if (v.Empty() || v.bytesPerRow != intptr_t(v.width) * 4)
+        return false;
+    auto* pixels = reinterpret_cast<DWORD*>(v.Words(0));
+    if (!(toShow ? Win32LendFrame : Win32LendPixels)(dc, pixels, int(v.width), int(v.height)))
         return false;
     lentScreen = screen;
-    lentPixels = v.Words(0);
+    lentPixels = pixels;
     lentHold = std::move(hold);
+    lentToShow = toShow;
     return true;
 }
 
@@ -493,19 +491,130 @@ void CPlayer::TakeBackScreen()
 {
     if (!lentScreen)
         return;
+    // A turn that could not be lent leaves the image drawn into behind.
+    CatchUp(lentScreen, nullptr);
     // A window that was resized or went meanwhile took its own back.
     if (dc && Win32LentPixels(dc) == lentPixels)
         Win32TakeBackPixels(dc);
+    // The display keeps its own copy of a frame it holds of either image.
+    Win32DisplayLetGo(static_cast<const DWORD*>(lentPixels));
+    Win32DisplayLetGo(static_cast<const DWORD*>(secondPixels));
     lentScreen = nullptr;
     lentPixels = nullptr;
     lentHold.reset();
+    lentToShow = false;
+    // The second image stays for the next transition, as nothing it holds.
+    secondBehind = second ? second->TotalArea() : CiRect();
+    catchUp = CiRect();
+}
+
+void CPlayer::DropSecond()
+{
+    Win32DisplayLetGo(static_cast<const DWORD*>(secondPixels));
+    secondHold.reset();
+    second.reset();
+    secondPixels = nullptr;
+    secondBehind = catchUp = CiRect();
+}
+
+bool CPlayer::TakeTurns(CImage* screen)
+{
+    if (screen->DoesSubscribe())
+        return false;
+    if (second && (second->System() != screen->System() || second->TotalArea() != screen->TotalArea()))
+        DropSecond();
+    if (!second) {
+        // Made as the screen image is, so that their pixels can change places;
+        // all of it lags behind.
+        auto made = std::make_unique<CImage>(CImCreation(screen->System(), screen->Width(), screen->Height()));
+        if (!made->IsValid())
+            return false;
+        const CiRect all = made->TotalArea();
+        auto hold = std::make_unique<CImNavigator>(made.get(), &all, 1);
+        if (!hold->IsValid())
+            return false;
+        const CImRowView v = hold->View();
+        if (v.Empty() || v.bytesPerRow != intptr_t(v.width) * 4)
+            return false;
+        secondPixels = v.Words(0);
+        secondHold = std::move(hold);
+        second = std::move(made);
+        secondBehind = all;
+    }
+    if (!screen->Swap(*second))
+        return false;
+    std::swap(lentPixels, secondPixels);
+    catchUp = secondBehind;
+    secondBehind = CiRect();
+    const CiRect all = screen->TotalArea();
+    return Win32LendFrame(dc, static_cast<DWORD*>(const_cast<void*>(lentPixels)), int(all.Width()),
+                          int(all.Height())) != 0;
+}
+
+void CPlayer::CatchUp(CImage* screen, const CBaseTransition* transition)
+{
+    if (catchUp.Empty() || !second)
+        return;
+    // What this frame changed is its own; the rest is as the held frame has it.
+    std::vector<CiRect> pieces{catchUp};
+    catchUp = CiRect();
+    const CTransUpdateTable* table = transition ? transition->updateTable : nullptr;
+    for (unsigned long i = 0; table && i < table->Count(); ++i) {
+        const STransUpdateRec& record = (*table)[i];
+        if (record.Kind() != STransUpdateRec::kDestination && record.Kind() != STransUpdateRec::kFill)
+            continue;
+        std::vector<CiRect> left;
+        for (const CiRect& piece : pieces) {
+            CiRect parts[4];
+            left.insert(left.end(), parts, parts + CiRect::Difference(piece, record.First(), parts));
+        }
+        pieces.swap(left);
+    }
+    CImStSaver keepScreen(screen, C2iVector(0, 0), 1);
+    CImStSaver keepSecond(second.get(), C2iVector(0, 0), 1);
+    for (const CiRect& piece : pieces) {
+        screen->SetActiveArea(piece);
+        second->SetActiveArea(piece);
+        screen->CopyIVs(second.get());
+    }
+}
+
+void CPlayer::DrawTransitionFrame(CImage* screen, CBaseTransition* transition, float progress, bool afresh)
+{
+    if (!transition)
+        return;
+    // Only pictures that fill the screen image make a frame write every
+    // pixel it names.
+    const auto fills = [screen](const CImage* picture) {
+        return picture && picture->Width() >= screen->Width() && picture->Height() >= screen->Height();
+    };
+    const bool turns = afresh && fills(from) && fills(to);
+    // The display holds the frame before where it lies: this one is drawn
+    // into the other image, or, when the images cannot take turns, into the
+    // same one once the display has a copy.
+    if (turns && lentToShow && lentScreen == screen && Win32DisplayHolds(static_cast<const DWORD*>(lentPixels)) &&
+        !TakeTurns(screen))
+        TakeBackScreen();
+    screen->ResetActiveArea();
+    {
+        CSelector data(CMemPool::Data());
+        transition->SetProgress(progress);
+    }
+    BringUpdates(screen, transition, turns);
 }
 
 void CPlayer::DrawTransitionUpdates(CImage* screen, CBaseTransition* transition)
 {
+    BringUpdates(screen, transition, false);
+}
+
+void CPlayer::BringUpdates(CImage* screen, CBaseTransition* transition, bool toShow)
+{
     const CTransUpdateTable* table = transition ? transition->updateTable : nullptr;
     if (!table)
         return;
+    if (lentScreen == screen)
+        CatchUp(screen, transition);
     CAppl* modalAppl = CAppl::Appl();
     // A frame whose records all bring areas of the screen image to the same
     // place on screen; whole when one of them is all of it.
@@ -518,10 +627,11 @@ void CPlayer::DrawTransitionUpdates(CImage* screen, CBaseTransition* transition)
         same = record.Kind() == STransUpdateRec::kDestination && record.First() == record.Second();
         whole = whole || (same && record.First() == screen->TotalArea());
     }
-    if (lentScreen && (!same || lentScreen != screen || Win32LentPixels(dc) != lentPixels))
+    if (lentScreen &&
+        (!same || lentScreen != screen || Win32LentPixels(dc) != lentPixels || lentToShow != toShow))
         TakeBackScreen();
     if (!lentScreen && same && whole)
-        LendScreen(screen);
+        LendScreen(screen, toShow);
     if (lentScreen) {
         // The window shows the image itself: what the records name is told
         // to the display, nothing is copied.
@@ -530,6 +640,8 @@ void CPlayer::DrawTransitionUpdates(CImage* screen, CBaseTransition* transition)
             if (record.Kind() != STransUpdateRec::kDestination)
                 break;
             const CiRect a = record.First();
+            if (second && a.NotEmpty())
+                secondBehind = secondBehind.NotEmpty() ? CiRect::Union(secondBehind, a) : a;
             const RECT r{a.left, a.top, a.right, a.bottom};
             Win32LentPixelsDrawn(dc, &r);
         }

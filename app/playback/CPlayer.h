@@ -73,6 +73,13 @@ public:
     // frame is then only told to the display; any other frame takes the
     // window's pixels back first.
     void DrawTransitionUpdates(CImage* screen, CBaseTransition* transition);
+    // One frame of a transition: drawn at the progress, then brought on
+    // screen. A transition that draws afresh from its pictures (its manager
+    // says which) is lent to the window as a frame the display may hold
+    // where it lies; while the display holds one frame, the next is drawn
+    // into a second screen image, which then takes the first one's place.
+    // The display is handed each frame with no copy.
+    void DrawTransitionFrame(CImage* screen, CBaseTransition* transition, float progress, bool afresh);
     // The window's own pixels again after a transition brought on screen
     // outside Play (RunTransition does it itself).
     void EndTransitionUpdates() { TakeBackScreen(); }
@@ -117,8 +124,17 @@ private:
     void ReportFailures();
     // Lends the screen image's pixels to the window (held meanwhile);
     // false when the image does not fill the window as it stands.
-    bool LendScreen(CImage* screen);
+    bool LendScreen(CImage* screen, bool toShow);
     void TakeBackScreen();
+    void BringUpdates(CImage* screen, CBaseTransition* transition, bool afresh);
+    // The screen image's pixels change places with the second image's (made
+    // as a copy of it the first time); false when they cannot.
+    bool TakeTurns(CImage* screen);
+    void DropSecond();
+    // After a turn: what the screen image lags behind the frame the display
+    // holds, outside what the frame just drawn changed (all of it without
+    // a transition), brought over.
+    void CatchUp(CImage* screen, const CBaseTransition* transition);
 
     unsigned char valid = 0;
     HDC dc = nullptr;
@@ -134,4 +150,13 @@ private:
     CImage* lentScreen = nullptr;
     const void* lentPixels = nullptr;
     std::unique_ptr<CImNavigator> lentHold;
+    bool lentToShow = false;
+    // The second screen image of transitions drawn afresh (kept for the
+    // player's life), its hold and pixels; where it may differ from the
+    // screen image (drawn there since the last turn), and, after a turn,
+    // where the screen image does.
+    std::unique_ptr<CImage> second;
+    std::unique_ptr<CImNavigator> secondHold;
+    const void* secondPixels = nullptr;
+    CiRect secondBehind, catchUp;
 };

@@ -1499,15 +1499,24 @@ Window* WindowOfDC(HDC h)
 
 }  // namespace
 
-BOOL Win32LendPixels(HDC h, DWORD* pixels, int width, int height)
+namespace {
+
+BOOL Lend(HDC h, DWORD* pixels, int width, int height, bool toShow)
 {
     Guard g(StateLock());
     Window* w = WindowOfDC(h);
     if (!w || !pixels || width <= 0 || height <= 0 || w->fb.width != width || w->fb.height != height)
         return FALSE;
     w->fb.lent = pixels;
+    w->fb.lentToShow = toShow;
     return TRUE;
 }
+
+}  // namespace
+
+BOOL Win32LendPixels(HDC h, DWORD* pixels, int width, int height) { return Lend(h, pixels, width, height, false); }
+
+BOOL Win32LendFrame(HDC h, DWORD* pixels, int width, int height) { return Lend(h, pixels, width, height, true); }
 
 const DWORD* Win32LentPixels(HDC h)
 {

@@ -376,6 +376,12 @@ void Present_(PresenterState& p)
         // there, under the lock that keeps drawing out of it meanwhile. What
         // it covers is composed again whenever it is not the case.
         if (const Window* top = FullScreen(p.shown, width, height); top && !areas.empty()) {
+            // A frame lent to be shown where it lies is handed over whole.
+            if (top->fb.lentToShow && p.backend->ShowInPlace(top->fb.lent, width, height)) {
+                ++gPresents;
+                gLastPresent = timeGetTime();
+                return;
+            }
             for (const RECT& a : areas)
                 gComposed += (unsigned long long)Area(a);
             p.backend->Present(top->fb.Data(), width, height, areas);
@@ -603,6 +609,19 @@ void Win32PresentNow()
 {
     ForceFullPresent();
     PumpEvents();
+}
+
+BOOL Win32DisplayHolds(const DWORD* pixels)
+{
+    std::lock_guard g(P().lock);
+    return pixels && P().backend && P().backend->Holds(pixels) ? TRUE : FALSE;
+}
+
+void Win32DisplayLetGo(const DWORD* pixels)
+{
+    std::lock_guard g(P().lock);
+    if (pixels && P().backend)
+        P().backend->LetGo(pixels);
 }
 
 BOOL Win32ReadDisplay(DWORD* pixels, size_t capacity, int* width, int* height)

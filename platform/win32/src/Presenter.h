@@ -17,6 +17,14 @@ public:
     // which only the areas changed since the last call (all of it when the
     // size changed).
     virtual void Present(const uint32_t* desktop, int width, int height, const std::vector<RECT>& areas) = 0;
+    // Shows a frame of the desktop's size where it lies, with no copy, and
+    // holds it until it shows something else or lets it go: false for a
+    // display that copies what it shows (Present then shows it).
+    virtual bool ShowInPlace(const uint32_t*, int, int) { return false; }
+    virtual bool Holds(const uint32_t*) const { return false; }
+    // Keeps a copy of what it shows from the pixels, if it holds them, and
+    // lets them go.
+    virtual void LetGo(const uint32_t*) {}
     // Turns waiting display events into input.
     virtual void Pump() = 0;
     // Waits at most milliseconds for a display event or a wake that came

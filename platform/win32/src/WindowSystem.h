@@ -39,6 +39,8 @@ struct Framebuffer {
     int height = 0;
     std::vector<uint32_t> pixels;
     uint32_t* lent = nullptr;
+    // The display may hold the lent pixels where they lie (Win32LendFrame).
+    bool lentToShow = false;
     uint32_t* Data() { return lent ? lent : pixels.data(); }
     const uint32_t* Data() const { return lent ? lent : pixels.data(); }
     bool Empty() const { return !lent && pixels.empty(); }

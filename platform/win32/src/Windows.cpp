@@ -33,6 +33,7 @@ void Framebuffer::TakeBack()
     for (size_t i = 0; i < n; ++i)
         pixels[i] = lent[i] & 0xFFFFFFu;
     lent = nullptr;
+    lentToShow = false;
 }
 
 void Framebuffer::Resize(int w, int h)

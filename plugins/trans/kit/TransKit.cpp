@@ -132,15 +132,30 @@ std::string JoinNames(const STransEntry* entries, unsigned long count)
     return names;
 }
 
-CBaseTransition* Construct(const STransEntry* entries, unsigned long count, const char* name,
-                           CImage* destination, CImage* from, CImage* to)
+namespace {
+
+const STransEntry* Find(const STransEntry* entries, unsigned long count, const char* name)
 {
     if (!name)
         return nullptr;
     for (unsigned long i = 0; i < count; ++i)
         if (std::strcmp(entries[i].name, name) == 0)
-            return entries[i].make(destination, from, to);
+            return &entries[i];
     return nullptr;
+}
+
+}  // namespace
+
+CBaseTransition* Construct(const STransEntry* entries, unsigned long count, const char* name,
+                           CImage* destination, CImage* from, CImage* to)
+{
+    const STransEntry* entry = Find(entries, count, name);
+    return entry ? entry->make(destination, from, to) : nullptr;
+}
+
+bool Offers(const STransEntry* entries, unsigned long count, const char* name)
+{
+    return Find(entries, count, name) != nullptr;
 }
 
 void CFadeThroughColour::Draw(int32_t p)

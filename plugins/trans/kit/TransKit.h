@@ -154,12 +154,16 @@ struct STransEntry {
 std::string JoinNames(const STransEntry* entries, unsigned long count);
 CBaseTransition* Construct(const STransEntry* entries, unsigned long count, const char* name,
                            CImage* destination, CImage* from, CImage* to);
+bool Offers(const STransEntry* entries, unsigned long count, const char* name);
 
 }  // namespace transkit
 
 #define ORVANE_TRANS_EXPORT extern "C" __attribute__((visibility("default")))
 
-// The two exports of a library made from its table of entries.
+// The exports of a library made from its table of entries. Every kit
+// transition draws its frames afresh from its pictures: with pictures the
+// destination's size, it writes every pixel it names from "from" and "to"
+// alone, and no other.
 #define ORVANE_TRANS_LIBRARY(kEntries)                                                                        \
     ORVANE_TRANS_EXPORT const char* TransList_()                                                              \
     {                                                                                                         \
@@ -169,4 +173,8 @@ CBaseTransition* Construct(const STransEntry* entries, unsigned long count, cons
     ORVANE_TRANS_EXPORT CBaseTransition* Constructor_(char* name, CImage* destination, CImage* from, CImage* to) \
     {                                                                                                         \
         return transkit::Construct(kEntries, std::size(kEntries), name, destination, from, to);              \
+    }                                                                                                         \
+    ORVANE_TRANS_EXPORT int TransDrawsAfresh_(const char* name)                                               \
+    {                                                                                                         \
+        return transkit::Offers(kEntries, std::size(kEntries), name) ? 1 : 0;                                 \
     }

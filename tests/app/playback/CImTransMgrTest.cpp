@@ -109,6 +109,34 @@ TEST_F(TransMgrTest, ANameOfferedTwiceIsKeptTwiceAndTheFirstLoadedServes)
     EXPECT_EQ(CImTransMgr::DeleteTransition(second), 0);
 }
 
+TEST_F(TransMgrTest, WhetherATransitionDrawsAfreshIsItsLibrarysOwnWord)
+{
+    Install("dissolve", "dissolve.so");        // no word: never
+    Install("dissolveToo", "dissolveToo.so");  // says so of Cut only
+    CImTransMgr manager;
+    Load(manager);
+    const struct {
+        long index;
+        bool afresh;
+    } cases[] = {{0, false}, {3, false}, {4, true}};
+    for (const auto& c : cases) {
+        CBaseTransition* made = nullptr;
+        bool afresh = !c.afresh;
+        ASSERT_EQ(manager.CreateTransitionAt(made, nullptr, nullptr, nullptr, c.index, &afresh), 0) << c.index;
+        EXPECT_EQ(afresh, c.afresh) << c.index;
+        CImTransMgr::DeleteTransition(made);
+    }
+    // Through the name, and the fallback it may take.
+    CBaseTransition* made = nullptr;
+    bool afresh = false;
+    ASSERT_EQ(manager.CreateTransition(made, nullptr, nullptr, nullptr, "Cut", &afresh), 0);
+    EXPECT_TRUE(afresh);
+    CImTransMgr::DeleteTransition(made);
+    ASSERT_EQ(manager.CreateTransition(made, nullptr, nullptr, nullptr, "Unknown", &afresh), 0);
+    EXPECT_FALSE(afresh);
+    CImTransMgr::DeleteTransition(made);
+}
+
 TEST_F(TransMgrTest, AnUnknownNameFallsBackToDissolveThenCut)
 {
     const struct {

@@ -12,6 +12,7 @@
 
 #include <foundation/CMemPool.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -200,6 +201,141 @@ TEST_F(CPlayerScreenTest, WhatAFrameBringsOnScreenIsWhatItsRecordsSay)
         FillRect(dc, &r, b);
         DeleteObject(b);
         EXPECT_EQ(Pixels(screen.get()), kept);
+        player.UsePages(nullptr, nullptr);
+    }
+    ReleaseDC(window, dc);
+    DestroyWindow(window);
+}
+
+// A transition drawn afresh: each frame writes the areas it names from a
+// seed and the place alone, as the promise says, never reading the
+// destination.
+class CAfreshTransition : public CScriptedTransition {
+public:
+    explicit CAfreshTransition(CImage* destination) : destination(destination) {}
+    void SetProgress(float) override
+    {
+        updateTable->RemoveAll();
+        for (const STransUpdateRec& r : records) {
+            if (r.Kind() == STransUpdateRec::kDestination)
+                Draw(destination, r.First(), seed);
+            updateTable->AddItems(&r, 1);
+        }
+    }
+    CImage* destination;
+    std::vector<STransUpdateRec> records;
+    uint32_t seed = 0;
+};
+
+// Where an image's pixels lie now.
+const void* PixelsOf(CImage* image)
+{
+    const CiRect all = image->TotalArea();
+    CImNavigator nav(image, &all, 0);
+    return nav.IsValid() ? nav.View().Words(0) : nullptr;
+}
+
+TEST_F(CPlayerScreenTest, ATransitionDrawnAfreshTakesTurnsWithASecondImageAndShowsEveryFrame)
+{
+    // While the headless display holds one frame where it lies, the next is
+    // drawn into the other screen image; the display shows each frame
+    // presented, and the screen image always holds the last one drawn.
+    Win32SetDesktopSize(int(kW), int(kH));
+    auto screen = PatternImage(kW, kH, 1), from = PatternImage(kW, kH, 2), to = PatternImage(kW, kH, 3);
+    auto drawn = PatternImage(kW, kH, 1);  // every frame drawn, laid on in order
+    auto seen = PatternImage(kW, kH, 1);   // every frame's records laid on
+    ASSERT_TRUE(screen && from && to && drawn && seen);
+    HWND window = MakeWindow(RECT{0, 0, kW, kH});
+    ASSERT_TRUE(window);
+    HDC dc = GetDC(window);
+    screen->Blit(dc, screen->TotalArea(), screen->TotalArea());
+    Pump();
+    HWND cover = nullptr;
+    {
+        CPlayer player(nullptr, dc, 0, 0, false, false);
+        player.UsePages(from.get(), to.get());
+        CAfreshTransition transition(screen.get());
+        const CiRect whole(0, 0, kH, kW), part(3, 5, 17, 29), other(20, 30, 28, 46), over(10, 20, 25, 40);
+        struct SStep {
+            const char* what;
+            std::function<void()> before;
+            std::vector<STransUpdateRec> records;
+            bool pumped;  // presented before the next frame
+            bool turned;  // drawn into the other screen image
+        };
+        const std::vector<SStep> steps = {
+            {"a whole frame", nullptr, {Record(0, whole, whole)}, true, false},
+            {"a part", nullptr, {Record(0, part, part)}, true, true},
+            {"a part not presented", nullptr, {Record(0, over, over)}, false, true},
+            {"another part", nullptr, {Record(0, other, other)}, true, false},
+            {"two parts", nullptr, {Record(0, part, part), Record(0, other, other)}, true, true},
+            {"nothing", nullptr, {}, true, true},
+            {"a part after nothing", nullptr, {Record(0, over, over)}, true, false},
+            {"covered by a window", [&] {
+                 cover = MakeWindow(RECT{4, 2, 20, 12});
+                 HDC c = GetDC(cover);
+                 RECT r{0, 0, 16, 10};
+                 HBRUSH b = CreateSolidBrush(RGB(250, 10, 10));
+                 FillRect(c, &r, b);
+                 DeleteObject(b);
+                 ReleaseDC(cover, c);
+             }, {Record(0, part, part)}, true, true},
+            {"a part under the cover", nullptr, {Record(0, other, other)}, true, false},
+            {"the cover gone", [&] { DestroyWindow(cover); }, {Record(0, over, over)}, true, false},
+            {"held again", nullptr, {Record(0, part, part)}, true, true},
+            // Drawn after a turn, as the frame before was held; then shown
+            // from the window's own pixels.
+            {"the incoming page", nullptr, {Record(2, other, other)}, true, true},
+            {"whole again", nullptr, {Record(0, whole, whole)}, true, false},
+            {"a part after the page", nullptr, {Record(0, part, part)}, true, true},
+        };
+        std::vector<const void*> storages;
+        uint32_t seed = 40;
+        for (const SStep& step : steps) {
+            SCOPED_TRACE(step.what);
+            if (step.before)
+                step.before();
+            transition.records = step.records;
+            transition.seed = ++seed;
+            const void* before = PixelsOf(screen.get());
+            player.DrawTransitionFrame(screen.get(), &transition, 0.5f, true);
+            const void* now = PixelsOf(screen.get());
+            EXPECT_EQ(now != before, step.turned);
+            if (std::find(storages.begin(), storages.end(), now) == storages.end())
+                storages.push_back(now);
+            for (const STransUpdateRec& r : step.records)
+                if (r.Kind() == STransUpdateRec::kDestination)
+                    Draw(drawn.get(), r.First(), seed);
+            EXPECT_EQ(Pixels(screen.get()), Pixels(drawn.get()));
+            std::string fault;
+            ASSERT_TRUE(ApplyRecords(seen.get(), drawn.get(), from.get(), to.get(), transition, &fault)) << fault;
+            EXPECT_EQ(WindowRgb(window), Rgb(Pixels(seen.get())));
+            if (!step.pumped)
+                continue;
+            Pump();
+            EXPECT_EQ(DisplayRgb(), ComposedRgb());
+        }
+        EXPECT_EQ(storages.size(), 2u);
+        player.EndTransitionUpdates();
+        EXPECT_EQ(Win32LentPixels(dc), nullptr);
+        for (const void* p : storages)
+            EXPECT_FALSE(Win32DisplayHolds(static_cast<const DWORD*>(p)));
+        Pump();
+        EXPECT_EQ(DisplayRgb(), Rgb(Pixels(seen.get())));
+        // Pictures smaller than the screen image never make it take turns.
+        auto small = PatternImage(kW - 1, kH, 5);
+        ASSERT_TRUE(small);
+        player.UsePages(small.get(), to.get());
+        for (const CiRect& r : {whole, part}) {
+            transition.records = {Record(0, r, r)};
+            transition.seed = ++seed;
+            const void* before = PixelsOf(screen.get());
+            player.DrawTransitionFrame(screen.get(), &transition, 0.5f, true);
+            Pump();
+            EXPECT_EQ(PixelsOf(screen.get()), before);
+            EXPECT_FALSE(Win32DisplayHolds(static_cast<const DWORD*>(before)));
+        }
+        player.EndTransitionUpdates();
         player.UsePages(nullptr, nullptr);
     }
     ReleaseDC(window, dc);

@@ -140,6 +140,62 @@ TEST_F(ShippedTransitionsTest, EveryTransitionGoesFromTheOutgoingToTheIncomingPi
     }
 }
 
+TEST_F(ShippedTransitionsTest, EveryTransitionDrawsAfreshAsItsLibrarySays)
+{
+    // The word a host relies on to let two screen images take turns: with
+    // pictures of the destination's size, a frame writes every pixel its
+    // destination and fill records name from the pictures alone, and no
+    // other. Two destinations holding different things before each frame
+    // come out the same within those areas, and untouched outside them.
+    auto from = PatternImage(kWidth, kHeight, 1);
+    auto to = PatternImage(kWidth, kHeight, 2);
+    ASSERT_TRUE(from && to);
+    for (const auto& g : kGolden) {
+        SCOPED_TRACE(g.name);
+        auto a = PatternImage(kWidth, kHeight, 7), b = PatternImage(kWidth, kHeight, 8);
+        ASSERT_TRUE(a && b);
+        CBaseTransition* ta = nullptr;
+        CBaseTransition* tb = nullptr;
+        bool afresh = false;
+        ASSERT_EQ(manager->CreateTransition(ta, a.get(), from.get(), to.get(), g.name, &afresh), 0);
+        ASSERT_EQ(manager->CreateTransition(tb, b.get(), from.get(), to.get(), g.name), 0);
+        EXPECT_TRUE(afresh);
+        for (float p : {0.0f, 0.02f, 0.25f, 0.5f, 0.51f, 0.75f, 0.98f, 1.0f}) {
+            SCOPED_TRACE(p);
+            // Each frame starts from what the other destination held before.
+            const std::vector<uint32_t> beforeA = Pixels(a.get()), beforeB = Pixels(b.get());
+            ta->SetProgress(p);
+            tb->SetProgress(p);
+            std::vector<bool> named(size_t(kWidth) * kHeight, false);
+            for (unsigned long i = 0; i < ta->updateTable->Count(); ++i) {
+                const STransUpdateRec& r = (*ta->updateTable)[i];
+                if (r.Kind() != STransUpdateRec::kDestination && r.Kind() != STransUpdateRec::kFill)
+                    continue;
+                const CiRect area = CiRect::Intersection(r.First(), a->TotalArea());
+                for (long y = area.top; y < area.bottom; ++y)
+                    for (long x = area.left; x < area.right; ++x)
+                        named[size_t(y) * kWidth + size_t(x)] = true;
+            }
+            const std::vector<uint32_t> afterA = Pixels(a.get()), afterB = Pixels(b.get());
+            size_t read = 0, strayed = 0;
+            for (size_t i = 0; i < named.size(); ++i) {
+                if (named[i])
+                    read += afterA[i] != afterB[i];
+                else
+                    strayed += afterA[i] != beforeA[i] || afterB[i] != beforeB[i];
+            }
+            EXPECT_EQ(read, 0u) << "named pixels that depend on what the destination held";
+            EXPECT_EQ(strayed, 0u) << "pixels changed outside the named areas";
+            // The next frame starts from different contents again.
+            CopyImage(a.get(), b.get());
+            auto other = PatternImage(kWidth, kHeight, 9 + uint32_t(p * 100));
+            CopyImage(b.get(), other.get());
+        }
+        CImTransMgr::DeleteTransition(ta);
+        CImTransMgr::DeleteTransition(tb);
+    }
+}
+
 TEST_F(ShippedTransitionsTest, ProgressPastOneIsTheLastFrame)
 {
     for (const auto& g : kGolden) {

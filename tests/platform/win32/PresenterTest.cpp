@@ -493,6 +493,84 @@ TEST_F(Presenter, LentPixelsAreWhatTheWindowShowsAndWhatDrawingOnItChanges)
     }
 }
 
+TEST_F(Presenter, AFrameLentToBeShownIsHeldWhereItLiesUntilTheDisplayLetsItGo)
+{
+    // The headless display shows a frame handed to it where it lies and
+    // holds it: the frame drawn next goes into another one. SDL copies what
+    // it shows into its window, so it never holds. Whatever the display,
+    // what it shows is the frame last presented, and a frame let go stays
+    // shown as it was.
+    const SdlOffscreenDisplay sdl;
+    auto frame = [](uint32_t seed) {
+        std::vector<DWORD> f(64 * 40);
+        for (size_t i = 0; i < f.size(); ++i)
+            f[i] = 0x5A000000u | DWORD((i + seed * 7919u) * 2654435761u >> 8);
+        return f;
+    };
+    auto rgb = [](std::vector<DWORD> f) {
+        for (DWORD& p : f)
+            p &= 0xFFFFFFu;
+        return f;
+    };
+    const RECT all{0, 0, 64, 40}, part{8, 4, 30, 20};
+    for (Win32PresenterKind kind : {kWin32PresenterHeadless, kWin32PresenterSdl}) {
+        const bool holds = kind == kWin32PresenterHeadless;
+        SCOPED_TRACE(holds ? "headless" : "sdl");
+        ASSERT_TRUE(sdl.Select(kind, 64, 40));
+        HWND w = Make(WS_POPUP | WS_VISIBLE, all);
+        Fill(w, RGB(0, 0, 200));
+        Win32PresentNow();
+        HDC dc = GetDC(w);
+        std::vector<DWORD> a = frame(1), b = frame(2);
+        ASSERT_TRUE(Win32LendFrame(dc, a.data(), 64, 40));
+        Win32LentPixelsDrawn(dc, &all);
+        Pump();
+        EXPECT_EQ(Win32DisplayHolds(a.data()) != 0, holds);
+        EXPECT_EQ(Displayed(), rgb(a));
+        // The next frame, told drawn only in part, is shown whole where it
+        // lies: the rest of it is the frame before, as its drawer keeps it.
+        std::copy(a.begin(), a.end(), b.begin());
+        for (int y = part.top; y < part.bottom; ++y)
+            for (int x = part.left; x < part.right; ++x)
+                b[size_t(y) * 64 + size_t(x)] ^= 0x00FFFFFFu;
+        ASSERT_TRUE(Win32LendFrame(dc, b.data(), 64, 40));
+        Win32LentPixelsDrawn(dc, &part);
+        Pump();
+        EXPECT_FALSE(Win32DisplayHolds(a.data()));
+        EXPECT_EQ(Win32DisplayHolds(b.data()) != 0, holds);
+        EXPECT_EQ(Displayed(), rgb(b));
+        // Let go, it stays shown as it was, whatever happens to the pixels.
+        const std::vector<DWORD> shownB = rgb(b);
+        Win32DisplayLetGo(b.data());
+        EXPECT_FALSE(Win32DisplayHolds(b.data()));
+        std::fill(b.begin(), b.end(), 0xFF010203u);
+        EXPECT_EQ(Displayed(), shownB);
+        // Held again, then a window over part of it: the display composes
+        // again, and what the new window leaves is the held frame.
+        b = frame(3);
+        ASSERT_TRUE(Win32LendFrame(dc, b.data(), 64, 40));
+        Win32LentPixelsDrawn(dc, &all);
+        Pump();
+        EXPECT_EQ(Win32DisplayHolds(b.data()) != 0, holds);
+        HWND over = Make(WS_POPUP | WS_VISIBLE, RECT{20, 10, 40, 30});
+        Fill(over, RGB(250, 10, 10));
+        Pump();
+        EXPECT_FALSE(Win32DisplayHolds(b.data()));
+        EXPECT_EQ(Displayed(), Composed());
+        EXPECT_EQ(Displayed()[0], b[0] & 0xFFFFFFu);
+        DestroyWindow(over);
+        // Pixels lent only for the window are never held.
+        ASSERT_TRUE(Win32LendPixels(dc, a.data(), 64, 40));
+        Win32LentPixelsDrawn(dc, &all);
+        Pump();
+        EXPECT_FALSE(Win32DisplayHolds(a.data()));
+        EXPECT_EQ(Displayed(), rgb(a));
+        Win32TakeBackPixels(dc);
+        ReleaseDC(w, dc);
+        DestroyWindow(w);
+    }
+}
+
 TEST_F(Presenter, AWindowThatIsAllFrameShowsNothingAndTakesNoPointer)
 {
     // The menu bar strip: a caption with no client area under it, its

@@ -185,6 +185,18 @@ UINT DrawDibRealize(HDRAWDIB handle, HDC dc, BOOL background);
 // or destroyed gives them back itself (Win32LentPixels then no longer
 // names them).
 BOOL Win32LendPixels(HDC dc, DWORD* pixels, int width, int height);
+// The same, and while the window fills the desktop a display that shows
+// the pixels it is handed may show these where they lie, with no copy: it
+// then holds them until it shows other pixels or is told to let go. The
+// lender draws into them only while the display does not hold them
+// (Win32DisplayHolds), keeping a second frame to draw into meanwhile, and
+// lets the display go of both before it frees them.
+BOOL Win32LendFrame(HDC dc, DWORD* pixels, int width, int height);
+// Whether the display shows from these pixels where they lie.
+BOOL Win32DisplayHolds(const DWORD* pixels);
+// The display keeps a copy of what it shows from these pixels, if it
+// holds them, and lets them go.
+void Win32DisplayLetGo(const DWORD* pixels);
 // The pixels lent to a DC's window, or null.
 const DWORD* Win32LentPixels(HDC dc);
 // The window's own pixels again, holding what the lent ones show.

@@ -89,9 +89,11 @@ public:
     unsigned char valid = 0;
 };
 
-// What a plug-in library exports, by these names, with C linkage.
+// What a plug-in library exports, by these names, with C linkage; the
+// third is optional.
 inline constexpr const char* kTransListExport = "TransList_";
 inline constexpr const char* kTransConstructorExport = "Constructor_";
+inline constexpr const char* kTransAfreshExport = "TransDrawsAfresh_";
 // The names of the library's transitions, separated by ';'; the text stays
 // the library's.
 using TransListProc = const char* (*)();
@@ -99,3 +101,12 @@ using TransListProc = const char* (*)();
 // what the host shows; "from" holds the outgoing picture, "to" the
 // incoming one.
 using TransConstructorProc = CBaseTransition* (*)(char* name, CImage* destination, CImage* from, CImage* to);
+// Nonzero when the named transition draws every frame afresh from its two
+// pictures, as long as they are at least the destination's size: each
+// SetProgress writes every pixel of the destination areas that its
+// destination and fill records name, never reads what the destination held
+// before the call, and changes no other pixel. A host may then hand it
+// destinations that hold an older frame (two screen images taking turns),
+// and bring the rest over from the newer one. A library without the export
+// makes no such promise.
+using TransAfreshProc = int (*)(const char* name);

@@ -1,7 +1,8 @@
 // A transition library for the manager's tests, built in several forms:
 // TEST_TRANS_LIST, when defined, is the text its TransList_ gives (with ','
 // for ';', which the build cannot pass), and
-// TEST_TRANS_CONSTRUCTOR makes it export Constructor_. Its transitions tell
+// TEST_TRANS_CONSTRUCTOR makes it export Constructor_; TEST_TRANS_AFRESH
+// names the one transition its TransDrawsAfresh_ answers for. Its transitions tell
 // which library made them by their base duration (TEST_TRANS_TAG); the name
 // "Broken" gives an object that is not valid and "Nothing" no object.
 #include <trans/TransPlugIn.h>
@@ -46,5 +47,12 @@ extern "C" __attribute__((visibility("default"))) CBaseTransition* Constructor_(
     if (name && std::strcmp(name, "Nothing") == 0)
         return nullptr;
     return new CTagged(!name || std::strcmp(name, "Broken") != 0);
+}
+#endif
+
+#ifdef TEST_TRANS_AFRESH
+extern "C" __attribute__((visibility("default"))) int TransDrawsAfresh_(const char* name)
+{
+    return name && std::strcmp(name, TEST_TRANS_AFRESH) == 0 ? 1 : 0;
 }
 #endif
