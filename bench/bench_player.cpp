@@ -1,12 +1,15 @@
 // The player's two budgets. A transition: every shipped transition (or those
 // whose name holds --only's text) between two pages of 1920x1080 and of
 // 3840x2160, each frame drawn by the plug-in and brought onto a full-screen
-// headless window through its update records as the player brings them,
-// then what changed shown by the presenter, as pumping the queue shows it;
-// frames per second and the spread of the frame times, beside the same
-// frames drawn only (what presenting costs), and against the budget of 120
+// headless window through its update records as the player brings them
+// (a transition drawn afresh into the screen image the display does not
+// hold), then what changed shown by the presenter, as pumping the queue
+// shows it; frames per second and the spread of the frame times, beside the
+// same frames drawn only into one image (what presenting costs: 0.8 or more
+// is a frame within 1.25 times the drawing), and against the budget of 120
 // frames a second at 1920x1080 and 60 at 3840x2160. The display must show
-// the frame drawn before a ratio is printed. A page: what the
+// the frame a second transition draws alone into an image of its own before
+// a ratio is printed. A page: what the
 // pre-render thread does for a picture page of a 12 MP camera JPEG (decode,
 // a quarter turn, fit to 640x480), against the shortest page delay, 1 s,
 // in which it must be done for the ring to keep up. The budgets run as the

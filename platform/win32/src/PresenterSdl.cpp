@@ -1,6 +1,7 @@
 #include "Presenter.h"
 
 #include "DisplayFit.h"
+#include "RowBands.h"
 
 #include "win32/Win32Ime.h"
 #include "win32/Win32Input.h"
@@ -361,12 +362,25 @@ private:
         const uint32_t format = surface->format->format;
         const int width = int(r.right - r.left), height = int(r.bottom - r.top);
         if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
+            const size_t pitch = size_t(surface->pitch) / 4;
             uint32_t* at = reinterpret_cast<uint32_t*>(pixels + size_t(r.top) * size_t(surface->pitch)) + r.left;
-            fit.Draw(desktop, r, at, size_t(surface->pitch) / 4);
-            if (format == SDL_PIXELFORMAT_ARGB8888)
-                for (int y = 0; y < height; ++y)
-                    for (int x = 0; x < width; ++x)
-                        at[size_t(y) * size_t(surface->pitch) / 4 + size_t(x)] |= 0xFF000000u;
+            // Each window row is worked out from the desktop alone: a large
+            // area is drawn in bands of rows on the display's threads.
+            const auto band = [&](int first, int last) {
+                fit.Draw(desktop, RECT{r.left, r.top + first, r.right, r.top + last}, at + size_t(first) * pitch, pitch);
+                if (format == SDL_PIXELFORMAT_ARGB8888)
+                    for (int y = first; y < last; ++y)
+                        for (int x = 0; x < width; ++x)
+                            at[size_t(y) * pitch + size_t(x)] |= 0xFF000000u;
+            };
+            if (int64_t(width) * height < kBandedPixels) {
+                band(0, height);
+            } else {
+                if (!bands)
+                    bands = std::make_unique<CRowBands>(
+                        std::clamp(std::thread::hardware_concurrency(), 1u, kMostBands) - 1);
+                bands->Run(height, band);
+            }
         } else {
             // Other layouts: worked out as 0x00RRGGBB, then converted.
             std::vector<uint32_t> rows(size_t(width) * size_t(height));
@@ -402,10 +416,17 @@ private:
         }
     }
 
+    // Areas from this many window pixels on are drawn in bands, on at most
+    // this many threads in all: more do not move memory any faster.
+    static constexpr int64_t kBandedPixels = 1 << 18;
+    static constexpr unsigned kMostBands = 8;
+
     SDL_Window* window = nullptr;
     // The desktop's size as last shown, and where it lies in the window.
     int desktopW = 0, desktopH = 0;
     CDisplayFit fit;
+    // Made for the first large area.
+    std::unique_ptr<CRowBands> bands;
     SDL_Cursor* cursors[SDL_NUM_SYSTEM_CURSORS] = {};
     bool textInput = false;
     bool dropping = false;

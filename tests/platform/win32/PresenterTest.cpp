@@ -385,6 +385,34 @@ size_t Differing(const std::vector<DWORD>& a, const std::vector<DWORD>& b)
     return n;
 }
 
+TEST_F(Presenter, ALargeAreaDrawnInBandsIsWhatDrawingItPieceByPieceGives)
+{
+    // A desktop the size of a laptop's shown whole is worked out in bands of
+    // rows on the display's threads; drawn in small pieces it is worked out
+    // one piece at a time. Scaled or not, the two come out the same.
+    const SdlOffscreenDisplay sdl;
+    for (float scale : {1.0f, 1.5f, 0.75f}) {
+        SCOPED_TRACE(scale);
+        Win32SetDesktopSize(1024, 768);
+        Win32SetDisplayScale(scale);
+        ASSERT_TRUE(Win32SelectPresenter(kWin32PresenterSdl));
+        HWND w = Make(WS_POPUP | WS_VISIBLE, RECT{0, 0, 1024, 768});
+        Fill(w, RGB(0, 0, 0));
+        Win32PresentNow();
+        unsigned seed = 1;
+        for (int y = 0; y < 768; y += 128)
+            for (int x = 0; x < 1024; x += 128) {
+                Noise(w, RECT{x, y, x + 128, y + 128}, ++seed);
+                Pump();
+            }
+        const std::vector<DWORD> pieces = Displayed();
+        Win32PresentNow();
+        ASSERT_FALSE(pieces.empty());
+        EXPECT_EQ(Differing(pieces, Displayed()), 0u);
+        DestroyWindow(w);
+    }
+}
+
 TEST_F(Presenter, AWindowPutBackAsItWasBeforeTheNextPresentShowsWhatHappenedMeanwhile)
 {
     // Between two presents a window is resized or moved, perhaps drawn on
