@@ -492,7 +492,7 @@ void CPlayer::TakeBackScreen()
     if (!lentScreen)
         return;
     // A turn that could not be lent leaves the image drawn into behind.
-    CatchUp(lentScreen, nullptr);
+    CatchUp(lentScreen, nullptr, false);
     // A window that was resized or went meanwhile took its own back.
     if (dc && Win32LentPixels(dc) == lentPixels)
         Win32TakeBackPixels(dc);
@@ -551,22 +551,25 @@ bool CPlayer::TakeTurns(CImage* screen)
                           int(all.Height())) != 0;
 }
 
-void CPlayer::CatchUp(CImage* screen, const CBaseTransition* transition)
+void CPlayer::CatchUp(CImage* screen, const CBaseTransition* transition, bool laid)
 {
     if (catchUp.Empty() || !second)
         return;
-    // What this frame changed is its own; the rest is as the held frame has it.
+    // What this frame changed is its own, and what its records lay into the
+    // image; the rest is as the held frame has it.
     std::vector<CiRect> pieces{catchUp};
     catchUp = CiRect();
     const CTransUpdateTable* table = transition ? transition->updateTable : nullptr;
     for (unsigned long i = 0; table && i < table->Count(); ++i) {
         const STransUpdateRec& record = (*table)[i];
-        if (record.Kind() != STransUpdateRec::kDestination && record.Kind() != STransUpdateRec::kFill)
+        const bool drawn = record.Kind() == STransUpdateRec::kDestination || record.Kind() == STransUpdateRec::kFill;
+        if (!drawn && !laid)
             continue;
+        const CiRect written = drawn ? record.First() : record.Second();
         std::vector<CiRect> left;
         for (const CiRect& piece : pieces) {
             CiRect parts[4];
-            left.insert(left.end(), parts, parts + CiRect::Difference(piece, record.First(), parts));
+            left.insert(left.end(), parts, parts + CiRect::Difference(piece, written, parts));
         }
         pieces.swap(left);
     }
@@ -613,20 +616,29 @@ void CPlayer::BringUpdates(CImage* screen, CBaseTransition* transition, bool toS
     const CTransUpdateTable* table = transition ? transition->updateTable : nullptr;
     if (!table)
         return;
-    if (lentScreen == screen)
-        CatchUp(screen, transition);
     CAppl* modalAppl = CAppl::Appl();
     // A frame whose records all bring areas of the screen image to the same
-    // place on screen; whole when one of them is all of it.
+    // place on screen; whole when one of them is all of it. Shown where it
+    // lies, a frame may also bring the pictures' areas (and fills, which
+    // the transition drew too), all after the screen image's: those are
+    // laid into the screen image, which then holds the frame.
     bool same = screen && dc && !(modalAppl && modalAppl->Modality() != 0);
-    bool whole = false;
+    bool whole = false, pictures = false;
     for (unsigned long i = 0; same && i < table->Count(); ++i) {
         const STransUpdateRec& record = (*table)[i];
-        if (record.Kind() < STransUpdateRec::kDestination || record.Kind() > STransUpdateRec::kFill)
+        const int32_t kind = record.Kind();
+        if (kind < STransUpdateRec::kDestination || kind > STransUpdateRec::kFill) {
+            same = false;
             break;
-        same = record.Kind() == STransUpdateRec::kDestination && record.First() == record.Second();
-        whole = whole || (same && record.First() == screen->TotalArea());
+        }
+        const bool picture = kind == STransUpdateRec::kFrom || kind == STransUpdateRec::kTo;
+        pictures = pictures || picture;
+        same = kind == STransUpdateRec::kDestination ? record.First() == record.Second() && !pictures
+                                                     : toShow && (picture || !pictures);
+        whole = whole || (same && record.Second() == screen->TotalArea());
     }
+    if (lentScreen == screen)
+        CatchUp(screen, transition, same);
     if (lentScreen &&
         (!same || lentScreen != screen || Win32LentPixels(dc) != lentPixels || lentToShow != toShow))
         TakeBackScreen();
@@ -634,12 +646,19 @@ void CPlayer::BringUpdates(CImage* screen, CBaseTransition* transition, bool toS
         LendScreen(screen, toShow);
     if (lentScreen) {
         // The window shows the image itself: what the records name is told
-        // to the display, nothing is copied.
+        // to the display, and only the pictures' areas are copied.
         for (unsigned long i = 0; i < table->Count(); ++i) {
             const STransUpdateRec& record = (*table)[i];
-            if (record.Kind() != STransUpdateRec::kDestination)
-                break;
-            const CiRect a = record.First();
+            const CiRect a = record.Second();
+            if (record.Kind() == STransUpdateRec::kFrom || record.Kind() == STransUpdateRec::kTo) {
+                CImage* source = record.Kind() == STransUpdateRec::kFrom ? from : to;
+                const CiRect f = record.First();
+                CImStSaver keepSource(source, C2iVector(a.left - f.left, a.top - f.top), 1);
+                CImStSaver keepScreen(screen, C2iVector(0, 0), 1);
+                source->SetActiveArea(f);
+                screen->SetActiveArea(a);
+                screen->CopyIVs(source);
+            }
             if (second && a.NotEmpty())
                 secondBehind = secondBehind.NotEmpty() ? CiRect::Union(secondBehind, a) : a;
             const RECT r{a.left, a.top, a.right, a.bottom};

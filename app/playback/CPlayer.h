@@ -133,8 +133,9 @@ private:
     void DropSecond();
     // After a turn: what the screen image lags behind the frame the display
     // holds, outside what the frame just drawn changed (all of it without
-    // a transition), brought over.
-    void CatchUp(CImage* screen, const CBaseTransition* transition);
+    // a transition) and, when they are laid into it, its records, brought
+    // over.
+    void CatchUp(CImage* screen, const CBaseTransition* transition, bool laid);
 
     unsigned char valid = 0;
     HDC dc = nullptr;

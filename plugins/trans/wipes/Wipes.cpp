@@ -102,11 +102,18 @@ private:
         });
     }
 
+    // Each row on its own: bands of rows on the library's threads.
     static void Circle(int64_t radius2, long w, long h, const CImRowView& o, const CImRowView& va,
                        const CImRowView& vb)
     {
+        Bands(long(o.height), [&](long first, long last, unsigned) { Rows(radius2, w, h, first, last, o, va, vb); });
+    }
+
+    static void Rows(int64_t radius2, long w, long h, long first, long last, const CImRowView& o,
+                     const CImRowView& va, const CImRowView& vb)
+    {
         const long width = long(o.width);
-        for (long y = 0; y < long(o.height); ++y) {
+        for (long y = first; y < last; ++y) {
             const int64_t dy = 2 * y + 1 - h;
             const int64_t rest = radius2 - dy * dy;
             long x0 = 0, x1 = 0;

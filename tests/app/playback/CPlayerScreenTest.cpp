@@ -219,6 +219,11 @@ public:
         for (const STransUpdateRec& r : records) {
             if (r.Kind() == STransUpdateRec::kDestination)
                 Draw(destination, r.First(), seed);
+            if (r.Kind() == STransUpdateRec::kFill) {
+                CImStSaver keep(destination, C2iVector(0, 0), 1);
+                destination->SetActiveArea(r.First());
+                destination->SetIVs(static_cast<unsigned long>(r.Colour()));
+            }
             updateTable->AddItems(&r, 1);
         }
     }
@@ -256,12 +261,14 @@ TEST_F(CPlayerScreenTest, ATransitionDrawnAfreshTakesTurnsWithASecondImageAndSho
         player.UsePages(from.get(), to.get());
         CAfreshTransition transition(screen.get());
         const CiRect whole(0, 0, kH, kW), part(3, 5, 17, 29), other(20, 30, 28, 46), over(10, 20, 25, 40);
+        const CiRect moved(10, 1, 24, 25);  // part's size elsewhere
         struct SStep {
             const char* what;
             std::function<void()> before;
             std::vector<STransUpdateRec> records;
             bool pumped;  // presented before the next frame
             bool turned;  // drawn into the other screen image
+            bool laid = false;  // the pictures' areas laid into the screen image
         };
         const std::vector<SStep> steps = {
             {"a whole frame", nullptr, {Record(0, whole, whole)}, true, false},
@@ -283,11 +290,20 @@ TEST_F(CPlayerScreenTest, ATransitionDrawnAfreshTakesTurnsWithASecondImageAndSho
             {"a part under the cover", nullptr, {Record(0, other, other)}, true, false},
             {"the cover gone", [&] { DestroyWindow(cover); }, {Record(0, over, over)}, true, false},
             {"held again", nullptr, {Record(0, part, part)}, true, true},
-            // Drawn after a turn, as the frame before was held; then shown
+            // The pictures' areas are laid into the screen image, moved
+            // or not, and the frame is shown where it lies.
+            {"the incoming page", nullptr, {Record(2, other, other)}, true, true, true},
+            {"a part of the outgoing page moved", nullptr, {Record(1, part, moved)}, true, true, true},
+            {"a fill and both pages", nullptr, {Record(3, over, over, 0xFF2040C0u), Record(1, part, part),
+                                               Record(2, other, CiRect(0, 0, 8, 16))}, true, true, true},
+            // The screen image's own after a page's cannot be laid in order:
+            // drawn after a turn, as the frame before was held, then shown
             // from the window's own pixels.
-            {"the incoming page", nullptr, {Record(2, other, other)}, true, true},
+            {"a page, then the screen image", nullptr, {Record(2, other, other), Record(0, part, part)}, true, true},
             {"whole again", nullptr, {Record(0, whole, whole)}, true, false},
             {"a part after the page", nullptr, {Record(0, part, part)}, true, true},
+            {"the whole incoming page", nullptr, {Record(2, whole, whole)}, true, true, true},
+            {"a part after the whole page", nullptr, {Record(0, over, over)}, true, true},
         };
         std::vector<const void*> storages;
         uint32_t seed = 40;
@@ -303,9 +319,24 @@ TEST_F(CPlayerScreenTest, ATransitionDrawnAfreshTakesTurnsWithASecondImageAndSho
             EXPECT_EQ(now != before, step.turned);
             if (std::find(storages.begin(), storages.end(), now) == storages.end())
                 storages.push_back(now);
-            for (const STransUpdateRec& r : step.records)
+            for (const STransUpdateRec& r : step.records) {
                 if (r.Kind() == STransUpdateRec::kDestination)
                     Draw(drawn.get(), r.First(), seed);
+                if (r.Kind() == STransUpdateRec::kFill) {
+                    CImStSaver keep(drawn.get(), C2iVector(0, 0), 1);
+                    drawn->SetActiveArea(r.First());
+                    drawn->SetIVs(static_cast<unsigned long>(r.Colour()));
+                }
+                if (step.laid && (r.Kind() == STransUpdateRec::kFrom || r.Kind() == STransUpdateRec::kTo)) {
+                    CImage* page = r.Kind() == STransUpdateRec::kFrom ? from.get() : to.get();
+                    const CiRect f = r.First(), a = r.Second();
+                    CImStSaver keepPage(page, C2iVector(a.left - f.left, a.top - f.top), 1);
+                    CImStSaver keepDrawn(drawn.get(), C2iVector(0, 0), 1);
+                    page->SetActiveArea(f);
+                    drawn->SetActiveArea(a);
+                    drawn->CopyIVs(page);
+                }
+            }
             EXPECT_EQ(Pixels(screen.get()), Pixels(drawn.get()));
             std::string fault;
             ASSERT_TRUE(ApplyRecords(seen.get(), drawn.get(), from.get(), to.get(), transition, &fault)) << fault;

@@ -18,7 +18,7 @@ namespace orvane::test {
 namespace {
 
 const char* const kBanded[] = {"Dissolve", "Fade Through Black", "Lightburst", "Ripple",
-                               "Page Curl", "Bubbles",            "WormHole"};
+                               "Page Curl", "Bubbles",            "WormHole",   "Iris"};
 
 // Threads of this process.
 long TaskCount()
