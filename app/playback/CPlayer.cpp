@@ -45,6 +45,32 @@ CImage* NewScreenSizeImage(CImage* screen)
     return image;
 }
 
+// An image's pixels held for as long as the hold lives, when they lie in
+// packed rows as a window's do; null otherwise.
+DWORD* HoldPacked(CImage* image, std::unique_ptr<CImNavigator>& hold)
+{
+    const CiRect all = image->TotalArea();
+    auto made = std::make_unique<CImNavigator>(image, &all, 1);
+    if (!made->IsValid())
+        return nullptr;
+    const CImRowView v = made->View();
+    if (v.Empty() || v.bytesPerRow != intptr_t(v.width) * 4)
+        return nullptr;
+    hold = std::move(made);
+    return reinterpret_cast<DWORD*>(v.Words(0));
+}
+
+// A source's area copied into an image with its top left at `at`'s,
+// clipped to both.
+void CopyArea(CImage* into, const CiRect& at, CImage* source, const CiRect& area)
+{
+    CImStSaver keepSource(source, C2iVector(at.left - area.left, at.top - area.top), 1);
+    CImStSaver keepInto(into, C2iVector(0, 0), 1);
+    source->SetActiveArea(area);
+    into->SetActiveArea(at);
+    into->CopyIVs(source);
+}
+
 // The microseconds of a stopwatch as seconds.
 float Elapsed(const CTimer& watch) { return float(double(watch.DeltaMicroSeconds()) * 0.000001); }
 
@@ -470,15 +496,10 @@ bool CPlayer::LendScreen(CImage* screen, bool toShow)
 {
     if (!dc || position.x != 0 || position.y != 0)
         return false;
+    std::unique_ptr<CImNavigator> hold;
+    DWORD* pixels = HoldPacked(screen, hold);
     const CiRect all = screen->TotalArea();
-    auto hold = std::make_unique<CImNavigator>(screen, &all, 1);
-    if (!hold->IsValid())
-        return false;
-    const CImRowView v = hold->View();
-    if (v.Empty() || v.bytesPerRow != intptr_t(v.width) * 4)
-        return false;
-    auto* pixels = reinterpret_cast<DWORD*>(v.Words(0));
-    if (!(toShow ? Win32LendFrame : Win32LendPixels)(dc, pixels, int(v.width), int(v.height)))
+    if (!pixels || !(toShow ? Win32LendFrame : Win32LendPixels)(dc, pixels, int(all.Width()), int(all.Height())))
         return false;
     lentScreen = screen;
     lentPixels = pixels;
@@ -527,19 +548,14 @@ bool CPlayer::TakeTurns(CImage* screen)
         // Made as the screen image is, so that their pixels can change places;
         // all of it lags behind.
         auto made = std::make_unique<CImage>(CImCreation(screen->System(), screen->Width(), screen->Height()));
-        if (!made->IsValid())
+        std::unique_ptr<CImNavigator> hold;
+        DWORD* pixels = made->IsValid() ? HoldPacked(made.get(), hold) : nullptr;
+        if (!pixels)
             return false;
-        const CiRect all = made->TotalArea();
-        auto hold = std::make_unique<CImNavigator>(made.get(), &all, 1);
-        if (!hold->IsValid())
-            return false;
-        const CImRowView v = hold->View();
-        if (v.Empty() || v.bytesPerRow != intptr_t(v.width) * 4)
-            return false;
-        secondPixels = v.Words(0);
+        secondPixels = pixels;
         secondHold = std::move(hold);
         second = std::move(made);
-        secondBehind = all;
+        secondBehind = second->TotalArea();
     }
     if (!screen->Swap(*second))
         return false;
@@ -573,13 +589,8 @@ void CPlayer::CatchUp(CImage* screen, const CBaseTransition* transition, bool la
         }
         pieces.swap(left);
     }
-    CImStSaver keepScreen(screen, C2iVector(0, 0), 1);
-    CImStSaver keepSecond(second.get(), C2iVector(0, 0), 1);
-    for (const CiRect& piece : pieces) {
-        screen->SetActiveArea(piece);
-        second->SetActiveArea(piece);
-        screen->CopyIVs(second.get());
-    }
+    for (const CiRect& piece : pieces)
+        CopyArea(screen, piece, second.get(), piece);
 }
 
 void CPlayer::DrawTransitionFrame(CImage* screen, CBaseTransition* transition, float progress, bool afresh)
@@ -650,15 +661,8 @@ void CPlayer::BringUpdates(CImage* screen, CBaseTransition* transition, bool toS
         for (unsigned long i = 0; i < table->Count(); ++i) {
             const STransUpdateRec& record = (*table)[i];
             const CiRect a = record.Second();
-            if (record.Kind() == STransUpdateRec::kFrom || record.Kind() == STransUpdateRec::kTo) {
-                CImage* source = record.Kind() == STransUpdateRec::kFrom ? from : to;
-                const CiRect f = record.First();
-                CImStSaver keepSource(source, C2iVector(a.left - f.left, a.top - f.top), 1);
-                CImStSaver keepScreen(screen, C2iVector(0, 0), 1);
-                source->SetActiveArea(f);
-                screen->SetActiveArea(a);
-                screen->CopyIVs(source);
-            }
+            if (record.Kind() == STransUpdateRec::kFrom || record.Kind() == STransUpdateRec::kTo)
+                CopyArea(screen, a, record.Kind() == STransUpdateRec::kFrom ? from : to, record.First());
             if (second && a.NotEmpty())
                 secondBehind = secondBehind.NotEmpty() ? CiRect::Union(secondBehind, a) : a;
             const RECT r{a.left, a.top, a.right, a.bottom};

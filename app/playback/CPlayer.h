@@ -77,8 +77,9 @@ public:
     // screen. A transition that draws afresh from its pictures (its manager
     // says which) is lent to the window as a frame the display may hold
     // where it lies; while the display holds one frame, the next is drawn
-    // into a second screen image, which then takes the first one's place.
-    // The display is handed each frame with no copy.
+    // into a second screen image, which then takes the first one's place,
+    // and the pictures' areas its records bring are laid into it. The
+    // display is handed each frame with no copy.
     void DrawTransitionFrame(CImage* screen, CBaseTransition* transition, float progress, bool afresh);
     // The window's own pixels again after a transition brought on screen
     // outside Play (RunTransition does it itself).

@@ -52,6 +52,13 @@ void Draw(CImage* image, const CiRect& area, uint32_t seed)
             v.Words(y)[x] = 0xFF000000u | ((uint32_t(x) * 2654435761u + uint32_t(y) * 40503u + seed * 97u) & 0xFFFFFFu);
 }
 
+void FillArea(CImage* image, const CiRect& area, uint32_t colour)
+{
+    CImStSaver keep(image, C2iVector(0, 0), 1);
+    image->SetActiveArea(area);
+    image->SetIVs(static_cast<unsigned long>(colour));
+}
+
 std::vector<uint32_t> Rgb(std::vector<uint32_t> pixels)
 {
     for (uint32_t& p : pixels)
@@ -133,11 +140,8 @@ TEST_F(CPlayerScreenTest, WhatAFrameBringsOnScreenIsWhatItsRecordsSay)
              {Record(1, part, moved), Record(2, other, other)}, false},
             {"a part while the window has its own", nullptr, {other}, {Record(0, other, other)}, false},
             {"whole again", nullptr, {whole}, {Record(0, whole, whole)}, true},
-            {"a fill", [&] {
-                 CImStSaver keep(screen.get(), C2iVector(0, 0), 1);
-                 screen->SetActiveArea(other);
-                 screen->SetIVs(0xFF2040C0ul);
-             }, {}, {Record(3, other, other, 0xFF2040C0u)}, false},
+            {"a fill", [&] { FillArea(screen.get(), other, 0xFF2040C0u); }, {},
+             {Record(3, other, other, 0xFF2040C0u)}, false},
             {"a part moved", nullptr, {part}, {Record(0, part, moved)}, false},
             {"whole after a move", nullptr, {whole}, {Record(0, whole, whole)}, true},
             {"covered by a window", [&] {
@@ -219,11 +223,8 @@ public:
         for (const STransUpdateRec& r : records) {
             if (r.Kind() == STransUpdateRec::kDestination)
                 Draw(destination, r.First(), seed);
-            if (r.Kind() == STransUpdateRec::kFill) {
-                CImStSaver keep(destination, C2iVector(0, 0), 1);
-                destination->SetActiveArea(r.First());
-                destination->SetIVs(static_cast<unsigned long>(r.Colour()));
-            }
+            if (r.Kind() == STransUpdateRec::kFill)
+                FillArea(destination, r.First(), r.Colour());
             updateTable->AddItems(&r, 1);
         }
     }
@@ -322,19 +323,16 @@ TEST_F(CPlayerScreenTest, ATransitionDrawnAfreshTakesTurnsWithASecondImageAndSho
             for (const STransUpdateRec& r : step.records) {
                 if (r.Kind() == STransUpdateRec::kDestination)
                     Draw(drawn.get(), r.First(), seed);
-                if (r.Kind() == STransUpdateRec::kFill) {
-                    CImStSaver keep(drawn.get(), C2iVector(0, 0), 1);
-                    drawn->SetActiveArea(r.First());
-                    drawn->SetIVs(static_cast<unsigned long>(r.Colour()));
-                }
+                if (r.Kind() == STransUpdateRec::kFill)
+                    FillArea(drawn.get(), r.First(), r.Colour());
                 if (step.laid && (r.Kind() == STransUpdateRec::kFrom || r.Kind() == STransUpdateRec::kTo)) {
-                    CImage* page = r.Kind() == STransUpdateRec::kFrom ? from.get() : to.get();
+                    // The page's area where the record brings it.
+                    const std::vector<uint32_t> page = Pixels(r.Kind() == STransUpdateRec::kFrom ? from.get() : to.get());
                     const CiRect f = r.First(), a = r.Second();
-                    CImStSaver keepPage(page, C2iVector(a.left - f.left, a.top - f.top), 1);
-                    CImStSaver keepDrawn(drawn.get(), C2iVector(0, 0), 1);
-                    page->SetActiveArea(f);
-                    drawn->SetActiveArea(a);
-                    drawn->CopyIVs(page);
+                    for (long y = 0; y < f.Height(); ++y)
+                        for (long x = 0; x < f.Width(); ++x)
+                            FillArea(drawn.get(), CiRect(a.top + y, a.left + x, a.top + y + 1, a.left + x + 1),
+                                     page[size_t(f.top + y) * kW + size_t(f.left + x)]);
                 }
             }
             EXPECT_EQ(Pixels(screen.get()), Pixels(drawn.get()));
