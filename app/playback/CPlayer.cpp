@@ -71,6 +71,17 @@ void CopyArea(CImage* into, const CiRect& at, CImage* source, const CiRect& area
     into->CopyIVs(source);
 }
 
+// What is left of the pieces with an area taken away.
+std::vector<CiRect> Uncovered(const std::vector<CiRect>& pieces, const CiRect& area)
+{
+    std::vector<CiRect> left;
+    for (const CiRect& piece : pieces) {
+        CiRect parts[4];
+        left.insert(left.end(), parts, parts + CiRect::Difference(piece, area, parts));
+    }
+    return left;
+}
+
 // The microseconds of a stopwatch as seconds.
 float Elapsed(const CTimer& watch) { return float(double(watch.DeltaMicroSeconds()) * 0.000001); }
 
@@ -582,12 +593,7 @@ void CPlayer::CatchUp(CImage* screen, const CBaseTransition* transition, bool la
         if (!drawn && !laid)
             continue;
         const CiRect written = drawn ? record.First() : record.Second();
-        std::vector<CiRect> left;
-        for (const CiRect& piece : pieces) {
-            CiRect parts[4];
-            left.insert(left.end(), parts, parts + CiRect::Difference(piece, written, parts));
-        }
-        pieces.swap(left);
+        pieces = Uncovered(pieces, written);
     }
     for (const CiRect& piece : pieces)
         CopyArea(screen, piece, second.get(), piece);
@@ -629,12 +635,13 @@ void CPlayer::BringUpdates(CImage* screen, CBaseTransition* transition, bool toS
         return;
     CAppl* modalAppl = CAppl::Appl();
     // A frame whose records all bring areas of the screen image to the same
-    // place on screen; whole when one of them is all of it. Shown where it
-    // lies, a frame may also bring the pictures' areas (and fills, which
+    // place on screen; whole when together they cover all of it. Shown where
+    // it lies, a frame may also bring the pictures' areas (and fills, which
     // the transition drew too), all after the screen image's: those are
     // laid into the screen image, which then holds the frame.
     bool same = screen && dc && !(modalAppl && modalAppl->Modality() != 0);
-    bool whole = false, pictures = false;
+    bool pictures = false;
+    std::vector<CiRect> uncovered{screen ? screen->TotalArea() : CiRect()};
     for (unsigned long i = 0; same && i < table->Count(); ++i) {
         const STransUpdateRec& record = (*table)[i];
         const int32_t kind = record.Kind();
@@ -646,8 +653,10 @@ void CPlayer::BringUpdates(CImage* screen, CBaseTransition* transition, bool toS
         pictures = pictures || picture;
         same = kind == STransUpdateRec::kDestination ? record.First() == record.Second() && !pictures
                                                      : toShow && (picture || !pictures);
-        whole = whole || (same && record.Second() == screen->TotalArea());
+        if (same)
+            uncovered = Uncovered(uncovered, record.Second());
     }
+    const bool whole = same && uncovered.empty();
     if (lentScreen == screen)
         CatchUp(screen, transition, same);
     if (lentScreen &&

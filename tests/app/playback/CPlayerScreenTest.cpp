@@ -301,7 +301,12 @@ TEST_F(CPlayerScreenTest, ATransitionDrawnAfreshTakesTurnsWithASecondImageAndSho
             // drawn after a turn, as the frame before was held, then shown
             // from the window's own pixels.
             {"a page, then the screen image", nullptr, {Record(2, other, other), Record(0, part, part)}, true, true},
-            {"whole again", nullptr, {Record(0, whole, whole)}, true, false},
+            // Records that cover it all together are whole: shown where it
+            // lies again.
+            {"both pages moved, covering it all", nullptr,
+             {Record(1, CiRect(0, 0, kH, 20), CiRect(0, 28, kH, kW)), Record(2, CiRect(0, 20, kH, kW), CiRect(0, 0, kH, 28))},
+             true, false, true},
+            {"whole again", nullptr, {Record(0, whole, whole)}, true, true},
             {"a part after the page", nullptr, {Record(0, part, part)}, true, true},
             {"the whole incoming page", nullptr, {Record(2, whole, whole)}, true, true, true},
             {"a part after the whole page", nullptr, {Record(0, over, over)}, true, true},
