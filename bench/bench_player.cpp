@@ -220,8 +220,13 @@ bool Transition(benchrounds::Ratios& ratios, CImTransMgr& manager, CSpoolSys* sy
         screen->ResetActiveArea();
         transition->SetProgress(float(frame++ % kFrames) / float(kFrames - 1));
     };
-    Side oursPresented{std::string(name) + " frame drawn and presented", presented};
-    Side oursDrawn{std::string(name) + " frame drawn only", drawn};
+    // Each timed round is one transition from its first frame, begun as the
+    // player begins one: the window with its own pixels again.
+    Side oursPresented{std::string(name) + " frame drawn and presented", presented, [&] {
+                           player.EndTransitionUpdates();
+                           frame = 0;
+                       }};
+    Side oursDrawn{std::string(name) + " frame drawn only", drawn, [&] { frame = 0; }};
     benchrounds::Alternate({&oursPresented, &oursDrawn}, rounds, kFrames);
     // What was presented must be the frame drawn, or the race means nothing:
     // the display as it was, with the records of the same frame drawn by a
@@ -399,6 +404,8 @@ bool Xfade(benchrounds::Ratios& ratios, CImTransMgr& manager, CSpoolSys* system,
     Side oursSide{std::string(ours) + " frame drawn and presented (the player)", nullptr};
     Side peerSide{"ffmpeg xfade=" + std::string(theirs) + ", one thread, gbrap", nullptr};
     auto runOurs = [&] {
+        // A transition begun as the player begins one.
+        player.EndTransitionUpdates();
         const auto start = Clock::now();
         for (int i = 0; i < kPlayerFrames; ++i)
             frame(float(i) / float(kPlayerFrames - 1));
