@@ -104,6 +104,32 @@ HWND MakeWindow(const RECT& r)
                            int(r.right - r.left), int(r.bottom - r.top), nullptr, nullptr, nullptr, nullptr);
 }
 
+// A window of the screen image's size at the desktop's top left, showing
+// it as a transition begins; null when it cannot be made.
+HWND ShowScreen(CImage* screen, HDC& dc)
+{
+    HWND window = MakeWindow(RECT{0, 0, kW, kH});
+    if (!window)
+        return nullptr;
+    dc = GetDC(window);
+    screen->Blit(dc, screen->TotalArea(), screen->TotalArea());
+    Pump();
+    return window;
+}
+
+// A red window over part of the desktop.
+HWND MakeCover(const RECT& at)
+{
+    HWND cover = MakeWindow(at);
+    HDC c = GetDC(cover);
+    RECT r{0, 0, at.right - at.left, at.bottom - at.top};
+    HBRUSH b = CreateSolidBrush(RGB(250, 10, 10));
+    FillRect(c, &r, b);
+    DeleteObject(b);
+    ReleaseDC(cover, c);
+    return cover;
+}
+
 using CPlayerScreenTest = TransitionTest;
 
 TEST_F(CPlayerScreenTest, WhatAFrameBringsOnScreenIsWhatItsRecordsSay)
@@ -112,11 +138,9 @@ TEST_F(CPlayerScreenTest, WhatAFrameBringsOnScreenIsWhatItsRecordsSay)
     auto screen = PatternImage(kW, kH, 1), from = PatternImage(kW, kH, 2), to = PatternImage(kW, kH, 3);
     auto seen = PatternImage(kW, kH, 1);  // the records laid on in order: what the window must hold
     ASSERT_TRUE(screen && from && to && seen);
-    HWND window = MakeWindow(RECT{0, 0, kW, kH});
+    HDC dc = nullptr;
+    HWND window = ShowScreen(screen.get(), dc);
     ASSERT_TRUE(window);
-    HDC dc = GetDC(window);
-    screen->Blit(dc, screen->TotalArea(), screen->TotalArea());
-    Pump();
     HWND cover = nullptr;
     {
         CPlayer player(nullptr, dc, 0, 0, false, false);
@@ -144,15 +168,8 @@ TEST_F(CPlayerScreenTest, WhatAFrameBringsOnScreenIsWhatItsRecordsSay)
              {Record(3, other, other, 0xFF2040C0u)}, false},
             {"a part moved", nullptr, {part}, {Record(0, part, moved)}, false},
             {"whole after a move", nullptr, {whole}, {Record(0, whole, whole)}, true},
-            {"covered by a window", [&] {
-                 cover = MakeWindow(RECT{10, 4, 40, 20});
-                 HDC c = GetDC(cover);
-                 RECT r{0, 0, 30, 16};
-                 HBRUSH b = CreateSolidBrush(RGB(250, 10, 10));
-                 FillRect(c, &r, b);
-                 DeleteObject(b);
-                 ReleaseDC(cover, c);
-             }, {whole}, {Record(0, whole, whole)}, true},
+            {"covered by a window", [&] { cover = MakeCover(RECT{10, 4, 40, 20}); }, {whole},
+             {Record(0, whole, whole)}, true},
             {"a part under the cover", nullptr, {part}, {Record(0, part, part)}, true},
             {"the cover moved", [&] { MoveWindow(cover, 2, 12, 30, 16, FALSE); }, {other}, {Record(0, other, other)}, true},
             {"the cover gone", [&] { DestroyWindow(cover); }, {part}, {Record(0, part, part)}, true},
@@ -251,11 +268,9 @@ TEST_F(CPlayerScreenTest, ATransitionDrawnAfreshTakesTurnsWithASecondImageAndSho
     auto drawn = PatternImage(kW, kH, 1);  // every frame drawn, laid on in order
     auto seen = PatternImage(kW, kH, 1);   // every frame's records laid on
     ASSERT_TRUE(screen && from && to && drawn && seen);
-    HWND window = MakeWindow(RECT{0, 0, kW, kH});
+    HDC dc = nullptr;
+    HWND window = ShowScreen(screen.get(), dc);
     ASSERT_TRUE(window);
-    HDC dc = GetDC(window);
-    screen->Blit(dc, screen->TotalArea(), screen->TotalArea());
-    Pump();
     HWND cover = nullptr;
     {
         CPlayer player(nullptr, dc, 0, 0, false, false);
@@ -279,15 +294,8 @@ TEST_F(CPlayerScreenTest, ATransitionDrawnAfreshTakesTurnsWithASecondImageAndSho
             {"two parts", nullptr, {Record(0, part, part), Record(0, other, other)}, true, true},
             {"nothing", nullptr, {}, true, true},
             {"a part after nothing", nullptr, {Record(0, over, over)}, true, false},
-            {"covered by a window", [&] {
-                 cover = MakeWindow(RECT{4, 2, 20, 12});
-                 HDC c = GetDC(cover);
-                 RECT r{0, 0, 16, 10};
-                 HBRUSH b = CreateSolidBrush(RGB(250, 10, 10));
-                 FillRect(c, &r, b);
-                 DeleteObject(b);
-                 ReleaseDC(cover, c);
-             }, {Record(0, part, part)}, true, true},
+            {"covered by a window", [&] { cover = MakeCover(RECT{4, 2, 20, 12}); }, {Record(0, part, part)}, true,
+             true},
             {"a part under the cover", nullptr, {Record(0, other, other)}, true, false},
             {"the cover gone", [&] { DestroyWindow(cover); }, {Record(0, over, over)}, true, false},
             {"held again", nullptr, {Record(0, part, part)}, true, true},
