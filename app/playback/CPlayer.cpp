@@ -657,10 +657,12 @@ void CPlayer::BringUpdates(CImage* screen, CBaseTransition* transition, bool toS
             uncovered = Uncovered(uncovered, record.Second());
     }
     const bool whole = same && uncovered.empty();
+    // The window keeps showing the screen image only while this frame is
+    // laid into the same image, lent the same way.
+    const bool keep = lentScreen == screen && same && Win32LentPixels(dc) == lentPixels && lentToShow == toShow;
     if (lentScreen == screen)
-        CatchUp(screen, transition, same);
-    if (lentScreen &&
-        (!same || lentScreen != screen || Win32LentPixels(dc) != lentPixels || lentToShow != toShow))
+        CatchUp(screen, transition, keep);
+    if (lentScreen && !keep)
         TakeBackScreen();
     if (!lentScreen && same && whole)
         LendScreen(screen, toShow);

@@ -127,9 +127,9 @@ private:
     // false when the image does not fill the window as it stands.
     bool LendScreen(CImage* screen, bool toShow);
     void TakeBackScreen();
-    void BringUpdates(CImage* screen, CBaseTransition* transition, bool afresh);
+    void BringUpdates(CImage* screen, CBaseTransition* transition, bool toShow);
     // The screen image's pixels change places with the second image's (made
-    // as a copy of it the first time); false when they cannot.
+    // the first time, all of it then behind); false when they cannot.
     bool TakeTurns(CImage* screen);
     void DropSecond();
     // After a turn: what the screen image lags behind the frame the display

@@ -1497,10 +1497,6 @@ Window* WindowOfDC(HDC h)
     return dc && dc->kind == DCKind::Window ? Find(dc->window) : nullptr;
 }
 
-}  // namespace
-
-namespace {
-
 BOOL Lend(HDC h, DWORD* pixels, int width, int height, bool toShow)
 {
     Guard g(StateLock());
